@@ -147,6 +147,9 @@ void FileZelnori::createMenus() {
     connect(pagein, &QAction::triggered, this, [this] { pagein_Click(); });
     connect(pnchange, &QAction::triggered, this, [this] { pnchange_Click(); });
     connect(pagedel, &QAction::triggered, this, [this] { pagedel_Click(); });
+    connect(ken1, &QAction::triggered, this, [this] { ken1_Click(); });
+    connect(ken2, &QAction::triggered, this, [this] { ken2_Click(); });
+    connect(ken3, &QAction::triggered, this, [this] { ken3_Click(); });
 }
 
 } // namespace core

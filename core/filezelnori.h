@@ -239,6 +239,11 @@ class FileZelnori : public QWidget {
     void clearPanel();
     void resetPanel();
 
+    // ---- file search ----
+    void ken1_Click();
+    void ken2_Click();
+    void ken3_Click();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;

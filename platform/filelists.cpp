@@ -39,11 +39,6 @@ void requireFolder(const QString& winPath) {
     if (host.isEmpty() || !QFileInfo(host).isDir()) throw RuntimeError(ErrPathNotFound, kPathNotFound);
 }
 
-bool lessNoCase(const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-}
-
 QString currentFolder() {
     try {
         return trimmed(CurDir());
@@ -53,6 +48,11 @@ QString currentFolder() {
 }
 
 } // namespace
+
+bool listOrder(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
 
 // ---- DriveListBox ----
 
@@ -192,7 +192,7 @@ void DirListBox::rebuild() {
         }
     } catch (const RuntimeError&) {
     }
-    std::sort(names.begin(), names.end(), lessNoCase);
+    std::sort(names.begin(), names.end(), listOrder);
     for (const QString& name : names)
         subdirs_ << join(path_, name);
 
@@ -280,9 +280,7 @@ QString FileListBox::fileName() const {
 void FileListBox::refresh() {
     const int mask = (hidden_ ? vbHidden : 0) | (system_ ? vbSystem : 0);
     QStringList names;
-    for (const QString& part : pattern_.split(u';', Qt::SkipEmptyParts)) {
-        const QString pat = part.trimmed();
-        if (pat.isEmpty()) continue;
+    for (const QString& pat : FilePattern::split(pattern_)) {
         try {
             for (const QString& name : Dir(join(path_, pat), mask)) {
                 if (!names.contains(name)) names << name;
@@ -290,7 +288,7 @@ void FileListBox::refresh() {
         } catch (const RuntimeError&) {
         }
     }
-    std::sort(names.begin(), names.end(), lessNoCase);
+    std::sort(names.begin(), names.end(), listOrder);
     QSignalBlocker block(this);
     const QString keep = fileName();
     clear();

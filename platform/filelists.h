@@ -8,6 +8,10 @@
 
 namespace plat {
 
+// The order in which the folder and file lists present names: alphabetical regardless of case,
+// names that differ only in case in code order.
+bool listOrder(const QString& a, const QString& b);
+
 // DriveListBox: Drive is "c:" style (lower-case letter and colon); Change fires when it changes.
 class DriveListBox : public QComboBox {
     Q_OBJECT

@@ -27,11 +27,9 @@ QString joinHost(const QString& dir, const QString& name) {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-// The stored hidden/system/archive bits, or -1 when nothing usable is stored. The value is
+// The hidden/system/archive bits of a stored value, or -1 when it is not usable. The value is
 // "0x" and hex digits; whatever follows the digits (Samba adds a NUL and more) is ignored.
-int storedBits(const QString& host) {
-    char buf[256];
-    const ssize_t n = ::getxattr(local(host).constData(), kDosAttrib, buf, sizeof buf);
+int parseDosAttrib(const char* buf, ssize_t n) {
     if (n < 3) return -1;
     if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return -1;
     int value = 0;
@@ -48,13 +46,13 @@ int storedBits(const QString& host) {
     return value & kStoredBits;
 }
 
-// What a file or folder reads as while nothing is stored for it.
+int storedBits(const QString& host) {
+    char buf[256];
+    return parseDosAttrib(buf, ::getxattr(local(host).constData(), kDosAttrib, buf, sizeof buf));
+}
+
 int defaultBits(const QString& host, bool isDir) {
-    const QString name = QFileInfo(host).fileName();
-    int bits = isDir ? 0 : vbArchive;
-    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String(".."))
-        bits |= vbHidden;
-    return bits;
+    return defaultDosBits(QFileInfo(host).fileName(), isDir);
 }
 
 int attributesOf(const QString& host, const struct stat& st) {
@@ -135,9 +133,25 @@ void transfer(const QString& src, const QString& dst, bool move, const QString& 
     if (!ok) raiseFromGError(error, what, false);
 }
 
-// Matches pattern p against name n, both case-folded code points. '*' takes any run, '?'
-// one character (or none at the end of the name, as DOS had it).
-bool matchCodePoints(const QList<uint>& p, const QList<uint>& n) {
+// A name's case-folded code points, from a QString or from plain ASCII bytes as they stand.
+struct FoldedName {
+    QList<uint> points;
+    uint operator[](qsizetype i) const { return points[i]; }
+    qsizetype size() const { return points.size(); }
+};
+struct AsciiName {
+    const char* bytes;
+    qsizetype length;
+    uint operator[](qsizetype i) const {
+        const uint c = uchar(bytes[i]);
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    }
+    qsizetype size() const { return length; }
+};
+
+// Matches pattern p against name n, both case-folded. '*' takes any run, '?' one character
+// (or none at the end of the name, as DOS had it).
+template <typename Name> bool matchCodePoints(const QList<uint>& p, const Name& n) {
     qsizetype pi = 0, ni = 0, starP = -1, starN = 0;
     while (ni < n.size()) {
         if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
@@ -158,27 +172,95 @@ bool matchCodePoints(const QList<uint>& p, const QList<uint>& n) {
     return pi == p.size();
 }
 
-bool matchFolded(const QString& pattern, const QString& name) {
-    return matchCodePoints(pattern.toCaseFolded().toUcs4(), name.toCaseFolded().toUcs4());
+template <typename Name> bool matchWildcard(const FilePattern::Wildcard& w, const Name& n, bool nameHasDot) {
+    if (matchCodePoints(w.full, n)) return true;
+    switch (w.kind) {
+    case FilePattern::Wildcard::DotStar:
+        // "name.*" also takes "name", and "*.*" so every name.
+        return matchCodePoints(w.alt, n);
+    case FilePattern::Wildcard::TrailingDot:
+        // A trailing dot asks for a name without an extension ("*." lists names without a dot).
+        if (!w.stemHasDot && nameHasDot) return false;
+        return matchCodePoints(w.alt, n);
+    case FilePattern::Wildcard::Plain:
+        break;
+    }
+    return false;
+}
+
+QList<uint> folded(const QString& s) {
+    return s.toCaseFolded().toUcs4();
 }
 
 } // namespace
 
-bool wildcardMatch(const QString& pattern, const QString& name) {
-    if (pattern.isEmpty()) return false;
-    if (matchFolded(pattern, name)) return true;
-    // "name.*" also takes "name", and "*.*" so every name.
-    if (pattern.endsWith(QLatin1String(".*")) && matchFolded(pattern.chopped(2), name)) return true;
-    // A trailing dot asks for a name without an extension ("*." lists names without a dot).
-    if (pattern.endsWith(QLatin1Char('.'))) {
+FilePattern::Wildcard::Wildcard(const QString& pattern) : full(folded(pattern)) {
+    if (pattern.endsWith(QLatin1String(".*"))) {
+        kind = DotStar;
+        alt = folded(pattern.chopped(2));
+    } else if (pattern.endsWith(QLatin1Char('.'))) {
         QString stem = pattern;
         while (stem.endsWith(QLatin1Char('.')))
             stem.chop(1);
-        if (stem.isEmpty()) return false;
-        if (!stem.contains(QLatin1Char('.')) && name.contains(QLatin1Char('.'))) return false;
-        return matchFolded(stem, name);
+        if (!stem.isEmpty()) {
+            kind = TrailingDot;
+            alt = folded(stem);
+            stemHasDot = stem.contains(QLatin1Char('.'));
+        }
     }
+}
+
+FilePattern::FilePattern(const QString& pattern) {
+    for (const QString& part : split(pattern))
+        parts_.emplace_back(part);
+}
+
+QStringList FilePattern::split(const QString& pattern) {
+    QStringList out;
+    for (const QString& part : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString p = part.trimmed();
+        if (!p.isEmpty()) out << p;
+    }
+    return out;
+}
+
+bool FilePattern::matches(const QString& name) const {
+    const FoldedName n{folded(name)};
+    const bool dot = name.contains(QLatin1Char('.'));
+    for (const Wildcard& w : parts_)
+        if (matchWildcard(w, n, dot)) return true;
     return false;
+}
+
+bool FilePattern::matchesLocal(const char* name, std::size_t length) const {
+    bool dot = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        if (uchar(c) >= 0x80) return matches(QFile::decodeName(QByteArray(name, qsizetype(length))));
+        dot = dot || c == '.';
+    }
+    const AsciiName n{name, qsizetype(length)};
+    for (const Wildcard& w : parts_)
+        if (matchWildcard(w, n, dot)) return true;
+    return false;
+}
+
+int storedDosBits(int fd) {
+    char buf[256];
+    return parseDosAttrib(buf, ::fgetxattr(fd, kDosAttrib, buf, sizeof buf));
+}
+
+int defaultDosBits(const QString& name, bool isDir) {
+    int bits = isDir ? 0 : vbArchive;
+    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String(".."))
+        bits |= vbHidden;
+    return bits;
+}
+
+bool wildcardMatch(const QString& pattern, const QString& name) {
+    if (pattern.isEmpty()) return false;
+    return matchWildcard(FilePattern::Wildcard(pattern), FoldedName{folded(name)},
+                         name.contains(QLatin1Char('.')));
 }
 
 int GetAttr(const QString& winPath) {

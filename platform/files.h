@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace plat {
 
@@ -43,6 +44,40 @@ bool DirExists(const QString& pattern, int mask = 0);
 // Windows wildcard match of one name ("*.*" matches names without a dot, "?" one character),
 // case-insensitive.
 bool wildcardMatch(const QString& pattern, const QString& name);
+
+// A file list's pattern made ready once for many names: one or more wildcards separated by
+// ";" (blanks around each ignored), each matched as wildcardMatch matches.
+class FilePattern {
+  public:
+    explicit FilePattern(const QString& pattern);
+    bool isEmpty() const { return parts_.empty(); }
+    bool matches(const QString& name) const;
+    // A name as the file system spells it (8-bit, as QFile::encodeName makes it); names in
+    // plain ASCII are matched as they stand, without a conversion.
+    bool matchesLocal(const char* name, std::size_t length) const;
+    // The wildcards of a pattern, in order.
+    static QStringList split(const QString& pattern);
+
+    // One wildcard, case-folded. "name.*" also tries "name"; a trailing dot tries the stem.
+    struct Wildcard {
+        enum Kind { Plain, DotStar, TrailingDot };
+        explicit Wildcard(const QString& pattern);
+        QList<uint> full; // the whole wildcard
+        QList<uint> alt;  // DotStar: without ".*"; TrailingDot: the stem without its dots
+        Kind kind = Plain;
+        bool stemHasDot = false;
+    };
+
+  private:
+    std::vector<Wildcard> parts_;
+};
+
+// Hidden, system and archive bits stored for an open file or folder (user.DOSATTRIB), -1 when
+// nothing usable is stored.
+int storedDosBits(int fd);
+// What an entry reads as while nothing is stored for it: archive for a file, hidden for a name
+// beginning with ".".
+int defaultDosBits(const QString& name, bool isDir);
 
 qint64 FileLen(const QString& winPath);
 QDateTime FileDateTime(const QString& winPath);

@@ -193,12 +193,25 @@ TEST_F(FilesTest, WildcardsMatchLikeWindows) {
         {"ぬも*", "ぬもZel.hlp", true},
         {"*.HLP", "ぬもZel.hlp", true},
         {"ÉTÉ.TXT", "été.txt", true},
-        {"?.txt", "😀.txt", true}, // one character, not one half of a pair
+        {"?.txt", "😀.txt", true},       // one character, not one half of a pair
+        {"K*.TXT", "\u212A.txt", true}, // the Kelvin sign folds to a plain k
         {"", "x", false},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(plat::wildcardMatch(QString::fromUtf8(k.pattern), QString::fromUtf8(k.name)), k.match)
+    for (const Case& k : cases) {
+        const QString pattern = QString::fromUtf8(k.pattern), name = QString::fromUtf8(k.name);
+        EXPECT_EQ(plat::wildcardMatch(pattern, name), k.match) << k.pattern << " vs " << k.name;
+        // The file list's pattern, made once for a walk, matches alike, from text and from the
+        // bytes of a directory entry.
+        const plat::FilePattern ready(pattern);
+        const QByteArray local = QFile::encodeName(name);
+        EXPECT_EQ(ready.matches(name), k.match) << k.pattern << " vs " << k.name;
+        EXPECT_EQ(ready.matchesLocal(local.constData(), size_t(local.size())), k.match)
             << k.pattern << " vs " << k.name;
+        // ... and as one of several.
+        const plat::FilePattern listed(QStringLiteral(" zz9 ;") + pattern + QStringLiteral("; "));
+        EXPECT_EQ(listed.matchesLocal(local.constData(), size_t(local.size())), k.match)
+            << k.pattern << " vs " << k.name;
+    }
 }
 
 TEST_F(FilesTest, DirListsByMaskAndPattern) {

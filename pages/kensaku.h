@@ -1,0 +1,39 @@
+#pragma once
+// The criteria dialog of the file search: the pattern and the drive to search.
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace plat {
+class DriveListBox;
+} // namespace plat
+
+namespace core {
+
+class FileZelnori;
+
+class kensaku : public QDialog {
+    Q_OBJECT
+  public:
+    explicit kensaku(FileZelnori* owner);
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QLabel* Label2;
+    plat::DriveListBox* Drive1;
+    QPushButton* ok;
+    QPushButton* no;
+
+    void ok_Click();
+    void no_Click();
+    void Text1_KeyPress(int keyAscii);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    FileZelnori* owner_;
+};
+
+} // namespace core
