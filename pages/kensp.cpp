@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 namespace core {
 
@@ -150,16 +150,9 @@ QPixmap kensp::picture() {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     // A page with a folded corner and a few lines of text.
-    QPainterPath page;
-    page.moveTo(4, 2);
-    page.lineTo(18, 2);
-    page.lineTo(24, 8);
-    page.lineTo(24, 28);
-    page.lineTo(4, 28);
-    page.closeSubpath();
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::white);
-    p.drawPath(page);
+    p.drawPolygon(QPolygonF({{4, 2}, {18, 2}, {24, 8}, {24, 28}, {4, 28}}));
     p.drawLine(QPointF(18, 2), QPointF(18, 8));
     p.drawLine(QPointF(18, 8), QPointF(24, 8));
     p.setPen(QPen(QColor(0, 0, 128), 1));
