@@ -150,6 +150,9 @@ void FileZelnori::createMenus() {
     connect(ken1, &QAction::triggered, this, [this] { ken1_Click(); });
     connect(ken2, &QAction::triggered, this, [this] { ken2_Click(); });
     connect(ken3, &QAction::triggered, this, [this] { ken3_Click(); });
+    connect(Cnewfile, &QAction::triggered, this, [this] { Cnewfile_Click(); });
+    connect(Cnewfile3, &QAction::triggered, this, [this] { Cnewfile_Click(); });
+    connect(chico, &QAction::triggered, this, [this] { chico_Click(); });
 }
 
 } // namespace core

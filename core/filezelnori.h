@@ -231,6 +231,11 @@ class FileZelnori : public QWidget {
     void ver_Click();
     void ONHELP_Click();
 
+    // ---- file operations: new files, the icon chooser ----
+    void Cnewfile_Click();
+    void chico_Click();
+    int iconBtn = 0; // the button whose icon the chooser changes
+
     // ---- pages ----
     void pagein_Click();
     void Pchange_Click(int index);

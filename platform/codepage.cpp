@@ -241,6 +241,10 @@ QByteArray encodeLines(const QStringList& lines) {
 }
 
 QStringList readTextFile(const QString& winPath) {
+    return decodeLines(readFileBytes(winPath));
+}
+
+QByteArray readFileBytes(const QString& winPath) {
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
     const QByteArray name = QFile::encodeName(host);
@@ -270,10 +274,28 @@ QStringList readTextFile(const QString& winPath) {
         content.append(buf, n);
     }
     ::close(fd);
-    return decodeLines(content);
+    return content;
 }
 
 void writeTextFile(const QString& winPath, const QStringList& lines) {
+    writeFileAtomic(winPath, encodeLines(lines));
+}
+
+QByteArray encodeText(const QString& text) {
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QByteArray out = encodeLines(unified.split(u'\n'));
+    out.chop(2); // the last line keeps no line end of its own
+    return out;
+}
+
+QString decodeText(const QByteArray& content) {
+    QString text = decodeLines(content).join(u'\n');
+    if (content.endsWith('\n')) text += u'\n';
+    return text;
+}
+
+void writeFileAtomic(const QString& winPath, const QByteArray& content) {
     QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
     // A link is followed: the file it names is the one replaced.
@@ -290,7 +312,6 @@ void writeTextFile(const QString& winPath, const QStringList& lines) {
         if (!(old.st_mode & S_IWUSR)) throw makeError(ErrPermissionDenied, winPath);
     }
 
-    const QByteArray content = encodeLines(lines);
     QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(host).fileName() +
                                         QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);

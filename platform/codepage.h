@@ -24,12 +24,22 @@ QStringList decodeLines(const QByteArray& content);
 // Joins lines with CR LF, each line ended; CP932 or, if needed, UTF-8 with BOM.
 QByteArray encodeLines(const QStringList& lines);
 
+// A whole text (lines separated by LF or CR LF) as file content: CP932 with CR LF, or UTF-8
+// with a byte-order mark when CP932 cannot hold it. No line end is added after the last line.
+QByteArray encodeText(const QString& text);
+// The reverse: LF between lines, a final line end kept as LF.
+QString decodeText(const QByteArray& content);
+
 // Reads a whole text file (Windows path). Throws RuntimeError (53 and the like).
 QStringList readTextFile(const QString& winPath);
+// The bytes of a whole file, with the same errors.
+QByteArray readFileBytes(const QString& winPath);
 // Writes a whole text file atomically: a new file beside it, flushed, then renamed over the
 // old one. On failure the old file is untouched and RuntimeError is thrown (61 disk full,
 // 70 permission denied, 76 path not found).
 void writeTextFile(const QString& winPath, const QStringList& lines);
+// The same for any content: written whole under the final name, or not at all.
+void writeFileAtomic(const QString& winPath, const QByteArray& content);
 
 // Tests: makes the next writes fail after n bytes (simulated full disk), -1 switches off.
 void setWriteFailureAfter(qint64 n);

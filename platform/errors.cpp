@@ -27,6 +27,8 @@ QString errorText(int number) {
         return QStringLiteral("パス名またはファイル名が無効です。");
     case ErrPathNotFound:
         return QStringLiteral("パスが見つかりません。");
+    case ErrInvalidFileFormat:
+        return QStringLiteral("ファイル形式が不正です。");
     default:
         return QStringLiteral("エラーが発生しました。");
     }

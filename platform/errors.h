@@ -18,6 +18,7 @@ enum ErrorNumber {
     ErrPathNotFound = 76,
     ErrBadFileName = 64,
     ErrInvalidCall = 5,
+    ErrInvalidFileFormat = 321,
 };
 
 class RuntimeError : public std::runtime_error {

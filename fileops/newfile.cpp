@@ -1,0 +1,372 @@
+// New documents, bitmaps and folders.
+#include "newfile.h"
+#include "core/filezelnori.h"
+#include "core/tooltip.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/filelists.h"
+#include "platform/files.h"
+#include "platform/pictures.h"
+#include "platform/richtext.h"
+#include "platform/screen.h"
+#include <QGridLayout>
+#include <QVBoxLayout>
+#include <QValidator>
+
+namespace core {
+
+namespace {
+
+const QString kTitle = QStringLiteral("新規作成");
+const QString kNoRegister = QStringLiteral("このファイルのボタンを登録しない");
+constexpr int kMaxPictureSide = 4096;
+
+// Refuses every keystroke that would leave anything but a side from 1 to 4096 (or nothing).
+class SideValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return isPictureSideText(input) ? (input.isEmpty() ? Intermediate : Acceptable) : Invalid;
+    }
+};
+
+QString folderOf(const plat::DirListBox* dir) {
+    QString p = dir->path();
+    if (!p.endsWith(u'\\')) p += u'\\';
+    return p;
+}
+
+// The controls of one tab's destination: a label, the drive list and the folder list.
+struct Destination {
+    QLabel* label;
+    plat::DriveListBox* drive;
+    plat::DirListBox* dir;
+};
+
+Destination makeDestination(QWidget* tab) {
+    return {new QLabel(QStringLiteral("作成先パス："), tab), new plat::DriveListBox(tab),
+            new plat::DirListBox(tab)};
+}
+
+} // namespace
+
+bool isPictureSideText(const QString& text) {
+    if (text.isEmpty()) return true;
+    if (text.size() > 4 || text[0] == u'0') return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return text.toInt() <= kMaxPictureSide;
+}
+
+QString nameProblem(const QString& name, bool folder) {
+    if (name.trimmed().isEmpty())
+        return folder ? QStringLiteral("フォルダ名を入力してください。")
+                      : QStringLiteral("ファイル名を入力してください。");
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (QChar c : name)
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            return (folder ? QStringLiteral("フォルダ名") : QStringLiteral("ファイル名")) +
+                   QStringLiteral("には次の文字は使えません。\n\\ / : * ? \" < > |");
+    return QString();
+}
+
+newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
+    setObjectName("newfile");
+    setWindowTitle(kTitle);
+    Label9 = new QLabel(QStringLiteral("作成したいタブをクリックしてください"), this);
+    SSTab1 = new QTabWidget(this);
+    no = new QPushButton(QStringLiteral("取消"), this);
+
+    // Documents.
+    auto* tab1 = new QWidget;
+    const Destination d1 = makeDestination(tab1);
+    Label1 = d1.label;
+    Drive1 = d1.drive;
+    Dir1 = d1.dir;
+    Label2 = new QLabel(QStringLiteral("ファイル名（拡張子は省く）："), tab1);
+    Text1 = new QLineEdit(QStringLiteral("無題"), tab1);
+    Label3 = new QLabel(QStringLiteral("拡張子："), tab1);
+    Combo1 = new QComboBox(tab1);
+    Label4 = new QLabel(QStringLiteral("新規文書への文字入力："), tab1);
+    RichText1 = new plat::RichTextBox(tab1);
+    Label6 = new QLabel(QStringLiteral("新規作成文書名："), tab1);
+    fullname = new QLabel(tab1);
+    Check1 = new QCheckBox(kNoRegister, tab1);
+    txok = new QPushButton(QStringLiteral("作成"), tab1);
+    auto* g1 = new QGridLayout(tab1);
+    g1->addWidget(Label1, 0, 0);
+    g1->addWidget(Drive1, 1, 0);
+    g1->addWidget(Dir1, 2, 0, 5, 1);
+    g1->addWidget(Label2, 0, 1);
+    g1->addWidget(Text1, 1, 1);
+    g1->addWidget(Label3, 2, 1);
+    g1->addWidget(Combo1, 3, 1);
+    g1->addWidget(Label4, 4, 1);
+    g1->addWidget(RichText1, 5, 1, 2, 1);
+    g1->addWidget(Label6, 7, 0, 1, 2);
+    g1->addWidget(fullname, 8, 0, 1, 2);
+    g1->addWidget(Check1, 9, 0);
+    g1->addWidget(txok, 9, 1, Qt::AlignRight);
+    SSTab1->addTab(tab1, QStringLiteral("文書ファイル"));
+
+    // Bitmaps.
+    auto* tab2 = new QWidget;
+    const Destination d2 = makeDestination(tab2);
+    Label10 = d2.label;
+    Drive2 = d2.drive;
+    Dir2 = d2.dir;
+    Label11 = new QLabel(QStringLiteral("ファイル名（拡張子は省く）："), tab2);
+    Text2 = new QLineEdit(QStringLiteral("無題"), tab2);
+    Frame1 = new QGroupBox(QStringLiteral("サイズ（ピクセル）"), tab2);
+    Label16 = new QLabel(QStringLiteral("幅  ："), Frame1);
+    wi = new QLineEdit(Frame1);
+    Label15 = new QLabel(QStringLiteral("高さ："), Frame1);
+    he = new QLineEdit(Frame1);
+    Label12 = new QLabel(QStringLiteral("新規作成文書名："), tab2);
+    fullname2 = new QLabel(tab2);
+    Check2 = new QCheckBox(kNoRegister, tab2);
+    bmpok = new QPushButton(QStringLiteral("作成"), tab2);
+    auto* fg = new QGridLayout(Frame1);
+    fg->addWidget(Label16, 0, 0);
+    fg->addWidget(wi, 0, 1);
+    fg->addWidget(Label15, 1, 0);
+    fg->addWidget(he, 1, 1);
+    for (QLineEdit* side : {wi, he})
+        side->setValidator(new SideValidator(side));
+    auto* g2 = new QGridLayout(tab2);
+    g2->addWidget(Label10, 0, 0);
+    g2->addWidget(Drive2, 1, 0);
+    g2->addWidget(Dir2, 2, 0, 3, 1);
+    g2->addWidget(Label11, 0, 1);
+    g2->addWidget(Text2, 1, 1);
+    g2->addWidget(Frame1, 2, 1);
+    g2->setRowStretch(4, 1);
+    g2->addWidget(Label12, 5, 0, 1, 2);
+    g2->addWidget(fullname2, 6, 0, 1, 2);
+    g2->addWidget(Check2, 7, 0);
+    g2->addWidget(bmpok, 7, 1, Qt::AlignRight);
+    SSTab1->addTab(tab2, QStringLiteral("画像ファイル"));
+
+    // Folders.
+    auto* tab3 = new QWidget;
+    const Destination d3 = makeDestination(tab3);
+    Label5 = d3.label;
+    Drive3 = d3.drive;
+    Dir3 = d3.dir;
+    Label7 = new QLabel(QStringLiteral("フォルダ名："), tab3);
+    Text3 = new QLineEdit(QStringLiteral("無題"), tab3);
+    Label8 = new QLabel(QStringLiteral("新規作成フォルダ名："), tab3);
+    fullname3 = new QLabel(tab3);
+    Check3 = new QCheckBox(kNoRegister, tab3);
+    foldok = new QPushButton(QStringLiteral("作成"), tab3);
+    auto* g3 = new QGridLayout(tab3);
+    g3->addWidget(Label5, 0, 0);
+    g3->addWidget(Drive3, 1, 0);
+    g3->addWidget(Dir3, 2, 0, 3, 1);
+    g3->addWidget(Label7, 0, 1);
+    g3->addWidget(Text3, 1, 1);
+    g3->setRowStretch(4, 1);
+    g3->addWidget(Label8, 5, 0, 1, 2);
+    g3->addWidget(fullname3, 6, 0, 1, 2);
+    g3->addWidget(Check3, 7, 0);
+    g3->addWidget(foldok, 7, 1, Qt::AlignRight);
+    SSTab1->addTab(tab3, QStringLiteral("フォルダ"));
+
+    for (QLabel* preview : {fullname, fullname2, fullname3})
+        preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(Label9);
+    v->addWidget(SSTab1, 1);
+    v->addWidget(no, 0, Qt::AlignRight);
+    setFixedSize(plat::twipsToPx(7500), plat::twipsToPx(6600));
+
+    // Load: the extensions, the previews, the size of the drawing surface, centred.
+    Combo1->addItems({".txt", ".doc", ".rtf", ".wri", ".ini"});
+    Combo1->setCurrentIndex(0);
+    resizePic(plat::twipsToPx(492), plat::twipsToPx(444));
+    wi->setText(QString::number(pic.width()));
+    he->setText(QString::number(pic.height()));
+    Text1_Change();
+    Text2_Change();
+    Text3_Change();
+    CenterForm(this);
+
+    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
+    connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
+    connect(Dir1, &plat::DirListBox::Change, this, [this] { Dir1_Change(); });
+    connect(Dir2, &plat::DirListBox::Change, this, [this] { Dir2_Change(); });
+    connect(Dir3, &plat::DirListBox::Change, this, [this] { Dir3_Change(); });
+    connect(Drive1, &plat::DriveListBox::Change, this, [this] { Drive1_Change(); });
+    connect(Drive2, &plat::DriveListBox::Change, this, [this] { Drive2_Change(); });
+    connect(Drive3, &plat::DriveListBox::Change, this, [this] { Drive3_Change(); });
+    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    connect(wi, &QLineEdit::textChanged, this, [this] { wi_Change(); });
+    connect(he, &QLineEdit::textChanged, this, [this] { he_Change(); });
+    connect(txok, &QPushButton::clicked, this, [this] { txok_Click(); });
+    connect(bmpok, &QPushButton::clicked, this, [this] { bmpok_Click(); });
+    connect(foldok, &QPushButton::clicked, this, [this] { foldok_Click(); });
+    connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+}
+
+// ---- previews ----
+
+void newfile::Text1_Change() {
+    fullname->setText(folderOf(Dir1) + Text1->text() + Combo1->currentText());
+}
+void newfile::Dir1_Change() {
+    Text1_Change();
+}
+void newfile::Combo1_Click() {
+    Text1_Change();
+}
+void newfile::Text2_Change() {
+    fullname2->setText(folderOf(Dir2) + Text2->text() + QStringLiteral(".bmp"));
+}
+void newfile::Dir2_Change() {
+    Text2_Change();
+}
+void newfile::Text3_Change() {
+    fullname3->setText(folderOf(Dir3) + Text3->text());
+}
+void newfile::Dir3_Change() {
+    Text3_Change();
+}
+
+// ---- drives ----
+
+void newfile::driveChange(plat::DriveListBox* drive, plat::DirListBox* dir) {
+    try {
+        dir->setPath(drive->drive());
+    } catch (const plat::RuntimeError&) {
+        plat::MsgBox(QStringLiteral("デバイスが準備されていません"), plat::vbOKOnly);
+        try {
+            drive->setDrive(dir->path().left(2)); // runs this step again for that drive
+        } catch (const plat::RuntimeError&) {
+        }
+    }
+}
+void newfile::Drive1_Change() {
+    driveChange(Drive1, Dir1);
+}
+void newfile::Drive2_Change() {
+    driveChange(Drive2, Dir2);
+}
+void newfile::Drive3_Change() {
+    driveChange(Drive3, Dir3);
+}
+
+// ---- the drawing surface ----
+
+void newfile::resizePic(int width, int height) {
+    pic = QImage(width, height, QImage::Format_RGB32);
+    pic.fill(Qt::white);
+}
+
+void newfile::wi_Change() {
+    if (wi->text().isEmpty() || !isPictureSideText(wi->text())) return;
+    resizePic(wi->text().toInt(), pic.height());
+}
+
+void newfile::he_Change() {
+    if (he->text().isEmpty() || !isPictureSideText(he->text())) return;
+    resizePic(pic.width(), he->text().toInt());
+}
+
+// ---- making ----
+
+bool newfile::checkName(const QString& name, bool folder) {
+    const QString problem = nameProblem(name, folder);
+    if (problem.isEmpty()) return true;
+    plat::MsgBox(problem, plat::vbOKOnly | plat::vbExclamation, kTitle);
+    return false;
+}
+
+void newfile::reportFailure(const QString& what, const QString& why) {
+    plat::MsgBox(what + QStringLiteral("\n") + why, plat::vbOKOnly | plat::vbExclamation, kTitle);
+}
+
+bool newfile::mayReplace() {
+    const int attr = plat::GetAttrOr(fullPath, -1);
+    if (attr < 0 || (attr & plat::vbDirectory)) return true;
+    return plat::MsgBox(QStringLiteral("ファイルは既に存在します。上書きしますか"),
+                        plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                        QStringLiteral("上書き確認")) != plat::vbNo;
+}
+
+void newfile::txok_Click() {
+    fullPath = fullname->text();
+    if (!checkName(Text1->text(), false)) return;
+    if (!mayReplace()) return;
+    try {
+        // The new content goes beside the old file and replaces it whole.
+        if (RichText1->Text().isEmpty())
+            plat::writeFileAtomic(fullPath, QByteArray());
+        else
+            RichText1->SaveFile(fullPath, fullPath.right(4).toUpper() == QLatin1String(".RTF")
+                                              ? plat::rtfRTF
+                                              : plat::rtfText);
+    } catch (const plat::RuntimeError& e) {
+        reportFailure(QStringLiteral("文書ファイルを作成できませんでした。"), e.text());
+        return;
+    }
+    if (!Check1->isChecked()) owner_->RegisterFile(fullPath);
+    accept();
+}
+
+void newfile::bmpok_Click() {
+    fullPath = fullname2->text();
+    if (!checkName(Text2->text(), false)) return;
+    if (!mayReplace()) return;
+    try {
+        plat::SavePicture(pic, fullPath);
+    } catch (const plat::RuntimeError& e) {
+        reportFailure(QStringLiteral("画像ファイルを作成できませんでした。"), e.text());
+        return;
+    }
+    if (!Check2->isChecked()) owner_->RegisterFile(fullPath);
+    accept();
+}
+
+void newfile::foldok_Click() {
+    fullPath = fullname3->text();
+    if (!checkName(Text3->text(), true)) return;
+    const QString failed = QStringLiteral("フォルダを作成できませんでした。");
+    if (plat::GetAttrOr(fullPath, -1) >= 0) {
+        reportFailure(failed, QStringLiteral("同じ名前のフォルダまたはファイルが既に存在します。"));
+        return;
+    }
+    if (!plat::FolderExists(Dir3->path())) {
+        reportFailure(failed, QStringLiteral("作成先のフォルダが見つかりません。"));
+        return;
+    }
+    try {
+        plat::MkDir(fullPath);
+    } catch (const plat::RuntimeError& e) {
+        reportFailure(failed, e.text());
+        return;
+    }
+    if (!Check3->isChecked()) AddFolderButton();
+    accept();
+}
+
+void newfile::AddFolderButton() {
+    // The folder button as the folder dialog makes it: the shell's folder icon (3), the whole
+    // path as caption; a folder that is already a button is refused with a message.
+    if (owner_->registerFolder(fullPath, false)) owner_->growPanelStep3();
+}
+
+void newfile::no_Click() {
+    reject();
+}
+
+// ---- the menu items ----
+
+void FileZelnori::Cnewfile_Click() {
+    ShowTip(QString());
+    newfile dlg(this);
+    plat::dialogs().showModal(&dlg);
+}
+
+} // namespace core
