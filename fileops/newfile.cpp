@@ -19,7 +19,6 @@ namespace core {
 namespace {
 
 const QString kTitle = QStringLiteral("新規作成");
-const QString kNoRegister = QStringLiteral("このファイルのボタンを登録しない");
 constexpr int kMaxPictureSide = 4096;
 
 // Refuses every keystroke that would leave anything but a side from 1 to 4096 (or nothing).
@@ -37,16 +36,51 @@ QString folderOf(const plat::DirListBox* dir) {
     return p;
 }
 
-// The controls of one tab's destination: a label, the drive list and the folder list.
-struct Destination {
-    QLabel* label;
+// The controls every tab has: where (label, drive list, folder list), the name (label, text box
+// holding "無題"), the preview (label, label), the opt-out check box and "作成".
+struct TabParts {
+    QLabel* pathLabel;
     plat::DriveListBox* drive;
     plat::DirListBox* dir;
+    QLabel* nameLabel;
+    QLineEdit* name;
+    QLabel* previewLabel;
+    QLabel* preview;
+    QCheckBox* check;
+    QPushButton* make;
 };
 
-Destination makeDestination(QWidget* tab) {
-    return {new QLabel(QStringLiteral("作成先パス："), tab), new plat::DriveListBox(tab),
-            new plat::DirListBox(tab)};
+// Makes those controls on a tab and lays them out: where on the left, the name and the tab's own
+// fields (already made on the tab) on the right, the preview, the check box and "作成" below.
+TabParts layOutTab(QWidget* tab, const QString& nameCaption, const QString& previewCaption,
+                   const std::vector<std::pair<QWidget*, int>>& fields) {
+    TabParts t{new QLabel(QStringLiteral("作成先パス："), tab),
+               new plat::DriveListBox(tab),
+               new plat::DirListBox(tab),
+               new QLabel(nameCaption, tab),
+               new QLineEdit(QStringLiteral("無題"), tab),
+               new QLabel(previewCaption, tab),
+               new QLabel(tab),
+               new QCheckBox(QStringLiteral("このファイルのボタンを登録しない"), tab),
+               new QPushButton(QStringLiteral("作成"), tab)};
+    t.preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* g = new QGridLayout(tab);
+    g->addWidget(t.pathLabel, 0, 0);
+    g->addWidget(t.drive, 1, 0);
+    g->addWidget(t.nameLabel, 0, 1);
+    g->addWidget(t.name, 1, 1);
+    int row = 2;
+    for (const auto& [field, rows] : fields) {
+        g->addWidget(field, row, 1, rows, 1);
+        row += rows;
+    }
+    g->addWidget(t.dir, 2, 0, row - 1, 1); // down to the stretching row
+    g->setRowStretch(row, 1);
+    g->addWidget(t.previewLabel, row + 1, 0, 1, 2);
+    g->addWidget(t.preview, row + 2, 0, 1, 2);
+    g->addWidget(t.check, row + 3, 0);
+    g->addWidget(t.make, row + 3, 1, Qt::AlignRight);
+    return t;
 }
 
 } // namespace
@@ -80,53 +114,31 @@ newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
 
     // Documents.
     auto* tab1 = new QWidget;
-    const Destination d1 = makeDestination(tab1);
-    Label1 = d1.label;
-    Drive1 = d1.drive;
-    Dir1 = d1.dir;
-    Label2 = new QLabel(QStringLiteral("ファイル名（拡張子は省く）："), tab1);
-    Text1 = new QLineEdit(QStringLiteral("無題"), tab1);
     Label3 = new QLabel(QStringLiteral("拡張子："), tab1);
     Combo1 = new QComboBox(tab1);
     Label4 = new QLabel(QStringLiteral("新規文書への文字入力："), tab1);
     RichText1 = new plat::RichTextBox(tab1);
-    Label6 = new QLabel(QStringLiteral("新規作成文書名："), tab1);
-    fullname = new QLabel(tab1);
-    Check1 = new QCheckBox(kNoRegister, tab1);
-    txok = new QPushButton(QStringLiteral("作成"), tab1);
-    auto* g1 = new QGridLayout(tab1);
-    g1->addWidget(Label1, 0, 0);
-    g1->addWidget(Drive1, 1, 0);
-    g1->addWidget(Dir1, 2, 0, 5, 1);
-    g1->addWidget(Label2, 0, 1);
-    g1->addWidget(Text1, 1, 1);
-    g1->addWidget(Label3, 2, 1);
-    g1->addWidget(Combo1, 3, 1);
-    g1->addWidget(Label4, 4, 1);
-    g1->addWidget(RichText1, 5, 1, 2, 1);
-    g1->addWidget(Label6, 7, 0, 1, 2);
-    g1->addWidget(fullname, 8, 0, 1, 2);
-    g1->addWidget(Check1, 9, 0);
-    g1->addWidget(txok, 9, 1, Qt::AlignRight);
+    const TabParts t1 =
+        layOutTab(tab1, QStringLiteral("ファイル名（拡張子は省く）："), QStringLiteral("新規作成文書名："),
+                  {{Label3, 1}, {Combo1, 1}, {Label4, 1}, {RichText1, 2}});
+    Label1 = t1.pathLabel;
+    Drive1 = t1.drive;
+    Dir1 = t1.dir;
+    Label2 = t1.nameLabel;
+    Text1 = t1.name;
+    Label6 = t1.previewLabel;
+    fullname = t1.preview;
+    Check1 = t1.check;
+    txok = t1.make;
     SSTab1->addTab(tab1, QStringLiteral("文書ファイル"));
 
     // Bitmaps.
     auto* tab2 = new QWidget;
-    const Destination d2 = makeDestination(tab2);
-    Label10 = d2.label;
-    Drive2 = d2.drive;
-    Dir2 = d2.dir;
-    Label11 = new QLabel(QStringLiteral("ファイル名（拡張子は省く）："), tab2);
-    Text2 = new QLineEdit(QStringLiteral("無題"), tab2);
     Frame1 = new QGroupBox(QStringLiteral("サイズ（ピクセル）"), tab2);
     Label16 = new QLabel(QStringLiteral("幅  ："), Frame1);
     wi = new QLineEdit(Frame1);
     Label15 = new QLabel(QStringLiteral("高さ："), Frame1);
     he = new QLineEdit(Frame1);
-    Label12 = new QLabel(QStringLiteral("新規作成文書名："), tab2);
-    fullname2 = new QLabel(tab2);
-    Check2 = new QCheckBox(kNoRegister, tab2);
-    bmpok = new QPushButton(QStringLiteral("作成"), tab2);
     auto* fg = new QGridLayout(Frame1);
     fg->addWidget(Label16, 0, 0);
     fg->addWidget(wi, 0, 1);
@@ -134,47 +146,34 @@ newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     fg->addWidget(he, 1, 1);
     for (QLineEdit* side : {wi, he})
         side->setValidator(new SideValidator(side));
-    auto* g2 = new QGridLayout(tab2);
-    g2->addWidget(Label10, 0, 0);
-    g2->addWidget(Drive2, 1, 0);
-    g2->addWidget(Dir2, 2, 0, 3, 1);
-    g2->addWidget(Label11, 0, 1);
-    g2->addWidget(Text2, 1, 1);
-    g2->addWidget(Frame1, 2, 1);
-    g2->setRowStretch(4, 1);
-    g2->addWidget(Label12, 5, 0, 1, 2);
-    g2->addWidget(fullname2, 6, 0, 1, 2);
-    g2->addWidget(Check2, 7, 0);
-    g2->addWidget(bmpok, 7, 1, Qt::AlignRight);
+    const TabParts t2 = layOutTab(tab2, QStringLiteral("ファイル名（拡張子は省く）："),
+                                  QStringLiteral("新規作成文書名："), {{Frame1, 1}});
+    Label10 = t2.pathLabel;
+    Drive2 = t2.drive;
+    Dir2 = t2.dir;
+    Label11 = t2.nameLabel;
+    Text2 = t2.name;
+    Label12 = t2.previewLabel;
+    fullname2 = t2.preview;
+    Check2 = t2.check;
+    bmpok = t2.make;
     SSTab1->addTab(tab2, QStringLiteral("画像ファイル"));
 
     // Folders.
     auto* tab3 = new QWidget;
-    const Destination d3 = makeDestination(tab3);
-    Label5 = d3.label;
-    Drive3 = d3.drive;
-    Dir3 = d3.dir;
-    Label7 = new QLabel(QStringLiteral("フォルダ名："), tab3);
-    Text3 = new QLineEdit(QStringLiteral("無題"), tab3);
-    Label8 = new QLabel(QStringLiteral("新規作成フォルダ名："), tab3);
-    fullname3 = new QLabel(tab3);
-    Check3 = new QCheckBox(kNoRegister, tab3);
-    foldok = new QPushButton(QStringLiteral("作成"), tab3);
-    auto* g3 = new QGridLayout(tab3);
-    g3->addWidget(Label5, 0, 0);
-    g3->addWidget(Drive3, 1, 0);
-    g3->addWidget(Dir3, 2, 0, 3, 1);
-    g3->addWidget(Label7, 0, 1);
-    g3->addWidget(Text3, 1, 1);
-    g3->setRowStretch(4, 1);
-    g3->addWidget(Label8, 5, 0, 1, 2);
-    g3->addWidget(fullname3, 6, 0, 1, 2);
-    g3->addWidget(Check3, 7, 0);
-    g3->addWidget(foldok, 7, 1, Qt::AlignRight);
+    const TabParts t3 =
+        layOutTab(tab3, QStringLiteral("フォルダ名："), QStringLiteral("新規作成フォルダ名："), {});
+    Label5 = t3.pathLabel;
+    Drive3 = t3.drive;
+    Dir3 = t3.dir;
+    Label7 = t3.nameLabel;
+    Text3 = t3.name;
+    Label8 = t3.previewLabel;
+    fullname3 = t3.preview;
+    Check3 = t3.check;
+    foldok = t3.make;
     SSTab1->addTab(tab3, QStringLiteral("フォルダ"));
 
-    for (QLabel* preview : {fullname, fullname2, fullname3})
-        preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* v = new QVBoxLayout(this);
     v->addWidget(Label9);
     v->addWidget(SSTab1, 1);

@@ -181,6 +181,11 @@ QString fromAnsi(const QByteArray& bytes) {
     return decodeEscaped(ansiToUtf8(), bytes);
 }
 
+QString fromEncoding(const QByteArray& bytes, const char* encoding) {
+    Converter conv("UTF-8", encoding);
+    return decodeEscaped(conv, bytes);
+}
+
 QByteArray toAnsi(const QString& text, bool* ok) {
     QByteArray out;
     out.reserve(text.size() * 2);

@@ -18,6 +18,9 @@ QString fromAnsi(const QByteArray& bytes);
 // text check ok).
 QByteArray toAnsi(const QString& text, bool* ok = nullptr);
 bool fitsAnsi(const QString& text);
+// Decodes bytes of any encoding iconv knows ("CP1252", "MACINTOSH"); invalid bytes become
+// U+DC80 + byte as above. Throws RuntimeError 5 for an encoding iconv does not know.
+QString fromEncoding(const QByteArray& bytes, const char* encoding);
 
 // Splits file content into lines by the rules above (a UTF-8 BOM selects UTF-8).
 QStringList decodeLines(const QByteArray& content);

@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QHash>
 #include <algorithm>
-#include <cerrno>
-#include <iconv.h>
 #include <vector>
 
 namespace plat {
@@ -94,33 +92,16 @@ int codePageOfCharset(int charset) {
     }
 }
 
-// Bytes of a code page as text; bytes the code page does not hold become U+FFFD.
+// Bytes of a code page as text; bytes the code page does not hold come out as lone surrogates,
+// which the reader turns into U+FFFD.
 QString decodeCodePage(int codePage, const QByteArray& bytes) {
     if (codePage == 932) return fromAnsi(bytes);
     const QByteArray name = codePage == 10000 ? QByteArray("MACINTOSH") : "CP" + QByteArray::number(codePage);
-    iconv_t cd = iconv_open("UTF-8", name.constData());
-    if (cd == iconv_t(-1)) return QString::fromLatin1(bytes);
-    QString out;
-    const char* in = bytes.constData();
-    size_t inLeft = size_t(bytes.size());
-    QByteArray buf(qMax<qsizetype>(64, bytes.size() * 4), Qt::Uninitialized);
-    while (inLeft > 0) {
-        char* outp = buf.data();
-        size_t outLeft = size_t(buf.size());
-        char* inp = const_cast<char*>(in);
-        const size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-        const int err = errno;
-        out += QString::fromUtf8(buf.constData(), outp - buf.constData());
-        in = inp;
-        if (r != size_t(-1)) break;
-        if (err == E2BIG) continue;
-        out += QChar(0xFFFD);
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    try {
+        return fromEncoding(bytes, name.constData());
+    } catch (const RuntimeError&) {
+        return QString::fromLatin1(bytes); // a code page this system cannot convert
     }
-    iconv_close(cd);
-    return out;
 }
 
 enum class Dest { Text, Skip, FontTable };
