@@ -108,7 +108,9 @@ TEST(RtfReader, CodePageBytesSkipCountsAndSkippedGroups) {
         {"raw line ends are no text", "{\\rtf1 a\r\nb\nc}", "abc"},
         {"what follows the document is ignored", "{\\rtf1 a}trailing", "a"},
         {"lone surrogates", "{\\rtf1\\u-10179?x\\u-8704?}", "\xEF\xBF\xBDx\xEF\xBF\xBD"},
-        {"a byte the code page lacks", "{\\rtf1\\ansi\\ansicpg1252 a\\'81b}", "a\xEF\xBF\xBD" "b"},
+        {"a byte the code page lacks", "{\\rtf1\\ansi\\ansicpg1252 a\\'81b}",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"a code page this system does not know", "{\\rtf1\\ansi\\ansicpg99999 caf\\'e9}", "café"},
         {"a byte order mark before the document", "\xEF\xBB\xBF{\\rtf1 a}", "a"},
     };
