@@ -1,0 +1,28 @@
+#include "bevelleddialog.h"
+#include <QPainter>
+
+namespace core {
+
+BevelledDialog::BevelledDialog(QWidget* parent, int bevelInner) : QDialog(parent), surface_(this) {
+    bevel.setClient(&surface_);
+    bevel.setCanvas(&surface_);
+    bevel.setStyle3D(5);
+    bevel.setBevelOuter(CBorder3D::BevelRaised);
+    bevel.setBevelInner(bevelInner);
+    bevel.setBevelWidth(3);
+    bevel.setBorderWidth(2);
+}
+
+void BevelledDialog::paintEvent(QPaintEvent* e) {
+    QDialog::paintEvent(e);
+    QPainter p(this);
+    surface_.begin(&p);
+    try {
+        bevel.Refresh();
+    } catch (const BevelError&) {
+        // a paint cannot report; the frame is simply not drawn
+    }
+    surface_.end();
+}
+
+} // namespace core
