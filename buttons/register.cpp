@@ -38,14 +38,10 @@ void FileZelnori::growPanelStep3() {
 }
 
 bool FileZelnori::isDuplicate(const QString& path, bool systemModal) {
-    for (int i = 0; i < btnCount; ++i) {
-        if (btnPath[size_t(i)] == path) {
-            plat::MsgBox(QStringLiteral("既にボタンは存在します"),
-                         plat::vbOKOnly | (systemModal ? plat::vbSystemModal : 0));
-            return true;
-        }
-    }
-    return false;
+    if (buttons.find(path) < 0) return false;
+    plat::MsgBox(QStringLiteral("既にボタンは存在します"),
+                 plat::vbOKOnly | (systemModal ? plat::vbSystemModal : 0));
+    return true;
 }
 
 bool FileZelnori::pageFull(bool systemModal) {

@@ -51,6 +51,7 @@ struct ButtonEntry {
     QString iconFile;
     QString caption;
     int iconIndex = 0;
+    bool operator==(const ButtonEntry&) const = default;
 };
 
 struct PageData {

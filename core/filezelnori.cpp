@@ -306,10 +306,7 @@ void FileZelnori::dropEvent(QDropEvent* e) {
 }
 
 std::vector<ButtonEntry> FileZelnori::entries() const {
-    std::vector<ButtonEntry> out;
-    for (int i = 0; i < btnCount; ++i)
-        out.push_back({btnPath[i], btnIconFile[i], btnCaption[i], btnIconIndex[i]});
-    return out;
+    return buttons.entries();
 }
 
 void CenterForm(QWidget* form) {

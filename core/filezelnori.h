@@ -5,6 +5,7 @@
 // which the taller picture table carries one column of buttons btn(0), btn(1), ...; VScroll1
 // scrolls table when the column does not fit. The window also owns the shared state of the
 // page on screen (the button table, page count, current page and settings).
+#include "core/buttonmodel.h"
 #include "core/datafiles.h"
 #include "platform/dragdrop.h"
 #include "platform/icons.h"
@@ -80,11 +81,13 @@ class FileZelnori : public QWidget {
     ~FileZelnori() override;
 
     // ---- shared state of the page on screen ----
-    std::array<QString, 1000> btnPath;
-    std::array<QString, 1000> btnIconFile;
-    std::array<QString, 1000> btnCaption;
-    std::array<int, 1000> btnIconIndex{};
-    int btnCount = 0;
+    ButtonModel buttons; // the button table
+    // The table under the names every handler uses.
+    std::array<QString, ButtonModel::Capacity>& btnPath = buttons.btnPath;
+    std::array<QString, ButtonModel::Capacity>& btnIconFile = buttons.btnIconFile;
+    std::array<QString, ButtonModel::Capacity>& btnCaption = buttons.btnCaption;
+    std::array<int, ButtonModel::Capacity>& btnIconIndex = buttons.btnIconIndex;
+    int& btnCount = buttons.btnCount;
     int pageCount = 1;
     int curPage = 1;
     int optExtractDir = 0;
@@ -236,6 +239,14 @@ class FileZelnori : public QWidget {
     void chico_Click();
     int iconBtn = 0; // the button whose icon the chooser changes
 
+    // ---- buttons: editing ----
+    // Button i leaves the page: the later buttons move up one place with their pictures, the
+    // last control goes (btn(0) is hidden instead) and the panel shrinks. Every removal of a
+    // button runs through here. False when i is not a button of the page.
+    bool RemoveButton(int i);
+    // Buttons i and j trade places, pictures included.
+    bool SwapButtons(int i, int j);
+
     // ---- pages ----
     void pagein_Click();
     void Pchange_Click(int index);
@@ -248,6 +259,11 @@ class FileZelnori : public QWidget {
     void ken1_Click();
     void ken2_Click();
     void ken3_Click();
+
+  signals:
+    // The buttons of the page no longer stand where they stood: a button was removed or the
+    // page was cleared for another. Windows that hold a button's index let go of it.
+    void buttonsShifted();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

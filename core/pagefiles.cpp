@@ -93,10 +93,7 @@ int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool start
     for (int i = 0; i <= h; ++i) {
         const int k = i - s;
         const ButtonEntry& e = entries[size_t(i)];
-        btnPath[size_t(k)] = e.path;
-        btnIconFile[size_t(k)] = e.iconFile;
-        btnCaption[size_t(k)] = e.caption;
-        btnIconIndex[size_t(k)] = e.iconIndex;
+        buttons.setEntry(k, e);
         if (startup && splash_) splash_->Label1->setText(QStringLiteral("Load in Progress - ") + e.caption);
         // The button and its icon.
         if (k > 0)

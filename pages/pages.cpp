@@ -29,10 +29,6 @@ void FileZelnori::resetPanel() {
 
 void FileZelnori::clearPanel() {
     for (int i = btnCount - 1; i >= 0; --i) {
-        btnPath[size_t(i)].clear();
-        btnIconFile[size_t(i)].clear();
-        btnCaption[size_t(i)].clear();
-        btnIconIndex[size_t(i)] = 0;
         if (i == 0) {
             btn[0]->setPicture(QPixmap());
             btn[0]->hide();
@@ -40,8 +36,9 @@ void FileZelnori::clearPanel() {
             UnloadButton(i);
         }
     }
-    btnCount = 0;
+    buttons.clear();
     resetPanel();
+    emit buttonsShifted();
 }
 
 void FileZelnori::pagein_Click() {
