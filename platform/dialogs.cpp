@@ -1,6 +1,7 @@
 #include "dialogs.h"
 #include "drives.h"
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -45,7 +46,7 @@ class RealDialogs : public Dialogs {
     int msgBox(const QString& text, int style, const QString& title) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(title.isEmpty() ? appTitle() : title);
-        box.setText(text);
+        box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         switch (style & 0x70) {
         case vbCritical:
             box.setIcon(QMessageBox::Critical);
@@ -112,7 +113,7 @@ class RealDialogs : public Dialogs {
                                     const QString& defaultText) override {
         QInputDialog dlg(QApplication::activeWindow());
         dlg.setWindowTitle(title.isEmpty() ? appTitle() : title);
-        dlg.setLabelText(prompt);
+        dlg.setLabelText(QString(prompt).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         dlg.setTextValue(defaultText);
         dlg.setOkButtonText("OK");
         dlg.setCancelButtonText("キャンセル");
@@ -137,6 +138,20 @@ class RealDialogs : public Dialogs {
     }
 
     int showModal(QDialog* form) override { return form->exec(); }
+
+    void showModeless(QDialog* form) override {
+        form->show();
+        form->raise();
+        form->activateWindow();
+    }
+
+    std::optional<long> chooseColor(long initial) override {
+        const QColor start(int(initial & 0xFF), int((initial >> 8) & 0xFF), int((initial >> 16) & 0xFF));
+        const QColor c =
+            QColorDialog::getColor(start, QApplication::activeWindow(), QStringLiteral("色の設定"));
+        if (!c.isValid()) return std::nullopt;
+        return long(c.red()) | (long(c.green()) << 8) | (long(c.blue()) << 16);
+    }
 };
 
 RealDialogs g_real;
@@ -186,6 +201,20 @@ int FakeDialogs::showModal(QDialog* form) {
     if (onModal) onModal(form);
     if (form->isVisible()) form->reject();
     return form->result();
+}
+
+void FakeDialogs::showModeless(QDialog* form) {
+    modelessForms.push_back(form->objectName());
+    form->setModal(false);
+    form->show();
+}
+
+std::optional<long> FakeDialogs::chooseColor(long initial) {
+    colorRequests.push_back(initial);
+    if (colorAnswers.empty()) return std::nullopt;
+    const std::optional<long> a = colorAnswers.front();
+    colorAnswers.pop_front();
+    return a;
 }
 
 } // namespace plat

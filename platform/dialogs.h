@@ -54,6 +54,10 @@ class Dialogs {
     virtual std::optional<QString> openFile(const OpenFileRequest& req) = 0;
     // Shows a form modally and returns when it is closed; the result is QDialog's.
     virtual int showModal(QDialog* form) = 0;
+    // Shows a form beside the main window and returns at once.
+    virtual void showModeless(QDialog* form) = 0;
+    // The colour dialog, opened on the given colour (red in the low byte); nullopt on cancel.
+    virtual std::optional<long> chooseColor(long initial) = 0;
 };
 
 Dialogs& dialogs();
@@ -79,11 +83,14 @@ class FakeDialogs : public Dialogs {
     std::vector<MsgRecord> messages;
     std::vector<InputRecord> inputs;
     std::vector<OpenFileRequest> openRequests;
-    std::vector<QString> modalForms; // objectName of each form shown
+    std::vector<QString> modalForms;    // objectName of each form shown
+    std::vector<QString> modelessForms; // objectName of each form shown without waiting
+    std::vector<long> colorRequests;    // the colour each colour dialog opened on
 
     std::deque<int> msgAnswers;                      // empty: vbOK / vbYes-less default (vbOK)
     std::deque<std::optional<QString>> inputAnswers; // empty: nullopt (cancel)
     std::deque<std::optional<QString>> openAnswers;  // empty: nullopt (cancel)
+    std::deque<std::optional<long>> colorAnswers;    // empty: nullopt (cancel)
     // Runs while a modal form is "open"; it may click its buttons. If the form is still
     // visible afterwards it is rejected.
     std::function<void(QDialog*)> onModal;
@@ -93,6 +100,8 @@ class FakeDialogs : public Dialogs {
                                     const QString& defaultText) override;
     std::optional<QString> openFile(const OpenFileRequest& req) override;
     int showModal(QDialog* form) override;
+    void showModeless(QDialog* form) override;
+    std::optional<long> chooseColor(long initial) override;
 };
 
 } // namespace plat
