@@ -1,8 +1,19 @@
-// Editing the buttons of the page. Only the table and the controls change; the page file takes
-// the change when the page is saved.
+// Editing the buttons of the page: a new target, deletion, renaming and swapping. Only the
+// table and the controls change; the page file takes the change when the page is saved.
+#include "buttons/btnchange.h"
 #include "core/filezelnori.h"
+#include "core/tooltip.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/icons.h"
 
 namespace core {
+
+namespace {
+QString fileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf('\\') + 1);
+}
+} // namespace
 
 bool FileZelnori::RemoveButton(int i) {
     if (!buttons.valid(i)) return false;
@@ -27,6 +38,80 @@ bool FileZelnori::SwapButtons(int i, int j) {
     btn[size_t(i)]->setPicture(btn[size_t(j)]->picture());
     btn[size_t(j)]->setPicture(pic);
     return true;
+}
+
+void FileZelnori::filechange_Click() {
+    const int k = selBtn;
+    if (!buttons.valid(k)) return;
+    try {
+        ShowTip(QString());
+        plat::OpenFileRequest req;
+        req.filter = QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*");
+        req.filterIndex = 2;
+        const std::optional<QString> file = plat::dialogs().openFile(req);
+        if (!file || file->isEmpty()) return;
+        const QString p = *file;
+        const QString tail = p.right(3);
+        if (tail == QLatin1String("lzh") || tail == QLatin1String("LZH")) {
+            ExtractArchive(p, ExtractVariant::Change);
+            return;
+        }
+        // The button being changed counts too: its own target again is refused.
+        const plat::HICON h = plat::ExtractIcon(p, 0);
+        if (h > 1) {
+            clearPic1();
+            drawPic1(h);
+            plat::DestroyIcon(h);
+            if (isDuplicate(p, false)) return;
+            btnIconFile[size_t(k)] = p;
+            btnIconIndex[size_t(k)] = 0;
+            btnPath[size_t(k)] = p;
+            btnCaption[size_t(k)] = fileNameOf(p);
+            transferPicture(k);
+        } else {
+            if (isDuplicate(p, false)) return;
+            SetButtonIconAt(k, p);
+            btnPath[size_t(k)] = p;
+            btnCaption[size_t(k)] = fileNameOf(p);
+        }
+    } catch (const plat::RuntimeError&) {
+        // ends without a word; the button stays as it was
+    }
+}
+
+void FileZelnori::del_Click() {
+    const int k = selBtn;
+    if (!buttons.valid(k)) return;
+    if (plat::MsgBox(btnCaption[size_t(k)] + QStringLiteral("ボタンを削除します。よろしいですか"),
+                     plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                     QStringLiteral("ボタンの削除")) != plat::vbYes)
+        return;
+    ShowTip(QString());
+    RemoveButton(k);
+}
+
+void FileZelnori::tch_Click() {
+    const int k = selBtn;
+    if (!buttons.valid(k)) return;
+    const QString caption = btnCaption[size_t(k)];
+    const QString answer = plat::InputBox(
+        caption + QStringLiteral("の変更名を入力してください\r\n(ぬもZelnoriで表示されるボタン名です)"),
+        QStringLiteral("名前の変更"), caption);
+    if (answer.isEmpty()) return;
+    btnCaption[size_t(k)] = answer;
+}
+
+btnchange* FileZelnori::swapDialog() const {
+    return swapDialog_;
+}
+
+void FileZelnori::Btchange_Click() {
+    if (!buttons.valid(selBtn)) return;
+    ShowTip(QString());
+    // One swap dialog at a time, for the button last pressed.
+    if (swapDialog_) swapDialog_->close();
+    swapDialog_ = new btnchange(this);
+    plat::dialogs().showModeless(swapDialog_);
 }
 
 } // namespace core

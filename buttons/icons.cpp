@@ -37,7 +37,10 @@ void FileZelnori::restoreButtonIcon(int i) {
 }
 
 void FileZelnori::SetButtonIcon(const QString& path) {
-    const int k = btnCount;
+    SetButtonIconAt(btnCount, path);
+}
+
+void FileZelnori::SetButtonIconAt(int k, const QString& path) {
     const QString program = plat::FindExecutable(path);
     plat::HICON h = program.isEmpty() ? 0 : plat::ExtractIcon(program, 0);
     btnIconFile[size_t(k)] = program;

@@ -153,6 +153,11 @@ void FileZelnori::createMenus() {
     connect(Cnewfile, &QAction::triggered, this, [this] { Cnewfile_Click(); });
     connect(Cnewfile3, &QAction::triggered, this, [this] { Cnewfile_Click(); });
     connect(chico, &QAction::triggered, this, [this] { chico_Click(); });
+    connect(filechange, &QAction::triggered, this, [this] { filechange_Click(); });
+    connect(del, &QAction::triggered, this, [this] { del_Click(); });
+    connect(Btchange, &QAction::triggered, this, [this] { Btchange_Click(); });
+    connect(tch, &QAction::triggered, this, [this] { tch_Click(); });
+    connect(skof, &QAction::triggered, this, [this] { skof_Click(); });
 }
 
 } // namespace core

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
@@ -26,6 +27,8 @@ class QAction;
 class Splash;
 
 namespace core {
+
+class btnchange;
 
 // A surface that reports mouse presses and moves to the window (the window surface, back,
 // table and the clock strip).
@@ -207,7 +210,9 @@ class FileZelnori : public QWidget {
     // ---- buttons: launching, archives, icons, registration, menus ----
     void btn_Click(int index);
     void ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop = 0);
-    void SetButtonIcon(const QString& path);
+    void SetButtonIcon(const QString& path); // for the button being added, btnCount
+    // The same icon rules for button k: recorded in the table and drawn on btn(k).
+    void SetButtonIconAt(int k, const QString& path);
     void clearPic1();
     void drawPic1(plat::HICON h);
     void transferPicture(int k); // pic1 -> pic2 -> btn(k)
@@ -240,12 +245,22 @@ class FileZelnori : public QWidget {
     int iconBtn = 0; // the button whose icon the chooser changes
 
     // ---- buttons: editing ----
+    void filechange_Click();
+    void del_Click();
+    void tch_Click();
+    void Btchange_Click();
+    btnchange* swapDialog() const; // the swap dialog while it is open
     // Button i leaves the page: the later buttons move up one place with their pictures, the
     // last control goes (btn(0) is hidden instead) and the panel shrinks. Every removal of a
     // button runs through here. False when i is not a button of the page.
     bool RemoveButton(int i);
     // Buttons i and j trade places, pictures included.
     bool SwapButtons(int i, int j);
+
+    // ---- settings ----
+    void skof_Click();
+    // The pointer chosen in the settings (1 standard, 2 fish, 3 cat) for the buttons on the page.
+    void applyPointerChoice(int choice);
 
     // ---- pages ----
     void pagein_Click();
@@ -297,6 +312,7 @@ class FileZelnori : public QWidget {
     long backColor_ = 0x800000;
     Splash* splash_ = nullptr;
     bool ended_ = false;
+    QPointer<btnchange> swapDialog_;
 };
 
 // CenterForm: places a form in the middle of the screen.

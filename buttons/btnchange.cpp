@@ -1,0 +1,81 @@
+#include "btnchange.h"
+#include "core/filezelnori.h"
+#include "platform/screen.h"
+#include <QGridLayout>
+
+namespace core {
+
+btnchange::btnchange(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelRaised), owner_(owner) {
+    setObjectName("btnchange");
+    setWindowTitle(QStringLiteral("ボタンの入れ替え"));
+    Label1 = new QLabel(QStringLiteral("ボタンリストから入れ替えたいボタン名を選択して下さい"), this);
+    Label2 = new QLabel(QStringLiteral("ボタンリスト："), this);
+    List1 = new QListWidget(this);
+    List1->setObjectName("List1");
+    Label3 = new QLabel(QStringLiteral("入れ替えするボタン名："), this);
+    mir = new QLabel(this);
+    mir->setObjectName("mir");
+    Label5 = new QLabel(QStringLiteral("入れ替えたいボタン名："), this);
+    sir = new QLabel(this);
+    sir->setObjectName("sir");
+    for (QLabel* l : {mir, sir})
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ok = new QPushButton(QStringLiteral("入れ替え"), this);
+    ok->setObjectName("ok");
+    no = new QPushButton(QStringLiteral("取消"), this);
+    no->setObjectName("no");
+    auto* g = new QGridLayout(this);
+    g->setContentsMargins(14, 14, 14, 14);
+    g->addWidget(Label1, 0, 0, 1, 2);
+    g->addWidget(Label2, 1, 0, 1, 2);
+    g->addWidget(List1, 2, 0, 1, 2);
+    g->addWidget(Label3, 3, 0);
+    g->addWidget(mir, 3, 1);
+    g->addWidget(Label5, 4, 0);
+    g->addWidget(sir, 4, 1);
+    g->addWidget(ok, 5, 0);
+    g->addWidget(no, 5, 1);
+    resize(plat::twipsToPx(5400), plat::twipsToPx(4800));
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
+    connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    // A list of another page's buttons, or of buttons that have moved, must not be acted on.
+    connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
+    Form_Load();
+}
+
+void btnchange::Form_Load() {
+    const QSize s = plat::screenSizePx();
+    move((s.width() - width()) / 2, (s.height() - height()) / 2);
+    swapBtn = owner_->selBtn;
+    for (int i = 0; i < owner_->btnCount; ++i)
+        List1->addItem(owner_->btnCaption[size_t(i)]);
+    mir->setText(owner_->buttons.valid(swapBtn) ? owner_->btnCaption[size_t(swapBtn)] : QString());
+    ok->setEnabled(false);
+}
+
+void btnchange::List1_Click() {
+    const int j = List1->currentRow();
+    if (j < 0) return;
+    sir->setText(owner_->buttons.valid(j) ? owner_->btnCaption[size_t(j)] : QString());
+    ok->setEnabled(mir->text() != sir->text());
+}
+
+void btnchange::ok_Click() {
+    const int j = List1->currentRow();
+    if (j < 0) return;
+    if (j == swapBtn) {
+        sir->clear();
+        ok->setEnabled(false);
+        return;
+    }
+    owner_->SwapButtons(swapBtn, j);
+    accept();
+}
+
+void btnchange::no_Click() {
+    reject();
+}
+
+} // namespace core

@@ -1,0 +1,40 @@
+#pragma once
+// The swap dialog: the button it was opened for trades places with one chosen from the list of
+// the page's buttons. It stays beside the panel without blocking it, and closes when the
+// buttons of the page move under it (a deletion, another page).
+#include "pages/bevel/bevelleddialog.h"
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace core {
+
+class FileZelnori;
+
+class btnchange : public BevelledDialog {
+    Q_OBJECT
+  public:
+    explicit btnchange(FileZelnori* owner);
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QListWidget* List1; // list index = button index
+    QLabel* Label3;
+    QLabel* mir; // caption of the button the dialog was opened for
+    QLabel* Label5;
+    QLabel* sir; // caption of the button chosen in the list
+    QPushButton* ok;
+    QPushButton* no;
+
+    int swapBtn = 0; // the button the dialog was opened for
+
+    void Form_Load();
+    void List1_Click();
+    void ok_Click();
+    void no_Click();
+
+  private:
+    FileZelnori* owner_;
+};
+
+} // namespace core
