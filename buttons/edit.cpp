@@ -1,6 +1,7 @@
 // Editing the buttons of the page: a new target, deletion, renaming and swapping. Only the
 // table and the controls change; the page file takes the change when the page is saved.
 #include "buttons/btnchange.h"
+#include "buttons/targets.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "platform/dialogs.h"
@@ -8,12 +9,6 @@
 #include "platform/icons.h"
 
 namespace core {
-
-namespace {
-QString fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf('\\') + 1);
-}
-} // namespace
 
 bool FileZelnori::RemoveButton(int i) {
     if (!buttons.valid(i)) return false;
@@ -45,14 +40,10 @@ void FileZelnori::filechange_Click() {
     if (!buttons.valid(k)) return;
     try {
         ShowTip(QString());
-        plat::OpenFileRequest req;
-        req.filter = QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*");
-        req.filterIndex = 2;
-        const std::optional<QString> file = plat::dialogs().openFile(req);
-        if (!file || file->isEmpty()) return;
+        const std::optional<QString> file = chooseTargetFile();
+        if (!file) return;
         const QString p = *file;
-        const QString tail = p.right(3);
-        if (tail == QLatin1String("lzh") || tail == QLatin1String("LZH")) {
+        if (isArchiveName(p)) {
             ExtractArchive(p, ExtractVariant::Change);
             return;
         }

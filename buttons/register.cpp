@@ -1,5 +1,6 @@
 // Making buttons: the open-file dialog, the folder dialog and files dropped on the panel.
 #include "buttons/infold.h"
+#include "buttons/targets.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "platform/dialogs.h"
@@ -8,16 +9,6 @@
 #include "platform/icons.h"
 
 namespace core {
-
-namespace {
-QString fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf('\\') + 1);
-}
-bool isArchiveName(const QString& path) {
-    const QString tail = path.right(3);
-    return tail == QLatin1String("lzh") || tail == QLatin1String("LZH");
-}
-} // namespace
 
 void FileZelnori::addControl(int k) {
     if (btnCount > 0)
@@ -111,12 +102,7 @@ void FileZelnori::RegisterFile(const QString& path) {
 void FileZelnori::filein_Click() {
     try {
         ShowTip(QString());
-        plat::OpenFileRequest req;
-        req.filter = QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*");
-        req.filterIndex = 2;
-        const std::optional<QString> file = plat::dialogs().openFile(req);
-        if (!file || file->isEmpty()) return;
-        RegisterFile(*file);
+        if (const std::optional<QString> file = chooseTargetFile()) RegisterFile(*file);
     } catch (const plat::RuntimeError&) {
         // ends without a word, as a cancelled dialog does
     }

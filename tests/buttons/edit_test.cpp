@@ -14,16 +14,6 @@ using namespace btntest;
 
 namespace {
 
-struct Entry {
-    QString path, caption, iconFile;
-    int iconIndex;
-    bool operator==(const Entry&) const = default;
-};
-void PrintTo(const Entry& e, std::ostream* os) {
-    *os << "{" << e.path.toStdString() << ", " << e.caption.toStdString() << ", " << e.iconFile.toStdString()
-        << ", " << e.iconIndex << "}";
-}
-
 // A face of one colour, so that the tests can tell whose picture a button shows.
 QPixmap face(int n) {
     QPixmap pm(36, 36);
@@ -33,10 +23,6 @@ QPixmap face(int n) {
 
 class EditTest : public PanelTest {
   protected:
-    Entry entry(int i) const {
-        return {w->btnPath[size_t(i)], w->btnCaption[size_t(i)], w->btnIconFile[size_t(i)],
-                w->btnIconIndex[size_t(i)]};
-    }
     // n buttons C:\DATA\F<i>.TXT captioned F<i>, each with a face of its own.
     void page(int n) {
         for (int i = 0; i < n; ++i) {

@@ -27,6 +27,17 @@ struct FixtureEditor {
 };
 const FixtureEditor& fixtureEditor();
 
+// What the table holds for one button.
+struct Entry {
+    QString path, caption, iconFile;
+    int iconIndex;
+    bool operator==(const Entry&) const = default;
+};
+inline void PrintTo(const Entry& e, std::ostream* os) {
+    *os << "{" << e.path.toStdString() << ", " << e.caption.toStdString() << ", " << e.iconFile.toStdString()
+        << ", " << e.iconIndex << "}";
+}
+
 // Shell icon library as the panel records it.
 inline QString shellLibrary() {
     return QStringLiteral("C:\\WINDOWS\\system\\shell32.dll");
@@ -51,6 +62,12 @@ class PanelTest : public testenv::EnvTest {
 
     // Puts a button on the page directly (no registration rules), control included.
     void putButton(const QString& path, const QString& caption = QString());
+
+    // Entry i of the table.
+    Entry entry(int i) const {
+        return {w->btnPath[size_t(i)], w->btnCaption[size_t(i)], w->btnIconFile[size_t(i)],
+                w->btnIconIndex[size_t(i)]};
+    }
 
     // Messages shown so far.
     const std::vector<plat::FakeDialogs::MsgRecord>& messages() const { return env->dialogs.messages; }

@@ -15,24 +15,8 @@ using namespace btntest;
 
 namespace {
 
-// What the table holds for one button.
-struct Entry {
-    QString path, caption, iconFile;
-    int iconIndex;
-    bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) {
-    *os << "{" << e.path.toStdString() << ", " << e.caption.toStdString() << ", " << e.iconFile.toStdString()
-        << ", " << e.iconIndex << "}";
-}
-
 class RegisterTest : public PanelTest {
   protected:
-    Entry entry(int i) const {
-        return {w->btnPath[size_t(i)], w->btnCaption[size_t(i)], w->btnIconFile[size_t(i)],
-                w->btnIconIndex[size_t(i)]};
-    }
     // Drops items and checks the handle is released.
     void drop(const QStringList& items) {
         const int before = plat::liveDropCount();
