@@ -8,8 +8,6 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include <QKeyEvent>
-#include <QPainter>
-#include <qdrawutil.h>
 
 namespace core {
 
@@ -27,7 +25,7 @@ void FileZelnori::ken3_Click() {
     ken1_Click();
 }
 
-kensaku::kensaku(FileZelnori* owner) : QDialog(owner), owner_(owner) {
+kensaku::kensaku(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset), owner_(owner) {
     setObjectName("kensaku");
     setWindowTitle(QStringLiteral("ファイルの検索"));
     auto place = [](QWidget* w, int l, int t, int wd, int ht) {
@@ -84,13 +82,6 @@ void kensaku::ok_Click() {
 
 void kensaku::no_Click() {
     reject();
-}
-
-void kensaku::paintEvent(QPaintEvent*) {
-    // The inset bevel around the controls.
-    QPainter p(this);
-    const int m = plat::twipsToPx(90);
-    qDrawShadePanel(&p, rect().adjusted(m, m, -m, -m), palette(), true, 1);
 }
 
 } // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 // The criteria dialog of the file search: the pattern and the drive to search.
-#include <QDialog>
+#include "pages/bevel/bevelleddialog.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,7 +13,7 @@ namespace core {
 
 class FileZelnori;
 
-class kensaku : public QDialog {
+class kensaku : public BevelledDialog {
     Q_OBJECT
   public:
     explicit kensaku(FileZelnori* owner);
@@ -30,7 +30,6 @@ class kensaku : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
   private:
     FileZelnori* owner_;
