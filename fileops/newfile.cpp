@@ -294,38 +294,35 @@ bool newfile::mayReplace() {
                         QStringLiteral("上書き確認")) != plat::vbNo;
 }
 
-void newfile::txok_Click() {
-    fullPath = fullname->text();
-    if (!checkName(Text1->text(), false)) return;
+void newfile::createFile(QLabel* preview, QLineEdit* name, QCheckBox* noButton, const QString& failure,
+                         const std::function<void()>& write) {
+    fullPath = preview->text();
+    if (!checkName(name->text(), false)) return;
     if (!mayReplace()) return;
     try {
-        // The new content goes beside the old file and replaces it whole.
+        write(); // the new content goes beside an old file and replaces it whole
+    } catch (const plat::RuntimeError& e) {
+        reportFailure(failure, e.text());
+        return;
+    }
+    if (!noButton->isChecked()) owner_->RegisterFile(fullPath);
+    accept();
+}
+
+void newfile::txok_Click() {
+    createFile(fullname, Text1, Check1, QStringLiteral("文書ファイルを作成できませんでした。"), [this] {
         if (RichText1->Text().isEmpty())
             plat::writeFileAtomic(fullPath, QByteArray());
         else
             RichText1->SaveFile(fullPath, fullPath.right(4).toUpper() == QLatin1String(".RTF")
                                               ? plat::rtfRTF
                                               : plat::rtfText);
-    } catch (const plat::RuntimeError& e) {
-        reportFailure(QStringLiteral("文書ファイルを作成できませんでした。"), e.text());
-        return;
-    }
-    if (!Check1->isChecked()) owner_->RegisterFile(fullPath);
-    accept();
+    });
 }
 
 void newfile::bmpok_Click() {
-    fullPath = fullname2->text();
-    if (!checkName(Text2->text(), false)) return;
-    if (!mayReplace()) return;
-    try {
-        plat::SavePicture(pic, fullPath);
-    } catch (const plat::RuntimeError& e) {
-        reportFailure(QStringLiteral("画像ファイルを作成できませんでした。"), e.text());
-        return;
-    }
-    if (!Check2->isChecked()) owner_->RegisterFile(fullPath);
-    accept();
+    createFile(fullname2, Text2, Check2, QStringLiteral("画像ファイルを作成できませんでした。"),
+               [this] { plat::SavePicture(pic, fullPath); });
 }
 
 void newfile::foldok_Click() {

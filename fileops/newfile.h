@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 
 namespace plat {
 class DriveListBox;
@@ -104,6 +105,10 @@ class newfile : public QDialog {
 
   private:
     void driveChange(plat::DriveListBox* drive, plat::DirListBox* dir);
+    // The document and bitmap steps: the path from the preview, the name checked, the question
+    // before a file is replaced, the writing, the button unless noButton is marked.
+    void createFile(QLabel* preview, QLineEdit* name, QCheckBox* noButton, const QString& failure,
+                    const std::function<void()>& write);
     // Asks before a file is replaced; false when the user keeps the old one.
     bool mayReplace();
     // Reports a name the dialog refuses; true when the name is fine.
