@@ -37,7 +37,8 @@ btnchange::btnchange(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::Beve
     g->addWidget(no, 5, 1);
     resize(plat::twipsToPx(5400), plat::twipsToPx(4800));
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
+    // A choice in the list, by mouse or keys; the current row a focus gives is no choice.
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] { List1_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
     // A list of another page's buttons, or of buttons that have moved, must not be acted on.
@@ -57,14 +58,14 @@ void btnchange::Form_Load() {
 
 void btnchange::List1_Click() {
     const int j = List1->currentRow();
-    if (j < 0) return;
+    if (j < 0 || !List1->currentItem()->isSelected()) return;
     sir->setText(owner_->buttons.valid(j) ? owner_->btnCaption[size_t(j)] : QString());
     ok->setEnabled(mir->text() != sir->text());
 }
 
 void btnchange::ok_Click() {
     const int j = List1->currentRow();
-    if (j < 0) return;
+    if (j < 0 || !List1->currentItem()->isSelected()) return;
     if (j == swapBtn) {
         sir->clear();
         ok->setEnabled(false);

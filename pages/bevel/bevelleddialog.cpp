@@ -4,6 +4,8 @@
 namespace core {
 
 BevelledDialog::BevelledDialog(QWidget* parent, int bevelInner) : QDialog(parent), surface_(this) {
+    // A dialog border: a title and a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     bevel.setClient(&surface_);
     bevel.setCanvas(&surface_);
     bevel.setStyle3D(5);

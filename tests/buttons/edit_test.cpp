@@ -266,6 +266,13 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     EXPECT_EQ(d->List1->item(1)->text(), QStringLiteral("F1"));
     EXPECT_EQ(d->mir->text(), QStringLiteral("F0"));
     EXPECT_FALSE(d->ok->isEnabled());
+    // A current row without a choice (the list taking the focus) chooses nothing.
+    d->List1->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(d->sir->text(), QString());
+    EXPECT_FALSE(d->ok->isEnabled());
+    d->ok_Click();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(w->btnCaption[1], QStringLiteral("F1"));
     struct Click {
         int row;
         QString sir;
