@@ -59,6 +59,8 @@ void btnchange::Form_Load() {
 void btnchange::List1_Click() {
     const int j = List1->currentRow();
     if (j < 0 || !List1->currentItem()->isSelected()) return;
+    // Both names as the table holds them now: a button renamed meanwhile shows its new name.
+    mir->setText(owner_->buttons.valid(swapBtn) ? owner_->btnCaption[size_t(swapBtn)] : QString());
     sir->setText(owner_->buttons.valid(j) ? owner_->btnCaption[size_t(j)] : QString());
     ok->setEnabled(mir->text() != sir->text());
 }

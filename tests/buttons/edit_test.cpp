@@ -292,6 +292,13 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     EXPECT_FALSE(d->ok->isEnabled());
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(w->btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
+
+    // Renamed while the dialog is open: the next choice compares the new name.
+    env->dialogs.inputAnswers = {QStringLiteral("F1")};
+    w->tch_Click();
+    d->List1->setCurrentRow(1);
+    EXPECT_EQ(d->mir->text(), QStringLiteral("F1"));
+    EXPECT_FALSE(d->ok->isEnabled());
 }
 
 TEST_F(EditTest, SwapTradesEntriesAndPicturesOfTheButtonItWasOpenedFor) {
