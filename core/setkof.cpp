@@ -60,6 +60,8 @@ setkof::setkof(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset
     ok->setObjectName("ok");
     can = new QPushButton(QStringLiteral("CANCEL"), this);
     can->setObjectName("can");
+    // Enter in the width box means OK, not the first button of the dialog ("Up").
+    ok->setDefault(true);
 
     auto* g = new QGridLayout(this);
     g->setContentsMargins(16, 16, 16, 16);

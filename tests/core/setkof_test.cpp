@@ -119,6 +119,19 @@ TEST_F(SetkofTest, ButtonsShowTheResultingWidthInTheBox) {
     });
 }
 
+TEST_F(SetkofTest, EnterAfterTypingIsOk) {
+    startWith(settings(1, 1000), 1);
+    dialog([&](core::setkof* f) {
+        f->op3->setChecked(true);
+        type(f, "1200");
+        QTest::keyClick(f->wds1, Qt::Key_Return);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(w->Width(), 1200);
+    EXPECT_EQ(w->optMouseIcon, 3);
+}
+
 TEST_F(SetkofTest, CancelRestoresWidthAndColourAndKeepsTheRest) {
     struct Case {
         const char* what;
