@@ -1,5 +1,5 @@
-// The real program on a private X display: first start, the orderly end on SIGTERM and a file
-// dropped from another X client.
+// The real program on a private X display: first start, the orderly end on SIGTERM, a file
+// dropped from another X client and the settings dialog worked with the keyboard.
 #include "platform/codepage.h"
 #include "support/testenv.h"
 #include "xsession.h"
@@ -54,7 +54,8 @@ TEST_F(ProgramTest, FirstStartMakesTheFilesAndPinsTheWindowToTheLeftEdge) {
     EXPECT_EQ(g->width(), 67);
     EXPECT_EQ(g->height(), 768);
     // The title is the name of the page on screen.
-    EXPECT_EQ(x->run("xdotool", {"getwindowname", prog.mainWindowId()}).trimmed(), QStringLiteral("ページ１"));
+    EXPECT_EQ(x->run("xdotool", {"getwindowname", prog.mainWindowId()}).trimmed(),
+              QStringLiteral("ページ１"));
 
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
     EXPECT_EQ(testenv::readFile(prog.windowsDir() + "/zns14.ini"),
@@ -134,6 +135,41 @@ TEST_F(ProgramTest, AFileDraggedFromAnotherClientBecomesAButton) {
     EXPECT_EQ(lines[0], " 0");
     EXPECT_EQ(lines[2], "Z:" + QString(file).replace('/', '\\'));
     EXPECT_EQ(lines[4], "dropped.txt");
+}
+
+TEST_F(ProgramTest, WidthTypedInTheSettingsDialogIsSavedAtTheEnd) {
+    e2e::Program prog(*x);
+    prog.start();
+    const std::optional<QRect> g = prog.mainWindowGeometry();
+    ASSERT_TRUE(g.has_value());
+    e2e::settle(2500);
+    // The menu button under the clock strip, then 設定 > ぬもZelnoriの設定 with the keys.
+    x->run("xdotool",
+           {"mousemove", QString::number(g->x() + 20), QString::number(g->y() + 24), "click", "1"});
+    e2e::settle(600);
+    for (const char* key : {"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"}) {
+        x->run("xdotool", {"key", key});
+        e2e::settle(150);
+    }
+    QString dialog;
+    for (int i = 0; i < 50 && dialog.isEmpty(); ++i) {
+        dialog = x->run("xdotool", {"search", "--onlyvisible", "--name", "ぬもZelnoriの設定"}).trimmed();
+        if (dialog.isEmpty()) e2e::settle(100);
+    }
+    ASSERT_FALSE(dialog.isEmpty()) << "the settings dialog did not open";
+    dialog = dialog.split('\n').first();
+    x->run("xdotool", {"windowfocus", "--sync", dialog});
+    e2e::settle(300);
+    // The width box has the focus; Enter is OK.
+    x->run("xdotool", {"key", "ctrl+a"});
+    x->run("xdotool", {"type", "--delay", "60", "1300"});
+    e2e::settle(200);
+    x->run("xdotool", {"key", "Return"});
+    e2e::settle(500);
+
+    EXPECT_EQ(prog.terminate(SIGTERM), 0);
+    EXPECT_EQ(testenv::readFile(prog.windowsDir() + "/zns14.ini"),
+              sjis({" 1", " 0", " 1300", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
 }
 
 } // namespace
