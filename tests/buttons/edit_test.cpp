@@ -162,7 +162,10 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
 
 TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
     const QString folder = makeFolder("C:\\TOOLS");
-    const QString program = makeFile("C:\\TOOLS\\EDIT.ICO", icoBytes());
+    const QString iconFile = makeFile("C:\\TOOLS\\EDIT.ICO", icoBytes());
+    const QString program = makeFile("C:\\TOOLS\\RUNME", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(env->host(program),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString text = makeFile("C:\\DATA\\MEMO.TXT", "memo\n");
     const QString link = makeFile("C:\\DATA\\APP.LNK", QByteArray("\x00\x01\x02\xff", 4));
     struct Case {
@@ -171,7 +174,8 @@ TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
         Entry expected;
     };
     const Case cases[] = {
-        {"a program with its own icon", program, {program, "EDIT.ICO", program, 0}},
+        {"a program: its own icon", program, {program, "RUNME", program, 0}},
+        {"an icon file: itself", iconFile, {iconFile, "EDIT.ICO", iconFile, 0}},
         {"a document: its program's icon", text, {text, "MEMO.TXT", fixtureEditor().scriptWin(), 0}},
         {"a shortcut without a program", link, {link, "APP.LNK", shellLibrary(), 29}},
     };
