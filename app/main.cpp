@@ -49,21 +49,10 @@ int main(int argc, char** argv) {
     plat::setupIconTheme();
 
     core::FileZelnori window;
-    // An end asked for from outside while the splash is up waits until the start is complete,
-    // so that what is written is the state that was read.
-    bool started = false;
-    bool endRequested = false;
-    plat::onExternalEnd([&] {
-        if (started)
-            window.Form_Unload(false);
-        else
-            endRequested = true;
-    });
-    if (!window.Form_Load()) return 0; // another copy is running
-    started = true;
-    if (endRequested) {
-        window.Form_Unload(false);
-        return 0;
-    }
+    // An end asked for from outside while the splash is up waits until the start is complete
+    // (the window sees to that), so that what is written is the state that was read.
+    plat::onExternalEnd([&window] { window.Form_Unload(false); });
+    if (!window.Form_Load()) return window.exitCode(); // another copy runs, or the start failed
+    if (window.hasEnded()) return 0;                   // ended while it started
     return app.exec();
 }

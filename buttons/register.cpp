@@ -44,7 +44,18 @@ bool FileZelnori::pageFull(bool systemModal) {
     return true;
 }
 
+// A name with a line break could not be kept in the page file, whose lines hold one value each.
+bool FileZelnori::refuseLineBreak(const QString& path, bool systemModal) {
+    if (!hasLineBreak(path)) return false;
+    plat::MsgBox(QStringLiteral("名前に改行が含まれているため、ボタンに登録できません。\n%1")
+                     .arg(withoutLineBreaks(path)),
+                 plat::vbOKOnly | plat::vbCritical | (systemModal ? plat::vbSystemModal : 0),
+                 QStringLiteral("ボタンの登録"));
+    return true;
+}
+
 bool FileZelnori::registerFolder(const QString& path, bool systemModal) {
+    if (refuseLineBreak(path, systemModal)) return false;
     const QString library = wdir + QStringLiteral("\\system\\shell32.dll");
     clearPic1();
     const plat::HICON h = plat::ExtractIcon(library, 3);
@@ -64,6 +75,7 @@ bool FileZelnori::registerFolder(const QString& path, bool systemModal) {
 }
 
 bool FileZelnori::registerPlainFile(const QString& path, bool systemModal) {
+    if (refuseLineBreak(path, systemModal)) return false;
     const plat::HICON h = plat::ExtractIcon(path, 0);
     if (h > 1) {
         clearPic1();
@@ -131,7 +143,9 @@ void FileZelnori::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
             Text1 = item;
         }
         const QString p = Text1;
-        if (plat::GetAttrOr(p, 0) == plat::vbDirectory) {
+        // A name that no longer exists (or never did) ends here, as any other error does.
+        const int attributes = plat::GetAttr(p);
+        if (attributes == plat::vbDirectory) {
             const bool added = registerFolder(p, true);
             release();
             if (added) growPanelStep3();

@@ -1,4 +1,5 @@
 #include "datafiles.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,12 +18,13 @@ double Val(const QString& text) {
     };
     skipBlanks();
     if (i + 1 < n && text[i] == '&' && (text[i + 1] == 'H' || text[i + 1] == 'h')) {
-        long long v = 0;
+        // Sixteen digits at most, in an unsigned sum that cannot overflow.
+        unsigned long long v = 0;
         int digits = 0;
         for (i += 2; i < n && digits < 16; ++i, ++digits) {
             int d = QString("0123456789ABCDEF").indexOf(text[i].toUpper());
             if (d < 0) break;
-            v = v * 16 + d;
+            v = v * 16 + unsigned(d);
         }
         return double(v);
     }
@@ -82,33 +84,103 @@ Settings parseSettings(const QStringList& lines) {
     return s;
 }
 
-QStringList formatSettings(const Settings& s) {
+namespace {
+
+bool within(long long v, long long lo, long long hi) {
+    return v >= lo && v <= hi;
+}
+
+// Puts every value outside its range back to its default; returns how many were.
+int repairSettings(Settings& s, int pageCountDefault) {
+    const Settings d;
+    int repaired = 0;
+    auto fix = [&repaired](auto& value, bool ok, auto def) {
+        if (ok) return;
+        value = def;
+        ++repaired;
+    };
+    fix(s.pageCount, within(s.pageCount, 1, MaxPages), std::clamp(pageCountDefault, 1, MaxPages));
+    fix(s.optExtractDir, within(s.optExtractDir, 0, 1), d.optExtractDir);
+    fix(s.width, within(s.width, 700, 1500), d.width);
+    fix(s.backColor, within(s.backColor, 0, 0xFFFFFF), d.backColor);
+    fix(s.optMouseIcon, within(s.optMouseIcon, 0, 15), d.optMouseIcon);
+    fix(s.optRunStyle, within(s.optRunStyle, 1, 3), d.optRunStyle);
+    fix(s.optAutoHide, within(s.optAutoHide, 0, 1), d.optAutoHide);
+    fix(s.optNoTips, within(s.optNoTips, 0, 1), d.optNoTips);
+    return repaired;
+}
+
+} // namespace
+
+Settings checkedSettings(const QStringList& lines, int pageCountDefault, bool* damaged) {
+    // Lines that are not there keep their defaults rather than reading 0.
+    QStringList all = lines;
+    const QStringList defaults = formatSettings(Settings{});
+    for (qsizetype i = all.size(); i < defaults.size(); ++i)
+        all << defaults[i];
+    Settings s = parseSettings(all);
+    if (lines.isEmpty()) s.pageCount = 0; // the default below
+    const int repaired = repairSettings(s, pageCountDefault);
+    if (damaged) *damaged = lines.size() < defaults.size() || repaired > 0;
+    return s;
+}
+
+QStringList formatSettings(const Settings& settings) {
+    Settings s = settings;
+    repairSettings(s, 1);
     return {Str(s.pageCount),    Str(s.optExtractDir), Str(s.width),       Str(s.left),     Str(s.backColor),
             Str(s.optMouseIcon), Str(s.optRunStyle),   Str(s.optAutoHide), Str(s.optNoTips)};
 }
 
-std::optional<PageData> parsePage(const QStringList& lines) {
-    if (lines.size() < 2) return std::nullopt;
-    const int h = intVal(lines[0]);
+bool isFirstStartMarker(const QStringList& lines) {
+    return !lines.isEmpty() && lines[0] == QLatin1String("0");
+}
+
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+QString withoutLineBreaks(const QString& text) {
+    if (!hasLineBreak(text)) return text;
+    QString out = text;
+    out.remove(QLatin1Char('\r'));
+    out.remove(QLatin1Char('\n'));
+    return out;
+}
+
+PageData parsePage(const QStringList& lines) {
     PageData page;
-    page.name = lines[1];
-    if (h == EmptyPageMarker) return page;
-    if (h < 0 || h >= MaxButtons) return std::nullopt;
-    if (lines.size() < 2 + 4 * (h + 1)) return std::nullopt;
-    page.buttons.reserve(size_t(h + 1));
-    for (int i = 0; i <= h; ++i) {
-        const int at = 2 + 4 * i;
+    if (lines.isEmpty()) {
+        page.damaged = true;
+        return page;
+    }
+    const long long h = roundVal(lines[0]);
+    if (lines.size() >= 2) page.name = lines[1];
+    if (h == EmptyPageMarker) return page; // also the bare "999" of a page not yet saved
+    // A usable count announces 1 to 999 entries; any other first line still leaves the name and
+    // whatever complete entries follow it.
+    const bool counted = h >= 0 && h < MaxButtons;
+    page.announced = counted ? int(h) + 1 : -1;
+    const qsizetype present = lines.size() >= 2 ? (lines.size() - 2) / 4 : 0;
+    const qsizetype take =
+        std::min<qsizetype>(std::min<qsizetype>(present, MaxButtons), counted ? h + 1 : present);
+    page.damaged = !counted || take < h + 1;
+    page.buttons.reserve(size_t(take));
+    for (qsizetype i = 0; i < take; ++i) {
+        const qsizetype at = 2 + 4 * i;
         page.buttons.push_back({lines[at], lines[at + 1], lines[at + 2], intVal(lines[at + 3])});
     }
     return page;
 }
 
 QStringList formatPage(const QString& name, const std::vector<ButtonEntry>& buttons) {
+    if (buttons.empty()) return {QString::number(EmptyPageMarker), withoutLineBreaks(name)};
     QStringList out;
-    if (buttons.empty()) return {QString::number(EmptyPageMarker), name};
-    out << Str((long long)buttons.size() - 1) << name;
+    out.reserve(qsizetype(2 + 4 * buttons.size()));
+    out << Str((long long)buttons.size() - 1) << withoutLineBreaks(name);
     for (const ButtonEntry& b : buttons)
-        out << b.path << b.iconFile << b.caption << Str(b.iconIndex);
+        out << withoutLineBreaks(b.path) << withoutLineBreaks(b.iconFile) << withoutLineBreaks(b.caption)
+            << Str(b.iconIndex);
     return out;
 }
 

@@ -7,7 +7,6 @@
 // caption, icon index). Numbers carry a blank where a minus sign would stand.
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <vector>
 
 namespace core {
@@ -44,7 +43,15 @@ struct Settings {
 
 // Missing lines read 0, as an empty line does.
 Settings parseSettings(const QStringList& lines);
+// The settings as startup applies them: missing lines and values outside their range take
+// their defaults, pageCountDefault standing in for a page count outside 1 to 9. damaged tells
+// whether any did. Ranges: pages 1-9, width 700-1500 twips, colour 0-&HFFFFFF, pointer 0-15,
+// launch style 1-3, the three switches 0-1; the left edge takes any value.
+Settings checkedSettings(const QStringList& lines, int pageCountDefault, bool* damaged = nullptr);
+// Values outside their range are written as their defaults.
 QStringList formatSettings(const Settings& s);
+// The very first start's settings file: its first line is the bare "0".
+bool isFirstStartMarker(const QStringList& lines);
 
 struct ButtonEntry {
     QString path;
@@ -57,12 +64,21 @@ struct ButtonEntry {
 struct PageData {
     QString name;
     std::vector<ButtonEntry> buttons;
+    // The file held less than its first line announced, or a first line that is no button
+    // count: buttons holds every complete entry it did hold.
+    bool damaged = false;
+    int announced = 0; // buttons the first line announced; -1 when it is no count
 };
 
-// Parses a page file. A file that ends early (also the single line "999" of a page that has
-// not been saved yet) gives nullopt; the caller shows it as an empty page without a name.
-std::optional<PageData> parsePage(const QStringList& lines);
+// Reads a page file leniently: the name and every complete entry, never more than 999. The
+// single line "999" of a page that has not been saved yet is an empty page without a name.
+PageData parsePage(const QStringList& lines);
+// Line breaks in a value never reach the file: they are left out.
 QStringList formatPage(const QString& name, const std::vector<ButtonEntry>& buttons);
+
+// text without its CR and LF characters.
+QString withoutLineBreaks(const QString& text);
+bool hasLineBreak(const QString& text);
 
 // The first-start files.
 QStringList defaultSettingsLines(); // {"0"}

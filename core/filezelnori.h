@@ -20,6 +20,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -160,8 +162,10 @@ class FileZelnori : public QWidget {
     int ScaleHeight() const; // inner height, pixels
     long BackColor() const { return backColor_; }
     void setBackColor(long bgr);
-    QString Caption() const { return windowTitle(); }
-    void setCaption(const QString& c) { setWindowTitle(c); }
+    // The name of the page on screen, whole; the title bar shows at most its first
+    // MaxTitleLength characters.
+    QString Caption() const { return caption_; }
+    void setCaption(const QString& c);
     int H() const; // height of a button
     // Mouse pointer of btn(0) (copied by buttons loaded later) and its custom icon (2 fish, 3 cat).
     int btnMousePointer = vbDefault;
@@ -169,16 +173,22 @@ class FileZelnori : public QWidget {
     void applyButtonPointer(PanelButton* b) const;
 
     // ---- startup (the load handler) ----
-    // Runs the whole start. False when another copy is running: the program ends at once.
+    // Runs the whole start. False when the program must end at once: another copy is running
+    // (exitCode() 0) or the start failed and was reported (exitCode() not 0). An end asked for
+    // while the start runs waits for it and is carried out before this returns.
     bool Form_Load();
     Splash* splash() const { return splash_; }
+    bool hasEnded() const { return ended_; }
+    int exitCode() const { return exitCode_; }
 
     // ---- data files ----
     void CreateDefaultFiles();
     QString ReadPageName(int n);
-    void ReadPage(int n);  // page switch and deletion form
-    void WritePage(int n); // throws plat::RuntimeError when the file cannot be written
-    void WriteSettings();  // throws plat::RuntimeError
+    void ReadPage(int n); // page switch and deletion form
+    // Throws plat::RuntimeError when the file cannot be written. A page whose file could not be
+    // read is not written while it is unchanged; the same holds for the settings.
+    void WritePage(int n);
+    void WriteSettings(); // throws plat::RuntimeError
     void MakeWindowsDirCurrent();
     std::vector<ButtonEntry> entries() const;
 
@@ -200,9 +210,11 @@ class FileZelnori : public QWidget {
     void Ltime_MouseMove(int button, int shift, int x, int y);
     void end_Click();
     void end3_Click();
-    // The unload: settings and the page on screen are written, then the program ends.
-    // interactive: a failed save asks whether to end anyway (menu, close box); from outside
-    // (signals, session end) it is only reported. Returns false when the user chose to stay.
+    // The unload: settings and the page on screen are written, each on its own, then the
+    // program ends. interactive: a failed save asks whether to end anyway (menu, close box);
+    // from outside (signals, session end) it is only reported, on standard error and as a
+    // notification, and nothing waits. Returns false when the user chose to stay, and while the
+    // start runs (the end then follows the start).
     bool Form_Unload(bool interactive = true);
     // Scroll bar value kept within its maximum, table moved to match.
     void clampScroll();
@@ -227,6 +239,8 @@ class FileZelnori : public QWidget {
     bool isDuplicate(const QString& path, bool systemModal);
     // A page holds at most 999 buttons; a further one is refused with a message.
     bool pageFull(bool systemModal);
+    // Refuses, with a message, a target whose name holds a line break.
+    bool refuseLineBreak(const QString& path, bool systemModal);
     // Registers a folder button (dialog and drop). False when refused.
     bool registerFolder(const QString& path, bool systemModal);
     // Registers a file button whose path is known not to be an archive. False when refused.
@@ -300,8 +314,19 @@ class FileZelnori : public QWidget {
     // Loads entries into slots; startup adds the splash texts and its own growth test.
     int loadEntries(const std::vector<ButtonEntry>& entries, bool startup);
     void showEmptyPage(const QString& name);
-    // The page file of page n, parsed; nullopt when it is missing, unreadable or ends early.
-    std::optional<PageData> readPageFile(int n);
+    // The page file of page n as far as it could be read.
+    struct LoadedPage {
+        PageData data;
+        bool missing = false;
+        QString unreadable; // why the file could not be read; empty when it was
+    };
+    LoadedPage readPageFile(int n);
+    // After a page has been read for showing: remembers an unreadable page, so that it is not
+    // written over unchanged, and tells the user about a damaged one (now, or after the splash).
+    void notePageRead(int n, const LoadedPage& page);
+    void notice(const QString& text, const QString& title);
+    bool startUp();
+    void failStart(const QString& text);
     void applyMousePointerSetting(int value);
     void reportSaveError(const QString& file, const QString& why);
 
@@ -313,7 +338,21 @@ class FileZelnori : public QWidget {
     Splash* splash_ = nullptr;
     bool ended_ = false;
     QPointer<btnchange> swapDialog_;
+    bool starting_ = false;
+    bool endPending_ = false;     // an end was asked for while the start ran
+    bool endFromOutside_ = false; // ... and at least once from outside
+    int exitCode_ = 0;
+    QString caption_;
+    // The lines of a file that could not be read, as they would be written while unchanged
+    // (for the page: its number and its lines).
+    std::optional<std::pair<int, QStringList>> pageGuard_;
+    std::optional<QStringList> settingsGuard_;
+    // Notices of the start, shown once the splash has gone.
+    std::vector<std::pair<QString, QString>> startNotices_;
 };
+
+// The title bar shows at most this many characters of a page name.
+constexpr int MaxTitleLength = 260;
 
 // CenterForm: places a form in the middle of the screen.
 void CenterForm(QWidget* form);

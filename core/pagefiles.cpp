@@ -2,6 +2,7 @@
 #include "core/filezelnori.h"
 #include "core/splash.h"
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/icons.h"
@@ -13,7 +14,9 @@ namespace core {
 void FileZelnori::CreateDefaultFiles() {
     MakeWindowsDirCurrent();
     plat::writeTextFile(SettingsFile, defaultSettingsLines());
-    plat::writeTextFile(pageFileName(1), defaultPageLines());
+    // A first page that is already there keeps its buttons and its name.
+    if (!plat::DirExists(pageFileName(1), plat::vbHidden | plat::vbSystem | plat::vbDirectory))
+        plat::writeTextFile(pageFileName(1), defaultPageLines());
 }
 
 QString FileZelnori::ReadPageName(int n) {
@@ -38,13 +41,25 @@ void FileZelnori::WriteSettings() {
     s.optRunStyle = optRunStyle;
     s.optAutoHide = optAutoHide;
     s.optNoTips = optNoTips;
-    plat::writeTextFile(SettingsFile, formatSettings(s));
+    const QStringList lines = formatSettings(s);
+    if (settingsGuard_ && *settingsGuard_ == lines) return; // unreadable, and nothing changed
+    plat::writeTextFile(SettingsFile, lines);
+    settingsGuard_.reset();
 }
 
 void FileZelnori::WritePage(int n) {
     MakeWindowsDirCurrent();
     pageFile = pageFileName(n);
-    plat::writeTextFile(pageFile, formatPage(Caption(), entries()));
+    const QStringList lines = formatPage(Caption(), entries());
+    if (pageGuard_ && pageGuard_->first == n && pageGuard_->second == lines) return; // unreadable, unchanged
+    plat::writeTextFile(pageFile, lines);
+    if (pageGuard_ && pageGuard_->first == n) pageGuard_.reset();
+}
+
+void FileZelnori::setCaption(const QString& c) {
+    caption_ = c;
+    // A name may be as long as the file holds it; the title bar gets a bounded part of it.
+    setWindowTitle(c.size() > MaxTitleLength ? c.left(MaxTitleLength) + QStringLiteral("…") : c);
 }
 
 void FileZelnori::showEmptyPage(const QString& name) {
@@ -60,30 +75,72 @@ void FileZelnori::showEmptyPage(const QString& name) {
     optRunStyle = 1;
 }
 
-std::optional<PageData> FileZelnori::readPageFile(int n) {
+FileZelnori::LoadedPage FileZelnori::readPageFile(int n) {
     MakeWindowsDirCurrent();
     pageFile = pageFileName(n);
+    LoadedPage page;
     try {
-        return parsePage(plat::readTextFile(pageFile));
-    } catch (const plat::RuntimeError&) {
-        return std::nullopt; // a page whose file is gone or unreadable shows as an empty page
+        page.data = parsePage(plat::readTextFile(pageFile));
+    } catch (const plat::RuntimeError& e) {
+        // A page whose file is gone shows as an empty page without a name; one that is there
+        // but cannot be read shows so too, and its file is left alone.
+        page.data = PageData();
+        if (e.number() == plat::ErrFileNotFound || e.number() == plat::ErrPathNotFound)
+            page.missing = true;
+        else
+            page.unreadable = e.text();
+    }
+    return page;
+}
+
+void FileZelnori::notice(const QString& text, const QString& title) {
+    if (starting_)
+        startNotices_.emplace_back(text, title);
+    else
+        plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title);
+}
+
+void FileZelnori::notePageRead(int n, const LoadedPage& page) {
+    const QString file = wdir + QLatin1Char('\\') + pageFileName(n);
+    pageGuard_.reset();
+    if (!page.unreadable.isEmpty()) {
+        pageGuard_.emplace(n, formatPage(QString(), {}));
+        notice(QStringLiteral("ページファイル %1 を読み込めませんでした。\n%2\n"
+                              "このページは空のページとして表示します。ページを変更しない限り、"
+                              "ファイルには書き込みません。")
+                   .arg(file, page.unreadable),
+               QStringLiteral("ページエラー"));
+    } else if (page.data.damaged) {
+        const QString held =
+            page.data.announced > 0
+                ? QStringLiteral("（ファイルには %1 個と記録されていました）").arg(page.data.announced)
+                : QString();
+        notice(QStringLiteral("ページファイル %1 は壊れていました。\n"
+                              "ページ名と、読み取れた %2 個のボタン%3を読み込みました。\n"
+                              "次にこのページを保存すると、読み込んだ内容で書き直されます。")
+                   .arg(file)
+                   .arg(page.data.buttons.size())
+                   .arg(held),
+               QStringLiteral("ページエラー"));
     }
 }
 
 void FileZelnori::ReadPage(int n) {
-    const std::optional<PageData> data = readPageFile(n);
-    if (!data || data->buttons.empty()) {
-        showEmptyPage(data ? data->name : QString());
+    const LoadedPage page = readPageFile(n);
+    notePageRead(n, page);
+    const PageData& data = page.data;
+    if (data.buttons.empty()) {
+        showEmptyPage(data.name);
         return;
     }
-    setCaption(data->name);
-    Pchange[size_t(curPage)]->setText(data->name);
+    setCaption(data.name);
+    Pchange[size_t(curPage)]->setText(data.name);
     plat::setBusyCursor(true);
-    const int dropped = loadEntries(data->buttons, false);
+    const int dropped = loadEntries(data.buttons, false);
     layoutAfterLoad();
     setEnabled(true);
     unsetCursor();
-    btnCount = int(data->buttons.size()) - dropped;
+    btnCount = int(data.buttons.size()) - dropped;
     plat::setBusyCursor(false);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/instance.h"
+#include "platform/notify.h"
 #include "platform/screen.h"
 #include <QCoreApplication>
 #include <QMenu>
@@ -148,21 +149,42 @@ void FileZelnori::reportSaveError(const QString& file, const QString& why) {
 }
 
 bool FileZelnori::Form_Unload(bool interactive) {
-    if (ended_) return true;
-    QString failed;
-    try {
-        MakeWindowsDirCurrent();
-        failed = SettingsFile;
-        WriteSettings();
-        failed = pageFileName(curPage);
-        WritePage(curPage);
-        failed.clear();
-    } catch (const plat::RuntimeError& e) {
-        reportSaveError(wdir + "\\" + failed, e.text());
-        if (interactive &&
-            plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
-                         plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認")) != plat::vbYes)
-            return false;
+    if (ended_) {
+        if (onEnd) onEnd(); // asked again: the end goes on
+        return true;
+    }
+    if (starting_) {
+        // The start has not shown what it read yet: the end follows it.
+        endPending_ = true;
+        endFromOutside_ = endFromOutside_ || !interactive;
+        return false;
+    }
+    // Each file on its own: one that cannot be written does not keep the other from being saved.
+    std::vector<std::pair<QString, QString>> failures;
+    auto save = [&](const QString& file, const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const plat::RuntimeError& e) {
+            failures.emplace_back(wdir + QLatin1Char('\\') + file, e.text());
+        }
+    };
+    save(SettingsFile, [this] { WriteSettings(); });
+    save(pageFileName(curPage), [this] { WritePage(curPage); });
+    if (!failures.empty()) {
+        if (interactive) {
+            for (const auto& [file, why] : failures)
+                reportSaveError(file, why);
+            if (plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
+                             plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認")) != plat::vbYes)
+                return false;
+        } else {
+            // Nobody may be there to answer: nothing waits for a reply.
+            for (const auto& [file, why] : failures)
+                plat::reportWithoutWaiting(
+                    QStringLiteral("保存エラー"),
+                    QStringLiteral("%1 に保存できませんでした。%2 変更は保存されていません。")
+                        .arg(file, why));
+        }
     }
     ended_ = true;
     Timer2->stop();

@@ -5,6 +5,7 @@
 #include "core/tooltip.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -32,8 +33,47 @@ void FileZelnori::MakeWindowsDirCurrent() {
 }
 
 bool FileZelnori::Form_Load() {
-    // 1. One copy only.
-    if (!plat::acquireSingleInstance()) return false;
+    starting_ = true;
+    bool started = false;
+    try {
+        started = startUp();
+    } catch (const plat::RuntimeError& e) {
+        failStart(e.text());
+    } catch (const std::exception& e) {
+        failStart(QString::fromLocal8Bit(e.what()));
+    }
+    starting_ = false;
+    if (!started) return false;
+    // An end asked for during the start: the state that was read is the state written.
+    if (endPending_ && Form_Unload(!endFromOutside_)) return true;
+    for (const auto& [text, title] : startNotices_)
+        plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title);
+    startNotices_.clear();
+    return true;
+}
+
+void FileZelnori::failStart(const QString& text) {
+    exitCode_ = 1;
+    delete splash_;
+    splash_ = nullptr;
+    hide();
+    plat::MsgBox(QStringLiteral("ぬもZelnoriを起動できませんでした。\n%1").arg(text),
+                 plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
+    plat::releaseSingleInstance();
+}
+
+bool FileZelnori::startUp() {
+    // 1. One copy only. A data home where not even the lock can be made is no other copy.
+    QString why;
+    switch (plat::acquireSingleInstance(&why)) {
+    case plat::InstanceLock::Acquired:
+        break;
+    case plat::InstanceLock::OtherCopy:
+        return false;
+    case plat::InstanceLock::Failed:
+        failStart(QStringLiteral("データフォルダに書き込めません。\n%1").arg(why));
+        return false;
+    }
     // 2. Dropped files reach dropEvent (accepted since the window was made).
     // 3. Tooltip state, hourglass over the window.
     tipWindow()->tipShown = 0;
@@ -70,27 +110,64 @@ bool FileZelnori::Form_Load() {
     };
     for (const auto& [file, action] : tools)
         if (plat::DirExists(QString::fromLatin1(file), plat::vbNormal)) action->setEnabled(true);
-    // 13, 14. The settings, made on the first start.
-    if (!plat::DirExists(SettingsFile, plat::vbNormal)) CreateDefaultFiles();
+    // Files that saves cut short by a kill left behind.
+    plat::removeStaleSaves(SettingsFile);
+    for (int n = 1; n <= MaxPages; ++n)
+        plat::removeStaleSaves(pageFileName(n));
+    // 13, 14. The settings, made on the first start. A settings file exists whatever its
+    // attributes; a folder in its place can never be saved and stops the start.
+    if (plat::FolderExists(SettingsFile))
+        throw plat::RuntimeError(
+            plat::ErrPathFileAccess,
+            QStringLiteral("設定ファイル %1\\%2 がフォルダになっています。").arg(wdir, SettingsFile));
+    const bool created = !plat::DirExists(SettingsFile, plat::vbHidden | plat::vbSystem);
+    if (created) CreateDefaultFiles();
     QStringList lines;
+    QString unreadable;
     try {
         lines = plat::readTextFile(SettingsFile);
-    } catch (const plat::RuntimeError&) {
-        lines.clear(); // an unreadable settings file starts like the first time
+    } catch (const plat::RuntimeError& e) {
+        unreadable = e.text();
     }
-    const Settings st = parseSettings(lines);
+    // 15. First start: the bare "0" of a new settings file, while page 1 holds no buttons.
+    if (unreadable.isEmpty() && isFirstStartMarker(lines)) {
+        const LoadedPage first = readPageFile(1);
+        if (first.unreadable.isEmpty() && !first.data.damaged && first.data.buttons.empty()) {
+            pageCount = 1;
+            // The first page's name as the page file holds it, so that the first save keeps it.
+            setCaption(first.data.name);
+            Pchange[1]->setText(first.data.name);
+            finishEmptyFirstPage();
+            return true;
+        }
+    }
+    // Any other settings file that cannot be used whole keeps every page file: values that
+    // are missing or out of range take their defaults, and the page count is the number of
+    // page files there are.
+    int present = 0;
+    while (present < MaxPages && plat::DirExists(pageFileName(present + 1), plat::vbHidden | plat::vbSystem))
+        ++present;
+    bool damaged = false;
+    const Settings st = checkedSettings(unreadable.isEmpty() ? lines : QStringList(), present, &damaged);
+    const QString settingsPath = wdir + QLatin1Char('\\') + SettingsFile;
+    if (created) {
+        notice(QStringLiteral("設定ファイル %1 が見つからなかったため、設定を初期値に戻しました。\n"
+                              "ページファイル（%2 ページ分）はそのまま使います。")
+                   .arg(settingsPath)
+                   .arg(st.pageCount),
+               QStringLiteral("設定エラー"));
+    } else if (!unreadable.isEmpty()) {
+        settingsGuard_ = formatSettings(st);
+        notice(QStringLiteral("設定ファイル %1 を読み込めなかったため、設定を初期値に戻しました。\n%2\n"
+                              "設定を変更しない限り、このファイルには書き込みません。")
+                   .arg(settingsPath, unreadable),
+               QStringLiteral("設定エラー"));
+    } else if (damaged) {
+        notice(QStringLiteral("設定ファイル %1 が壊れていたため、読み取れなかった設定を初期値に戻しました。")
+                   .arg(settingsPath),
+               QStringLiteral("設定エラー"));
+    }
     pageCount = st.pageCount;
-    // 15. First start.
-    if (pageCount == 0) {
-        pageCount = 1;
-        // The first page's name as the new page file holds it, so that the first save keeps it.
-        const QString name = ReadPageName(1);
-        setCaption(name);
-        Pchange[1]->setText(name);
-        finishEmptyFirstPage();
-        return true;
-    }
-    pageCount = std::clamp(pageCount, 1, MaxPages);
     // 16. The rest of the settings, applied in order.
     optExtractDir = st.optExtractDir;
     setWidth(st.width);
@@ -106,16 +183,18 @@ bool FileZelnori::Form_Load() {
     for (int n = 1; n <= pageCount; ++n)
         Pchange[size_t(n)]->setText(ReadPageName(n));
     // 18. Page 1.
-    const std::optional<PageData> data = readPageFile(1);
-    if (!data || data->buttons.empty()) {
-        setCaption(data ? data->name : QString());
+    const LoadedPage first = readPageFile(1);
+    notePageRead(1, first);
+    const PageData& data = first.data;
+    if (data.buttons.empty()) {
+        setCaption(data.name);
         finishEmptyFirstPage();
         return true;
     }
-    setCaption(data->name);
-    Pchange[1]->setText(data->name);
-    const int dropped = loadEntries(data->buttons, true);
-    finishLoadedFirstPage(int(data->buttons.size()) - 1, dropped);
+    setCaption(data.name);
+    Pchange[1]->setText(data.name);
+    const int dropped = loadEntries(data.buttons, true);
+    finishLoadedFirstPage(int(data.buttons.size()) - 1, dropped);
     return true;
 }
 

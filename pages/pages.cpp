@@ -86,8 +86,9 @@ void FileZelnori::Pchange_Click(int index) {
 
 void FileZelnori::pnchange_Click() {
     const QString name = Caption();
-    const QString answer = plat::InputBox(name + QStringLiteral("の変更名を入力して下さい"),
-                                          QStringLiteral("ページ名の変更"), name);
+    // A pasted line break would split the name over two lines of the page file.
+    const QString answer = withoutLineBreaks(plat::InputBox(name + QStringLiteral("の変更名を入力して下さい"),
+                                                            QStringLiteral("ページ名の変更"), name));
     if (answer.isEmpty()) return;
     setCaption(answer);
     Pchange[size_t(curPage)]->setText(answer);

@@ -1,14 +1,17 @@
 #include "codepage.h"
 #include "drives.h"
 #include "errors.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -88,27 +91,83 @@ bool isEscape(char16_t c) {
     return c >= 0xDC80 && c <= 0xDCFF;
 }
 
-// CP932 form of one character (a code point as UTF-8), empty when it has none that reads
-// back as the same character.
+// One conversion of a few bytes or one character, without the escapes.
+QString rawDecode(const char* bytes, size_t n) {
+    iconv_t cd = ansiToUtf8().get();
+    char outBuf[16];
+    char* inp = const_cast<char*>(bytes);
+    size_t inLeft = n;
+    char* outp = outBuf;
+    size_t outLeft = sizeof outBuf;
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || inLeft != 0) return {};
+    return QString::fromUtf8(outBuf, outp - outBuf);
+}
+
+QByteArray rawEncode(char32_t cp) {
+    if (QChar::isSurrogate(cp) || cp == 0xFFFD) return {};
+    const QByteArray utf8 = QString::fromUcs4(&cp, 1).toUtf8();
+    iconv_t cd = utf8ToAnsi().get();
+    char outBuf[16];
+    char* inp = const_cast<char*>(utf8.constData());
+    size_t inLeft = size_t(utf8.size());
+    char* outp = outBuf;
+    size_t outLeft = sizeof outBuf;
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || inLeft != 0) return {};
+    return QByteArray(outBuf, outp - outBuf);
+}
+
+// The character that one unit of the code page (a single byte, or a lead byte and its trail)
+// stands for, or 0 when it is none. A unit counts only when that character is written back as
+// the very same bytes: the code page has several forms of some characters, and a form that
+// would come back as another one is kept as bytes instead.
+char32_t unitChar(const char* bytes, size_t n) {
+    const QString s = rawDecode(bytes, n);
+    const QList<uint> cps = s.toUcs4();
+    if (cps.size() != 1) return 0;
+    const QByteArray back = rawEncode(cps[0]);
+    return back == QByteArray(bytes, qsizetype(n)) ? char32_t(cps[0]) : 0;
+}
+
+bool isLeadByte(quint8 b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isTrailByte(quint8 b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+
+// Units looked up once: single bytes and byte pairs (lead * 256 + trail); ~0 = not looked up.
+char32_t singleUnit(quint8 b) {
+    static std::array<char32_t, 256> table = [] {
+        std::array<char32_t, 256> t;
+        t.fill(~char32_t(0));
+        return t;
+    }();
+    char32_t& c = table[b];
+    if (c == ~char32_t(0)) {
+        const char byte = char(b);
+        c = unitChar(&byte, 1);
+    }
+    return c;
+}
+char32_t pairUnit(quint8 lead, quint8 trail) {
+    static std::vector<char32_t> table(65536, ~char32_t(0));
+    char32_t& c = table[size_t(lead) * 256 + trail];
+    if (c == ~char32_t(0)) {
+        const char pair[2] = {char(lead), char(trail)};
+        c = unitChar(pair, 2);
+    }
+    return c;
+}
+
+// CP932 form of one character, empty when it has none that reads back as the same character.
 QByteArray ansiOf(char32_t cp) {
     static QHash<char32_t, QByteArray> cache;
     const auto it = cache.constFind(cp);
     if (it != cache.constEnd()) return *it;
-    const QByteArray utf8 = QString::fromUcs4(&cp, 1).toUtf8();
-    QByteArray result;
-    if (!QChar::isSurrogate(cp) && cp != 0xFFFD) {
-        iconv_t cd = utf8ToAnsi().get();
-        char outBuf[16];
-        char* inp = const_cast<char*>(utf8.constData());
-        size_t inLeft = size_t(utf8.size());
-        char* outp = outBuf;
-        size_t outLeft = sizeof outBuf;
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && inLeft == 0 && outp != outBuf) {
-            const QByteArray bytes(outBuf, outp - outBuf);
-            // Only mappings that read back as the same character count (no best fit).
-            if (decodeEscaped(ansiToUtf8(), bytes) == QString::fromUcs4(&cp, 1)) result = bytes;
-        }
-    }
+    QByteArray result = rawEncode(cp);
+    if (result.size() == 1 ? singleUnit(quint8(result[0])) != cp
+                           : result.size() != 2 || pairUnit(quint8(result[0]), quint8(result[1])) != cp)
+        result.clear();
     cache.insert(cp, result);
     return result;
 }
@@ -154,31 +213,61 @@ QStringList splitLines(const QByteArray& content, bool utf8) {
     QStringList lines;
     qsizetype pos = 0;
     const qsizetype n = content.size();
+    // CR LF, LF alone and CR alone each end a line (neither byte is ever part of a character).
     while (pos < n) {
-        qsizetype end = content.indexOf('\n', pos);
-        const qsizetype next = end < 0 ? n : end + 1;
-        if (end < 0) end = n;
-        qsizetype stop = end;
-        if (end < n && stop > pos && content[stop - 1] == '\r') --stop;
-        const QByteArray line = content.mid(pos, stop - pos);
+        qsizetype end = pos;
+        while (end < n && content[end] != '\n' && content[end] != '\r')
+            ++end;
+        const QByteArray line = content.mid(pos, end - pos);
         lines << (utf8 ? decodeEscaped(utf8Check(), line) : fromAnsi(line));
-        pos = next;
+        if (end == n) break;
+        pos = end + 1;
+        if (content[end] == '\r' && pos < n && content[pos] == '\n') ++pos;
     }
     return lines;
+}
+
+bool hasEscapes(const QStringList& lines) {
+    for (const QString& l : lines)
+        for (QChar c : l)
+            if (isEscape(c.unicode())) return true;
+    return false;
 }
 
 } // namespace
 
 QString fromAnsi(const QByteArray& bytes) {
-    // Plain ASCII needs no conversion.
-    bool ascii = true;
-    for (char c : bytes)
-        if (quint8(c) >= 0x80) {
-            ascii = false;
-            break;
+    QString out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    auto append = [&out](char32_t cp) {
+        if (cp < 0x10000) {
+            out += QChar(char16_t(cp));
+        } else {
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
         }
-    if (ascii) return QString::fromLatin1(bytes);
-    return decodeEscaped(ansiToUtf8(), bytes);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint8 b = quint8(bytes[i]);
+        if (b < 0x80) {
+            out += QChar(char16_t(b));
+            continue;
+        }
+        if (isLeadByte(b) && i + 1 < n && isTrailByte(quint8(bytes[i + 1]))) {
+            if (const char32_t cp = pairUnit(b, quint8(bytes[i + 1]))) {
+                append(cp);
+                ++i;
+                continue;
+            }
+        } else if (const char32_t cp = singleUnit(b)) {
+            append(cp);
+            continue;
+        }
+        // Not a character: the byte travels as itself, and the next byte starts afresh.
+        out += QChar(char16_t(kEscapeBase + b));
+    }
+    return out;
 }
 
 QString fromEncoding(const QByteArray& bytes, const char* encoding) {
@@ -230,19 +319,24 @@ QStringList decodeLines(const QByteArray& content) {
 
 QByteArray encodeLines(const QStringList& lines) {
     QByteArray out;
+    bool fits = true;
     for (const QString& line : lines) {
         bool ok = true;
         out += toAnsi(line, &ok);
-        if (!ok) {
-            // This text needs more than the code page holds: the whole file goes UTF-8.
-            QByteArray utf8 = kUtf8Bom;
-            for (const QString& l : lines)
-                utf8 += encodeUtf8Escaped(l) + "\r\n";
-            return utf8;
-        }
         out += "\r\n";
+        if (!ok) {
+            fits = false;
+            break;
+        }
     }
-    return out;
+    // Bytes kept from a file that was not in the code page can pair up with their neighbours
+    // once written in it; such a text keeps the form that reads back unchanged.
+    if (fits && (!hasEscapes(lines) || decodeLines(out) == lines)) return out;
+    // This text needs more than the code page holds: the whole file goes UTF-8.
+    QByteArray utf8 = kUtf8Bom;
+    for (const QString& l : lines)
+        utf8 += encodeUtf8Escaped(l) + "\r\n";
+    return utf8;
 }
 
 QStringList readTextFile(const QString& winPath) {
@@ -253,7 +347,9 @@ QByteArray readFileBytes(const QString& winPath) {
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
     const QByteArray name = QFile::encodeName(host);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Opening does not wait: a pipe or a device under a data file's name must not hold the
+    // program up. Only a regular file is read.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT && !QFileInfo(QFileInfo(host).absolutePath()).isDir())
@@ -261,10 +357,14 @@ QByteArray readFileBytes(const QString& winPath) {
         raiseFromErrno(err, winPath);
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
-        throw makeError(ErrPathFileAccess, winPath);
+        throw RuntimeError(ErrPathFileAccess, (folder ? QStringLiteral("ファイルではなくフォルダです（%1）")
+                                                      : QStringLiteral("通常のファイルではありません（%1）"))
+                                                  .arg(winPath));
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray content;
     char buf[65536];
     while (true) {
@@ -358,6 +458,27 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content) {
     if (dirfd >= 0) {
         ::fsync(dirfd);
         ::close(dirfd);
+    }
+}
+
+void removeStaleSaves(const QString& winPath) {
+    const QString host = hostPath(winPath);
+    if (host.isEmpty()) return;
+    const QFileInfo info(host);
+    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+    const QDir folder(info.absolutePath());
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries) {
+        // The name writeTextFile gives its new file: a dot, the file's name, a dot and six
+        // letters or digits.
+        if (e.size() != prefix.size() + 6 || !e.startsWith(prefix, Qt::CaseInsensitive)) continue;
+        bool ours = true;
+        for (QChar c : QStringView(e).mid(prefix.size()))
+            ours = ours && c.unicode() < 128 && c.isLetterOrNumber();
+        if (!ours) continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(e));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Text in the system code page (Shift-JIS, CP932) and the data files' text form.
 //
-// Reading: CR LF, LF alone and a missing last line end are accepted. Bytes that are not
+// Reading: CR LF, LF alone, CR alone and a missing last line end are accepted. Bytes that are not
 // valid Shift-JIS survive a read and a write unchanged (they travel as U+DC80 + byte).
 // Writing: CP932 with CR LF; a text that CP932 cannot hold makes that one file UTF-8 with
 // a byte-order mark (read back as such), never "?".
@@ -11,7 +11,8 @@
 
 namespace plat {
 
-// Decodes CP932 bytes; invalid bytes become U+DC80 + byte.
+// Decodes CP932 bytes; bytes that are no character, or a form of one that would be written back
+// differently, become U+DC80 + byte. toAnsi(fromAnsi(b)) == b for every byte string.
 QString fromAnsi(const QByteArray& bytes);
 // Encodes to CP932; U+DC80..U+DCFF become their byte again. ok = false when some character
 // has no CP932 form (then that character is written as "?", so callers that must not lose
@@ -33,7 +34,8 @@ QByteArray encodeText(const QString& text);
 // The reverse: LF between lines, a final line end kept as LF.
 QString decodeText(const QByteArray& content);
 
-// Reads a whole text file (Windows path). Throws RuntimeError (53 and the like).
+// Reads a whole text file (Windows path). Throws RuntimeError (53 and the like; 75 for a
+// folder, a pipe or a device, which are never opened for reading in a way that could wait).
 QStringList readTextFile(const QString& winPath);
 // The bytes of a whole file, with the same errors.
 QByteArray readFileBytes(const QString& winPath);
@@ -43,6 +45,10 @@ QByteArray readFileBytes(const QString& winPath);
 void writeTextFile(const QString& winPath, const QStringList& lines);
 // The same for any content: written whole under the final name, or not at all.
 void writeFileAtomic(const QString& winPath, const QByteArray& content);
+
+// Removes the new files that writes of this file left behind when the program was killed
+// half-way (only regular files named as writeTextFile names them).
+void removeStaleSaves(const QString& winPath);
 
 // Tests: makes the next writes fail after n bytes (simulated full disk), -1 switches off.
 void setWriteFailureAfter(qint64 n);

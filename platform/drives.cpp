@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,34 +82,62 @@ QString joinHost(const QString& dir, const QString& name) {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-// The entry of the host folder dir that is name without regard to case, or empty.
-QString findCaseInsensitive(const QString& dir, const QString& name) {
-    const QStringList entries =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& e : entries)
-        if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
-    return {};
+// The entry of the open folder dirfd that is name: itself when it exists as written, else the
+// entry that matches it without regard to case (the first by name when several do), else empty.
+QString entryAt(int dirfd, const QString& name) {
+    if (name.contains(QChar(0))) return {};
+    const QByteArray enc = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(dirfd, enc.constData(), &st, 0) == 0 ||
+        ::fstatat(dirfd, enc.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return name;
+    const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
+    QString found;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        const QString entry = QFile::decodeName(e->d_name);
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (found.isEmpty() || entry < found))
+            found = entry;
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // Canonical form of a host path whose tail may not exist: the longest existing head is
-// made canonical and the rest is added as written.
+// made canonical and the rest is added as written. The head is found walking down from the
+// root, one component at a time.
 QString canonicalLoose(const QString& hostPath) {
     const QString abs = QDir::cleanPath(QFileInfo(hostPath).absoluteFilePath());
-    QStringList tail;
-    QString head = abs;
-    while (true) {
-        const QString c = QFileInfo(head).canonicalFilePath();
-        if (!c.isEmpty()) {
-            QString out = c;
-            for (auto it = tail.crbegin(); it != tail.crend(); ++it)
-                out = joinHost(out, *it);
-            return out;
-        }
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0) return abs;
-        tail << head.mid(slash + 1);
-        head = slash == 0 ? QStringLiteral("/") : head.left(slash);
+    int dirfd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    qsizetype headEnd = 0; // abs.left(headEnd) exists
+    qsizetype pos = 1;
+    while (dirfd >= 0 && pos < abs.size()) {
+        qsizetype end = abs.indexOf(QLatin1Char('/'), pos);
+        if (end < 0) end = abs.size();
+        const QString part = abs.mid(pos, end - pos);
+        const QByteArray enc = QFile::encodeName(part);
+        struct stat st {};
+        if (part.contains(QChar(0)) || ::fstatat(dirfd, enc.constData(), &st, 0) != 0) break;
+        headEnd = end;
+        const int next = ::openat(dirfd, enc.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(dirfd);
+        dirfd = next;
+        pos = end + 1;
     }
+    if (dirfd >= 0) ::close(dirfd);
+    const QString head = headEnd == 0 ? QStringLiteral("/") : abs.left(headEnd);
+    QString out = QFileInfo(head).canonicalFilePath();
+    if (out.isEmpty()) return abs;
+    const QStringView tail = QStringView(abs).mid(headEnd);
+    if (out.endsWith(QLatin1Char('/')) && tail.startsWith(QLatin1Char('/'))) out.chop(1);
+    out += tail;
+    return out;
 }
 
 QString currentDirOf(QChar letter) {
@@ -202,22 +233,33 @@ QString hostPath(const QString& winPath) {
     const QString full = fullPath(winPath);
     QString cur = driveRoot(full[0]);
     if (cur.isEmpty()) return {};
-    const QStringList parts = full.mid(3).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    bool lookup = true;
-    for (const QString& part : parts) {
-        QString name = part;
-        if (lookup) {
-            const QString exact = joinHost(cur, part);
-            if (!QFileInfo::exists(exact) && !QFileInfo(exact).isSymLink()) {
-                const QString found = findCaseInsensitive(cur, part);
-                if (found.isEmpty())
-                    lookup = false; // nothing below a missing part can exist
-                else
-                    name = found;
+    cur.reserve(cur.size() + full.size());
+    // Each component is looked up in the folder found so far, held open, so that the work
+    // grows with the length of the path and not with its square.
+    int dirfd = ::open(QFile::encodeName(cur).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    qsizetype pos = 3;
+    while (pos < full.size()) {
+        qsizetype end = full.indexOf(QLatin1Char('\\'), pos);
+        if (end < 0) end = full.size();
+        const QStringView part = QStringView(full).mid(pos, end - pos);
+        pos = end + 1;
+        if (part.isEmpty()) continue;
+        QString name = part.toString();
+        if (dirfd >= 0) {
+            // Below a part that is missing, or is no folder, nothing is looked up any more.
+            const QString found = entryAt(dirfd, name);
+            int next = -1;
+            if (!found.isEmpty()) {
+                name = found;
+                next = ::openat(dirfd, QFile::encodeName(name).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             }
+            ::close(dirfd);
+            dirfd = next;
         }
-        cur = joinHost(cur, name);
+        if (!cur.endsWith(QLatin1Char('/'))) cur += QLatin1Char('/');
+        cur += name;
     }
+    if (dirfd >= 0) ::close(dirfd);
     return cur;
 }
 

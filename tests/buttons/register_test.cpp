@@ -3,6 +3,7 @@
 #include "panelfixture.h"
 #include "platform/dialogs.h"
 #include "platform/dragdrop.h"
+#include "platform/drives.h"
 #include "platform/filelists.h"
 #include "platform/files.h"
 #include <QApplication>
@@ -345,6 +346,51 @@ TEST_F(RegisterTest, DroppedItemsTakeTheirButtonByKind) {
     ASSERT_EQ(w->btnCount, int(std::size(expected)));
     for (int i = 0; i < w->btnCount; ++i)
         EXPECT_EQ(entry(i), expected[i]) << i;
+}
+
+TEST_F(RegisterTest, DroppedNamesThatDoNotExistEndWithoutAButtonOrAWord) {
+    const QString kept = makeFile("C:\\DATA\\KEEP.TXT");
+    drop({kept});
+    const char* gone[] = {"C:\\DATA\\GONE.TXT", "C:\\NOWHERE\\X.EXE", "C:\\DATA\\GONE.LZH",
+                          "Q:\\NO DRIVE.TXT"};
+    for (const char* p : gone)
+        drop({QString::fromLatin1(p)}); // released every time (checked by drop)
+    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(w->btnCount, 1);
+    EXPECT_EQ(w->btnPath[0], kept);
+}
+
+TEST_F(RegisterTest, NamesWithALineBreakAreRefusedOnEveryWayIn) {
+    QTemporaryDir outside;
+    const QString hostFile = outside.path() + "/two\nlines.txt";
+    const QString hostFolder = outside.path() + "/folder\rname";
+    testenv::writeFile(hostFile, "x");
+    ASSERT_TRUE(QDir().mkpath(hostFolder));
+    const QString file = plat::windowsPath(hostFile);
+    const QString folder = plat::windowsPath(hostFolder);
+    ASSERT_TRUE(file.contains('\n'));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } ways[] = {
+        {"dropped file", [&] { drop({file}); }},
+        {"dropped folder", [&] { drop({folder}); }},
+        {"open-file dialog",
+         [&] {
+             env->dialogs.openAnswers = {file};
+             w->filein_Click();
+         }},
+        {"handed over", [&] { w->RegisterFile(file); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        env->dialogs.messages.clear();
+        way.act();
+        EXPECT_EQ(w->btnCount, 0);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].title, QStringLiteral("ボタンの登録"));
+        EXPECT_EQ(messages()[0].style & 0xF0, plat::vbCritical);
+    }
 }
 
 TEST_F(RegisterTest, FullPageRefusesEveryWayIn) {

@@ -4,7 +4,12 @@
 #include "corefixture.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace core;
 using coretest::CoreTest;
@@ -98,9 +103,8 @@ TEST(SettingsFile, FirstStartFilesHoldTheMarkers) {
 TEST(PageFile, EmptyPageIsTheMarkerAndTheName) {
     EXPECT_EQ(formatPage(QStringLiteral("名前"), {}), (QStringList{"999", QStringLiteral("名前")}));
     const auto page = parsePage({"999", QStringLiteral("名前"), "left over"});
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->name, QStringLiteral("名前"));
-    EXPECT_TRUE(page->buttons.empty());
+    EXPECT_EQ(page.name, QStringLiteral("名前"));
+    EXPECT_TRUE(page.buttons.empty());
 }
 
 TEST(PageFile, OneButtonPageStartsWithZeroAndFourLinesPerButton) {
@@ -120,14 +124,13 @@ TEST(PageFile, TextIsWrittenUnchangedAndReadBack) {
     };
     const QString name = QStringLiteral(" ページ,\"二\" ");
     const auto page = parsePage(formatPage(name, buttons));
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->name, name);
-    ASSERT_EQ(page->buttons.size(), buttons.size());
+    EXPECT_EQ(page.name, name);
+    ASSERT_EQ(page.buttons.size(), buttons.size());
     for (size_t i = 0; i < buttons.size(); ++i) {
-        EXPECT_EQ(page->buttons[i].path, buttons[i].path);
-        EXPECT_EQ(page->buttons[i].iconFile, buttons[i].iconFile);
-        EXPECT_EQ(page->buttons[i].caption, buttons[i].caption);
-        EXPECT_EQ(page->buttons[i].iconIndex, buttons[i].iconIndex);
+        EXPECT_EQ(page.buttons[i].path, buttons[i].path);
+        EXPECT_EQ(page.buttons[i].iconFile, buttons[i].iconFile);
+        EXPECT_EQ(page.buttons[i].caption, buttons[i].caption);
+        EXPECT_EQ(page.buttons[i].iconIndex, buttons[i].iconIndex);
     }
 }
 
@@ -138,26 +141,69 @@ TEST(PageFile, IconIndexReadsLeniently) {
     } cases[] = {{" 3", 3}, {"3", 3}, {"-2", -2}, {"abc", 0}, {"", 0}, {" 4.5", 4}};
     for (const auto& c : cases) {
         const auto page = parsePage({" 0", "P", "C:\\A", "C:\\I", "cap", QString::fromLatin1(c.line)});
-        ASSERT_TRUE(page) << c.line;
-        ASSERT_EQ(page->buttons.size(), 1u);
-        EXPECT_EQ(page->buttons[0].iconIndex, c.index) << '"' << c.line << '"';
+        ASSERT_EQ(page.buttons.size(), 1u);
+        EXPECT_EQ(page.buttons[0].iconIndex, c.index) << '"' << c.line << '"';
     }
 }
 
-TEST(PageFile, FilesThatEndEarlyGiveNoPage) {
+TEST(PageFile, DamagedFilesKeepTheNameAndEveryCompleteEntry) {
+    const QStringList one{"C:\\A", "C:\\I", "a", " 1"};
+    const QStringList two{"C:\\B", "", "b", " 2"};
     const struct {
         const char* what;
         QStringList lines;
+        const char* name;
+        int buttons;
+        bool damaged;
     } cases[] = {
-        {"no lines", {}},
-        {"marker of a page not yet saved", {"999"}},
-        {"count and name only", {" 0", "P"}},
-        {"last button cut short", {" 0", "P", "C:\\A", "C:\\I", "cap"}},
-        {"second button missing", {" 1", "P", "C:\\A", "C:\\I", "cap", " 0"}},
-        {"count not a number", {"abc", "P"}},
+        {"no lines", {}, "", 0, true},
+        {"marker of a page not yet saved", {"999"}, "", 0, false},
+        {"marker, name and left-over lines", QStringList{"999", "P"} + one, "P", 0, false},
+        {"count and name only", {" 0", "P"}, "P", 0, true},
+        {"count without a name", {" 0"}, "", 0, true},
+        {"last line missing", QStringList{" 1", "P"} + one + two.mid(0, 3), "P", 1, true},
+        {"count larger than the entries", QStringList{" 5", "P"} + one + two, "P", 2, true},
+        {"more entries than counted", QStringList{" 0", "P"} + one + two, "P", 1, false},
+        {"count not a number reads 0", QStringList{"abc", "P"} + one, "P", 1, false},
+        {"count -1", QStringList{"-1", "P"} + one, "P", 1, true},
+        {"count -5", QStringList{"-5", "P"} + one + two, "P", 2, true},
+        {"count 1000", QStringList{" 1000", "P"} + one, "P", 1, true},
+        {"count 999999999999", QStringList{"999999999999", "P"} + one + two, "P", 2, true},
+        {"count 1e9", QStringList{"1e9", "P"} + one, "P", 1, true},
+        {"count &H7FFFFFFF", QStringList{"&H7FFFFFFF", "P"} + one, "P", 1, true},
+        {"count &HCCCCCCCCCCCCCCCC", QStringList{"&HCCCCCCCCCCCCCCCC", "P"} + one, "P", 1, true},
     };
-    for (const auto& c : cases)
-        EXPECT_FALSE(parsePage(c.lines)) << c.what;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PageData page = parsePage(c.lines);
+        EXPECT_EQ(page.name, QString::fromLatin1(c.name));
+        ASSERT_EQ(int(page.buttons.size()), c.buttons);
+        if (c.buttons > 0) {
+            EXPECT_EQ(page.buttons[0].path, "C:\\A");
+        }
+        if (c.buttons > 1) {
+            EXPECT_EQ(page.buttons[1].iconIndex, 2);
+        }
+        EXPECT_EQ(page.damaged, c.damaged);
+    }
+}
+
+TEST(PageFile, ABadCountNeverTakesMoreThanAPageHolds) {
+    QStringList lines{"-1", "big"};
+    for (int i = 0; i < MaxButtons + 5; ++i)
+        lines << QStringLiteral("C:\\F%1").arg(i) << ""
+              << ""
+              << " 0";
+    const PageData page = parsePage(lines);
+    EXPECT_EQ(page.buttons.size(), size_t(MaxButtons));
+    EXPECT_TRUE(page.damaged);
+}
+
+TEST(PageFile, LineBreaksInValuesNeverReachTheFile) {
+    const std::vector<ButtonEntry> buttons{{"C:\\A\nB", "C:\\I\r\n", "cap\rtion\n", -3}};
+    const QStringList lines = formatPage("Pa\r\nge\n", buttons);
+    EXPECT_EQ(lines, (QStringList{" 0", "Page", "C:\\AB", "C:\\I", "caption", "-3"}));
+    EXPECT_EQ(formatPage("a\nb", {}), (QStringList{"999", "ab"}));
 }
 
 TEST(PageFile, LargestPageHoldsNineHundredNinetyNineButtons) {
@@ -167,9 +213,8 @@ TEST(PageFile, LargestPageHoldsNineHundredNinetyNineButtons) {
     const QStringList lines = formatPage("big", buttons);
     EXPECT_EQ(lines[0], " 998");
     const auto page = parsePage(lines);
-    ASSERT_TRUE(page);
-    ASSERT_EQ(page->buttons.size(), size_t(MaxButtons));
-    EXPECT_EQ(page->buttons.back().path, "C:\\F998");
+    ASSERT_EQ(page.buttons.size(), size_t(MaxButtons));
+    EXPECT_EQ(page.buttons.back().path, "C:\\F998");
 }
 
 // ---- the files on disk ----
@@ -205,16 +250,132 @@ TEST_F(DataFilesOnDisk, EmptyPageIsSavedAsTheMarkerAndItsName) {
     EXPECT_EQ(windowsFileBytes("znP3.ini"), sjis({"999", QStringLiteral("空き, \"ページ\"")}));
 }
 
-TEST_F(DataFilesOnDisk, PagesThatCannotBeReadShowEmptyWithoutAName) {
+// A damaged or unreadable page file as page 1 at the start: what the panel shows, what the user
+// is told, and what the file holds after the program has ended.
+TEST_F(DataFilesOnDisk, DamagedAndUnreadablePageFilesLoseNothing) {
+    enum Kind { Bytes, LinkLoop, Fifo, Folder, NoReadPermission };
+    const QString a = "C:\\DATA\\A.TXT", b = "C:\\DATA\\B.TXT";
+    const QStringList ea{a, "", "A", " 0"}, eb{b, "", "B", " 1"};
+    auto crOnly = [](const QStringList& lines) { return sjis(lines).replace("\r\n", "\r"); };
+    const QByteArray noise = QByteArray::fromHex("8f3a00ff9a");
+    const QByteArray noiseName = QByteArray::fromHex("8120fd7e5cc3a8e38181ee");
+    const struct {
+        const char* what;
+        Kind kind;
+        QByteArray bytes;
+        QString caption; // shown
+        int buttons;     // shown
+        bool told;
+        std::optional<QByteArray> after; // nullopt: the file as it was
+    } cases[] = {
+        {"count larger than the lines present", Bytes, sjis(QStringList{" 3", "P"} + ea + eb), "P", 2, true,
+         sjis(QStringList{" 1", "P"} + ea + eb)},
+        {"only the last line missing", Bytes, sjis(QStringList{" 1", "P"} + ea + eb.mid(0, 3)), "P", 1, true,
+         sjis(QStringList{" 0", "P"} + ea)},
+        {"count -5", Bytes, sjis(QStringList{"-5", "P"} + ea + eb), "P", 2, true,
+         sjis(QStringList{" 1", "P"} + ea + eb)},
+        {"count 999999999999", Bytes, sjis(QStringList{"999999999999", "P"} + ea), "P", 1, true,
+         sjis(QStringList{" 0", "P"} + ea)},
+        {"count 1e9", Bytes, sjis(QStringList{"1e9", "P"} + ea), "P", 1, true,
+         sjis(QStringList{" 0", "P"} + ea)},
+        {"count &H7FFFFFFF", Bytes, sjis(QStringList{"&H7FFFFFFF", "P"} + eb), "P", 1, true,
+         sjis(QStringList{" 0", "P"} + eb)},
+        {"count -1, name kept", Bytes, sjis({"-1", "Named"}), "Named", 0, true, sjis({"999", "Named"})},
+        {"CR-only line ends", Bytes, crOnly(QStringList{" 1", "P"} + ea + eb), "P", 2, false,
+         sjis(QStringList{" 1", "P"} + ea + eb)},
+        {"LF-only line ends", Bytes, sjis(QStringList{" 1", "P"} + ea + eb).replace("\r\n", "\n"), "P", 2,
+         false, sjis(QStringList{" 1", "P"} + ea + eb)},
+        {"random bytes", Bytes, noise + "\n" + noiseName, plat::fromAnsi(noiseName), 0, true,
+         QByteArray("999\r\n") + noiseName + "\r\n"},
+        {"a link that loops", LinkLoop, {}, "", 0, true, std::nullopt},
+        {"a pipe", Fifo, {}, "", 0, true, std::nullopt},
+        {"a folder", Folder, {}, "", 0, true, std::nullopt},
+        {"no read permission", NoReadPermission, sjis(QStringList{" 0", "P"} + ea), "", 0, true,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.kind == NoReadPermission && ::geteuid() == 0) continue; // root reads it anyway
+        freshHome();
+        makeTarget(a);
+        makeTarget(b);
+        writeSettings(settings(1));
+        const QString file = windowsFile("znP1.ini");
+        const QByteArray path = QFile::encodeName(file);
+        switch (c.kind) {
+        case Bytes:
+            writeWindowsFile("znP1.ini", c.bytes);
+            break;
+        case LinkLoop:
+            ASSERT_EQ(::symlink("znP1.ini", path.constData()), 0);
+            break;
+        case Fifo:
+            ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
+            break;
+        case Folder:
+            ASSERT_TRUE(QDir().mkpath(file));
+            break;
+        case NoReadPermission:
+            writeWindowsFile("znP1.ini", c.bytes);
+            ::chmod(path.constData(), 0200);
+            break;
+        }
+        ASSERT_TRUE(start()); // a pipe would hold this up for ever if it were opened to wait
+        EXPECT_EQ(w->Caption(), c.caption);
+        EXPECT_EQ(w->btnCount, c.buttons);
+        ASSERT_EQ(env->dialogs.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_TRUE(env->dialogs.messages[0].text.contains("C:\\WINDOWS\\znP1.ini"))
+                << env->dialogs.messages[0].text.toStdString();
+            EXPECT_EQ(env->dialogs.messages[0].title, QStringLiteral("ページエラー"));
+        }
+        w->end_Click();
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(env->dialogs.messages.size(), c.told ? 1u : 0u); // the end found nothing to report
+        QFileInfo info(file);
+        if (c.after) {
+            EXPECT_EQ(windowsFileBytes("znP1.ini"), *c.after);
+        } else if (c.kind == LinkLoop) {
+            EXPECT_TRUE(info.isSymLink());
+        } else if (c.kind == Fifo) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.constData(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else if (c.kind == Folder) {
+            EXPECT_TRUE(info.isDir());
+        } else {
+            ::chmod(path.constData(), 0644);
+            EXPECT_EQ(windowsFileBytes("znP1.ini"), c.bytes);
+        }
+    }
+}
+
+TEST_F(DataFilesOnDisk, AnUnreadablePageIsWrittenOnceTheUserChangesIt) {
+    writeSettings(settings(2));
+    writePage(1, "One", targets(1));
+    const QByteArray path = QFile::encodeName(windowsFile("znP2.ini"));
+    ASSERT_EQ(::symlink("znP2.ini", path.constData()), 0);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(env->dialogs.messages.empty()); // page 2 is not shown yet
+    w->Pchange_Click(2);
+    ASSERT_EQ(env->dialogs.messages.size(), 1u);
+    EXPECT_TRUE(env->dialogs.messages[0].text.contains("znP2.ini"));
+    EXPECT_EQ(w->btnCount, 0);
+    w->Pchange_Click(1); // left unchanged: not written
+    EXPECT_TRUE(QFileInfo(windowsFile("znP2.ini")).isSymLink());
+    w->Pchange_Click(2);
+    w->setCaption(QStringLiteral("新しい名前")); // a rename is a change
+    w->Pchange_Click(1);
+    EXPECT_EQ(windowsFileBytes("znP2.ini"), sjis({"999", QStringLiteral("新しい名前")}));
+}
+
+TEST_F(DataFilesOnDisk, MissingOrNotYetSavedPagesShowEmptyWithoutAWord) {
     const struct {
         const char* what;
         std::optional<QByteArray> bytes; // nullopt: no file
-        const char* menuText;            // the page menu reads the second line as it stands
     } cases[] = {
-        {"marker only", QByteArray("999\r\n"), ""},
-        {"button cut short", sjis({" 1", "Short", "C:\\A", "", "a", " 0", "C:\\B"}), "Short"},
-        {"empty file", QByteArray(), ""},
-        {"missing file", std::nullopt, ""},
+        {"marker only", QByteArray("999\r\n")},
+        {"missing file", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,23 +384,32 @@ TEST_F(DataFilesOnDisk, PagesThatCannotBeReadShowEmptyWithoutAName) {
         writePage(1, "One", targets(1));
         if (c.bytes) writeWindowsFile("znP2.ini", *c.bytes);
         ASSERT_TRUE(start());
-        EXPECT_EQ(w->Pchange[2]->text(), QString::fromLatin1(c.menuText));
+        EXPECT_EQ(w->Pchange[2]->text(), QString());
         w->Pchange_Click(2); // the page switch
         EXPECT_EQ(w->curPage, 2);
         EXPECT_EQ(w->Caption(), QString());
         EXPECT_EQ(w->btnCount, 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
+        EXPECT_TRUE(env->dialogs.messages.empty());
+        w->Pchange_Click(1);
+        EXPECT_EQ(windowsFileBytes("znP2.ini"), sjis({"999", ""}));
         w.reset();
     }
 }
 
-TEST_F(DataFilesOnDisk, EarlyEndingFirstPageStartsEmptyWithoutAName) {
-    writeSettings(settings(1));
-    writeWindowsFile("znP1.ini", "999\r\n");
+TEST_F(DataFilesOnDisk, ADamagedPageShownBySwitchingIsReportedThen) {
+    writeSettings(settings(2));
+    writePage(1, "One", targets(1));
+    auto kept = targets(2);
+    writeWindowsFile("znP2.ini", sjis({" 1", "Short", kept[0].path, "", "a", " 0", "C:\\B"}));
     ASSERT_TRUE(start());
-    EXPECT_EQ(w->Caption(), QString());
-    EXPECT_EQ(w->btnCount, 0);
-    EXPECT_TRUE(w->btn[0]->isHidden());
+    EXPECT_EQ(w->Pchange[2]->text(), "Short");
+    EXPECT_TRUE(env->dialogs.messages.empty());
+    w->Pchange_Click(2);
+    EXPECT_EQ(w->Caption(), "Short");
+    EXPECT_EQ(w->btnCount, 1);
+    ASSERT_EQ(env->dialogs.messages.size(), 1u);
+    EXPECT_TRUE(env->dialogs.messages[0].text.contains("C:\\WINDOWS\\znP2.ini"));
 }
 
 TEST_F(DataFilesOnDisk, InvalidShiftJisBytesSurviveALoadAndASave) {
@@ -291,7 +461,7 @@ TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
     ASSERT_TRUE(start());
     w->btnCaption[0] = "changed";
     plat::setWriteFailureAfter(5);
-    env->dialogs.msgAnswers = {plat::vbOK, plat::vbYes};
+    env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbYes};
     w->end_Click();
     EXPECT_EQ(windowsFileBytes("zns14.ini"), oldSettings);
     EXPECT_EQ(windowsFileBytes("znP1.ini"), oldPage);
@@ -300,6 +470,35 @@ TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
     EXPECT_TRUE(report.text.contains("zns14.ini")) << report.text.toStdString();
     EXPECT_EQ(report.style & plat::vbCritical, plat::vbCritical);
     EXPECT_EQ(ended, 1); // answered Yes: ends without the save
+}
+
+TEST_F(DataFilesOnDisk, AFileThatCannotBeSavedDoesNotKeepTheOtherFromIt) {
+    const struct {
+        const char* locked;
+        const char* saved;
+        QByteArray change; // what the saved file holds of the session's changes
+    } cases[] = {{"zns14.ini", "znP1.ini", plat::toAnsi(QStringLiteral("変えた\r\n"))},
+                 {"znP1.ini", "zns14.ini", " 1300\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locked);
+        freshHome();
+        writeSettings(settings(1, 1200));
+        writePage(1, "P", targets(2));
+        ASSERT_TRUE(start());
+        w->btnCaption[1] = QStringLiteral("変えた");
+        w->setWidth(1300);
+        const QByteArray locked = windowsFileBytes(c.locked);
+        QFile::setPermissions(windowsFile(c.locked), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        env->dialogs.msgAnswers = {plat::vbOK, plat::vbYes};
+        w->end_Click();
+        EXPECT_EQ(ended, 1);
+        ASSERT_EQ(env->dialogs.messages.size(), 2u); // the one failure, then whether to end anyway
+        EXPECT_TRUE(env->dialogs.messages[0].text.contains(QString::fromLatin1(c.locked)));
+        EXPECT_EQ(env->dialogs.messages[0].title, QStringLiteral("保存エラー"));
+        EXPECT_EQ(windowsFileBytes(c.locked), locked);
+        EXPECT_TRUE(windowsFileBytes(c.saved).contains(c.change)) << c.saved;
+        QFile::setPermissions(windowsFile(c.locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 } // namespace

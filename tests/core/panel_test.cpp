@@ -380,15 +380,16 @@ TEST_F(PanelTest, FailedSaveAsksWhetherToEnd) {
         freshHome();
         startWith(1);
         plat::setWriteFailureAfter(0);
-        env->dialogs.msgAnswers = {plat::vbOK, c.answer};
+        env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, c.answer};
         w->close();
         plat::setWriteFailureAfter(-1);
-        ASSERT_EQ(env->dialogs.messages.size(), 2u);
+        ASSERT_EQ(env->dialogs.messages.size(), 3u); // each file's failure, then the question
         EXPECT_EQ(env->dialogs.messages[0].style & 0xF0, plat::vbCritical);
         EXPECT_TRUE(env->dialogs.messages[0].text.contains("zns14.ini"));
-        EXPECT_EQ(env->dialogs.messages[1].text,
+        EXPECT_TRUE(env->dialogs.messages[1].text.contains("znP1.ini"));
+        EXPECT_EQ(env->dialogs.messages[2].text,
                   QStringLiteral("変更は保存されていません。このまま終了しますか"));
-        EXPECT_EQ(env->dialogs.messages[1].style & 0xFF, plat::vbYesNo | plat::vbQuestion);
+        EXPECT_EQ(env->dialogs.messages[2].style & 0xFF, plat::vbYesNo | plat::vbQuestion);
         EXPECT_EQ(ended, c.ends ? 1 : 0);
         EXPECT_EQ(w->isVisible(), !c.ends);
         if (!c.ends) {
@@ -401,13 +402,19 @@ TEST_F(PanelTest, FailedSaveAsksWhetherToEnd) {
     }
 }
 
-TEST_F(PanelTest, FailedSaveFromOutsideIsReportedAndEnds) {
+TEST_F(PanelTest, FailedSaveFromOutsideIsReportedWithoutWaitingAndEnds) {
     startWith(1);
     plat::setWriteFailureAfter(0);
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(w->Form_Unload(false));
+    const QString err = QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str());
     plat::setWriteFailureAfter(-1);
-    ASSERT_EQ(env->dialogs.messages.size(), 1u);
-    EXPECT_EQ(env->dialogs.messages[0].style & 0xF0, plat::vbCritical);
+    EXPECT_TRUE(env->dialogs.messages.empty()); // no box that someone would have to answer
+    ASSERT_EQ(env->notifier.notes.size(), 2u);
+    EXPECT_EQ(env->notifier.notes[0].title, QStringLiteral("保存エラー"));
+    EXPECT_TRUE(env->notifier.notes[0].text.contains("C:\\WINDOWS\\zns14.ini"));
+    EXPECT_TRUE(env->notifier.notes[1].text.contains("C:\\WINDOWS\\znP1.ini"));
+    EXPECT_TRUE(err.contains("zns14.ini") && err.contains("znP1.ini")) << err.toStdString();
     EXPECT_EQ(ended, 1);
 }
 

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using coretest::CoreTest;
 using coretest::Entry;
@@ -241,24 +243,102 @@ TEST_F(StartupTest, SettingsAreAppliedAndTheLeftEdgeIsPulledBackOntoTheScreen) {
     }
 }
 
-TEST_F(StartupTest, SettingsWhoseFirstLineIsZeroStartLikeTheFirstTime) {
-    writeSettings({"0", " 1", " 1400", " 900", " 255", " 2", " 3", " 1", " 1"});
-    writePage(1, "Kept", targets(2));
-    const QByteArray page = windowsFileBytes("znP1.ini");
+// What a settings file that cannot be used whole does at the start: every page file stays, the
+// page count follows the page files there are, values take their defaults where needed, and the
+// user is told once.
+TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
+    enum Kind { Bytes, Missing, LinkLoop, NoReadPermission, Hidden, System };
+    const QByteArray good = sjis(settings(3, 1200, 0, 0x123456, 1, 2, 0, 1));
+    const struct {
+        const char* what;
+        Kind kind;
+        QByteArray bytes;
+        int pages; // page files present, pages 1 and 2 with buttons
+        bool firstStart;
+        int pageCount, width, runStyle; // in effect after the start
+        long colour;
+        bool told;
+        std::optional<QByteArray> after; // the settings file after the end; nullopt: as it was
+    } cases[] = {
+        {"a good file", Bytes, good, 3, false, 3, 1200, 2, 0x123456, false, good},
+        {"missing", Missing, {}, 2, false, 2, 1000, 1, 0x800000, true, sjis(settings(2))},
+        {"empty", Bytes, "", 3, false, 3, 1000, 1, 0x800000, true, sjis(settings(3))},
+        {"random bytes", Bytes, QByteArray::fromHex("8f3a00ff9a0d0a8120fd7e5c"), 2, false, 2, 1000, 1,
+         0x800000, true, sjis(settings(2))},
+        {"\" 0\"", Bytes, " 0\r\n", 3, false, 3, 1000, 1, 0x800000, true, sjis(settings(3))},
+        {"\"0\" while page 1 holds buttons", Bytes, sjis({"0", " 1", " 1400"}), 2, false, 2, 1400, 1,
+         0x800000, true, sjis(settings(2, 1400, 0, 0x800000, 1, 1, 0, 0, 1))},
+        {"12 pages and launch style 1000000000", Bytes, sjis(settings(12, 1200, 0, 0x123456, 1, 1000000000)),
+         3, false, 3, 1200, 1, 0x123456, true, sjis(settings(3, 1200, 0, 0x123456, 1, 1))},
+        {"width and colour outside their range", Bytes, sjis(settings(2, 5000, 0, -5)), 2, false, 2, 1000, 1,
+         0x800000, true, sjis(settings(2))},
+        {"a link that loops", LinkLoop, {}, 2, false, 2, 1000, 1, 0x800000, true, std::nullopt},
+        {"no read permission", NoReadPermission, good, 2, false, 2, 1000, 1, 0x800000, true, std::nullopt},
+        {"hidden", Hidden, good, 3, false, 3, 1200, 2, 0x123456, false, good},
+        {"system", System, good, 3, false, 3, 1200, 2, 0x123456, false, good},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.kind == NoReadPermission && ::geteuid() == 0) continue; // root reads it anyway
+        freshHome();
+        std::vector<QByteArray> pages;
+        for (int n = 1; n <= c.pages; ++n) {
+            writePage(n, QStringLiteral("P%1").arg(n), n <= 2 ? targets(n) : std::vector<Entry>{});
+            pages.push_back(windowsFileBytes(QStringLiteral("znP%1.ini").arg(n)));
+        }
+        const QString file = windowsFile("zns14.ini");
+        const QByteArray path = QFile::encodeName(file);
+        if (c.kind == LinkLoop) {
+            ASSERT_EQ(::symlink("zns14.ini", path.constData()), 0);
+        } else if (c.kind != Missing) {
+            writeWindowsFile("zns14.ini", c.bytes);
+        }
+        if (c.kind == NoReadPermission) ::chmod(path.constData(), 0200);
+        if (c.kind == Hidden || c.kind == System) {
+            try {
+                plat::SetAttr("C:\\WINDOWS\\zns14.ini", c.kind == Hidden ? plat::vbHidden : plat::vbSystem);
+            } catch (const plat::RuntimeError& e) {
+                continue; // no user extended attributes on this file system
+            }
+        }
+        ASSERT_TRUE(start());
+        EXPECT_EQ(w->pageCount, c.pageCount);
+        EXPECT_EQ(w->Width(), c.width);
+        EXPECT_EQ(w->optRunStyle, c.runStyle);
+        EXPECT_EQ(w->BackColor(), c.colour);
+        EXPECT_EQ(w->Caption(), "P1");
+        EXPECT_EQ(w->btnCount, 1); // page 1 as it was
+        for (int n = 1; n <= c.pages; ++n)
+            EXPECT_EQ(w->Pchange[size_t(n)]->text(), QStringLiteral("P%1").arg(n));
+        ASSERT_EQ(env->dialogs.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_TRUE(env->dialogs.messages[0].text.contains("C:\\WINDOWS\\zns14.ini"));
+            EXPECT_EQ(env->dialogs.messages[0].title, QStringLiteral("設定エラー"));
+        }
+        w->end_Click();
+        EXPECT_EQ(ended, 1);
+        for (int n = 1; n <= c.pages; ++n)
+            EXPECT_EQ(windowsFileBytes(QStringLiteral("znP%1.ini").arg(n)), pages[size_t(n - 1)]) << n;
+        if (c.after) {
+            EXPECT_EQ(windowsFileBytes("zns14.ini"), *c.after);
+        } else if (c.kind == LinkLoop) {
+            EXPECT_TRUE(QFileInfo(file).isSymLink());
+        } else {
+            ::chmod(path.constData(), 0644);
+            EXPECT_EQ(windowsFileBytes("zns14.ini"), c.bytes);
+        }
+    }
+}
+
+TEST_F(StartupTest, BareZeroWhilePageOneHoldsNoButtonsIsAFirstStart) {
+    writeSettings({"0"});
+    writePage(1, QStringLiteral("私のページ"), {});
+    writePage(2, "Two", targets(1));
     ASSERT_TRUE(start());
     EXPECT_EQ(w->pageCount, 1);
-    EXPECT_EQ(w->Width(), 1000);
-    EXPECT_EQ(w->Left(), 0);
-    EXPECT_EQ(w->BackColor(), 0x800000);
-    EXPECT_EQ(w->optExtractDir, 0);
-    EXPECT_EQ(w->optAutoHide, 0);
-    EXPECT_EQ(w->optNoTips, 0);
-    EXPECT_EQ(w->optMouseIcon, 1);
-    EXPECT_EQ(w->optRunStyle, 1);
-    EXPECT_EQ(w->btnCount, 0);
-    EXPECT_TRUE(w->btn[0]->isHidden());
-    EXPECT_EQ(w->Caption(), "Kept");
-    EXPECT_EQ(windowsFileBytes("znP1.ini"), page); // nothing is made anew
+    EXPECT_EQ(w->Caption(), QStringLiteral("私のページ"));
+    EXPECT_TRUE(env->dialogs.messages.empty());
+    EXPECT_EQ(windowsFileBytes("zns14.ini"), QByteArray("0\r\n"));
 }
 
 TEST_F(StartupTest, MousePointerLineSetsEveryButtonsPointer) {

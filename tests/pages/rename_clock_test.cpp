@@ -58,6 +58,30 @@ TEST_F(RenamePage, NewNameShowsAtOnceAndReachesTheFileWhenThePageIsLeft) {
     EXPECT_EQ(w->Caption(), name);
 }
 
+TEST_F(RenamePage, PastedLineBreaksAreLeftOutOfTheName) {
+    const struct {
+        const char* answer;
+        const char* name; // nullptr: the old name stays
+    } cases[] = {{"Two\nlines", "Twolines"}, {"\r\nfirst\r\n", "first"}, {"\n", nullptr}, {"a\rb", "ab"}};
+    writeSettings(2);
+    writePage(1, "One", {{"a.txt"}});
+    writePage(2, "Two");
+    start();
+    QString want = QStringLiteral("One");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        env->dialogs.inputAnswers.push_back(QString::fromLatin1(c.answer));
+        w->pnchange_Click();
+        if (c.name) want = QString::fromLatin1(c.name);
+        EXPECT_EQ(w->Caption(), want);
+        EXPECT_EQ(menuCaption(1), want);
+        w->Pchange_Click(2);
+        w->Pchange_Click(1); // the page file still holds the page whole
+        EXPECT_EQ(w->Caption(), want);
+        EXPECT_EQ(w->btnCount, 1);
+    }
+}
+
 TEST_F(RenamePage, NameOutsideTheCodePageSurvivesASave) {
     writeSettings(2);
     writePage(1, "One", {{"a.txt"}});

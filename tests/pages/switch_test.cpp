@@ -160,16 +160,20 @@ TEST_F(SwitchPage, MissingTargetsAreSkippedAndTheNextTakesTheirSlot) {
     expectPanelAtRest();
 }
 
-// A page file that is missing, unreadable or ends early shows as an empty page without a name.
+// A page file that is missing or unreadable shows as an empty page without a name; one that
+// ends early shows its name and every complete button. The user hears of the last two.
 struct BrokenFileCase {
     const char* what;
     QByteArray bytes; // empty with folder = false: no file at all
     bool folder;
+    const char* caption;
+    int buttons;
+    bool told;
 };
 
 class SwitchToBrokenPage : public SwitchPage, public ::testing::WithParamInterface<BrokenFileCase> {};
 
-TEST_P(SwitchToBrokenPage, ShowsAnEmptyPageWithoutName) {
+TEST_P(SwitchToBrokenPage, ShowsWhatItCouldRead) {
     writeSettings(3);
     writePage(1, "One", {{"a.txt"}});
     writePage(3, "Three");
@@ -181,12 +185,12 @@ TEST_P(SwitchToBrokenPage, ShowsAnEmptyPageWithoutName) {
     start();
 
     w->Pchange_Click(2);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(messages().size(), c.told ? 1u : 0u);
     EXPECT_EQ(w->curPage, 2);
-    EXPECT_EQ(w->Caption(), QString());
-    EXPECT_EQ(w->btnCount, 0);
-    EXPECT_FALSE(w->btn[0]->isVisible());
-    EXPECT_EQ(w->btn.size(), 1u);
+    EXPECT_EQ(w->Caption(), QString::fromLatin1(c.caption));
+    EXPECT_EQ(w->btnCount, c.buttons);
+    EXPECT_EQ(w->btn[0]->isVisible(), c.buttons > 0);
+    EXPECT_EQ(w->btn.size(), size_t(std::max(1, c.buttons)));
     expectPanelAtRest();
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(plat::busyCursor());
@@ -194,13 +198,16 @@ TEST_P(SwitchToBrokenPage, ShowsAnEmptyPageWithoutName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SwitchToBrokenPage,
-    ::testing::Values(
-        BrokenFileCase{"missing", QByteArray(), false}, BrokenFileCase{"unreadable", QByteArray(), true},
-        BrokenFileCase{"new page never saved", QByteArray("999\r\n"), false},
-        BrokenFileCase{"empty file", QByteArray(""), false},
-        BrokenFileCase{"ends inside the first button", QByteArray(" 1\r\nx\r\nC:\\DATA\\a.txt\r\n"), false},
-        BrokenFileCase{"second button missing",
-                       QByteArray(" 1\r\nx\r\nC:\\DATA\\a.txt\r\nC:\\DATA\\a.txt\r\na\r\n 0\r\n"), false}),
+    ::testing::Values(BrokenFileCase{"missing", QByteArray(), false, "", 0, false},
+                      BrokenFileCase{"unreadable", QByteArray(), true, "", 0, true},
+                      BrokenFileCase{"new page never saved", QByteArray("999\r\n"), false, "", 0, false},
+                      BrokenFileCase{"empty file", QByteArray(""), false, "", 0, true},
+                      BrokenFileCase{"ends inside the first button",
+                                     QByteArray(" 1\r\nx\r\nC:\\DATA\\a.txt\r\n"), false, "x", 0, true},
+                      BrokenFileCase{
+                          "second button missing",
+                          QByteArray(" 1\r\nx\r\nC:\\DATA\\a.txt\r\nC:\\DATA\\a.txt\r\na\r\n 0\r\n"), false,
+                          "x", 1, true}),
     [](const ::testing::TestParamInfo<BrokenFileCase>& info) {
         QString name = QString::fromLatin1(info.param.what);
         name.replace(' ', '_');

@@ -100,7 +100,9 @@ TEST(CodePage, LinesAreSplitByAnyCommonEnding) {
         {"\r\n", L{""}},
         {"a\r\n\r\n\r\nb", L{"a", "", "", "b"}},
         {"999\r\n\x83y\x81[\x83W\x82P\r\n", L{"999", "ページ１"}},
-        {"a\rb\r\n", L{"a\rb"}},
+        {"a\rb\r\n", L{"a", "b"}},
+        {"a\r\rb\r", L{"a", "", "b"}},
+        {"a\n\rb", L{"a", "", "b"}},
         {kBom + "caf\xC3\xA9\r\n\xE3\x81\xAC", L{"café", "ぬ"}},
         {kBom, L{}},
     };
@@ -126,41 +128,7 @@ TEST(CodePage, EncodingPicksTheCodePageAndFallsBackToUtf8PerFile) {
     EXPECT_EQ(plat::decodeLines(out), both);
 }
 
-// A folder that this process may not write into, as root too (through the immutable flag).
-class ReadOnlyFolder {
-  public:
-    explicit ReadOnlyFolder(const QString& path) : path_(enc(path)) {
-        ::chmod(path_.constData(), 0555);
-        if (::geteuid() == 0) setImmutable(true);
-        const QByteArray probe = path_ + "/.probe";
-        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        effective_ = fd < 0;
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(probe.constData());
-        }
-    }
-    ~ReadOnlyFolder() {
-        if (immutable_) setImmutable(false);
-        ::chmod(path_.constData(), 0755);
-    }
-    bool effective() const { return effective_; }
-
-  private:
-    void setImmutable(bool on) {
-        const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
-        }
-        ::close(fd);
-    }
-    QByteArray path_;
-    bool immutable_ = false;
-    bool effective_ = false;
-};
+using testenv::ReadOnlyFolder;
 
 struct FailureAfter {
     explicit FailureAfter(qint64 n) { plat::setWriteFailureAfter(n); }

@@ -23,10 +23,10 @@ TEST_F(InstanceTest, SecondCopyIsRefusedWhileTheFirstRuns) {
         // Another running copy holds the lock.
         QLockFile other(lockPath());
         ASSERT_TRUE(other.tryLock(0));
-        EXPECT_FALSE(plat::acquireSingleInstance());
+        EXPECT_EQ(plat::acquireSingleInstance(), plat::InstanceLock::OtherCopy);
     }
-    EXPECT_TRUE(plat::acquireSingleInstance());
-    EXPECT_TRUE(plat::acquireSingleInstance()); // asking again changes nothing
+    EXPECT_EQ(plat::acquireSingleInstance(), plat::InstanceLock::Acquired);
+    EXPECT_EQ(plat::acquireSingleInstance(), plat::InstanceLock::Acquired); // asking again changes nothing
     EXPECT_TRUE(QFile::exists(lockPath()));
     QLockFile second(lockPath());
     EXPECT_FALSE(second.tryLock(0));
@@ -55,11 +55,11 @@ TEST_F(InstanceTest, LockOfACrashedCopyDoesNotBlock) {
     content = QByteArray::number(child) + content.mid(eol);
     testenv::writeFile(lockPath(), content);
 
-    EXPECT_TRUE(plat::acquireSingleInstance());
+    EXPECT_EQ(plat::acquireSingleInstance(), plat::InstanceLock::Acquired);
 }
 
 TEST_F(InstanceTest, EachDataHomeHasItsOwnLock) {
-    ASSERT_TRUE(plat::acquireSingleInstance());
+    ASSERT_EQ(plat::acquireSingleInstance(), plat::InstanceLock::Acquired);
     QTemporaryDir otherHome;
     QLockFile other(otherHome.path() + "/zelnori.lock");
     EXPECT_TRUE(other.tryLock(0));

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testenv {
 
@@ -42,6 +47,7 @@ Env::Env() {
     plat::setDialogs(&dialogs);
     plat::setLauncher(&launcher);
     plat::setClock(&clock);
+    plat::setNotifier(&notifier);
     plat::setScreenSizeOverride(QSize(1024, 768));
     plat::setCursorPosOverride(QPoint(500, 400));
 }
@@ -50,9 +56,38 @@ Env::~Env() {
     plat::setDialogs(nullptr);
     plat::setLauncher(nullptr);
     plat::setClock(nullptr);
+    plat::setNotifier(nullptr);
     plat::setScreenSizeOverride(std::nullopt);
     plat::setCursorPosOverride(std::nullopt);
     plat::resetCurrentDirs();
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& hostPath) : path_(QFile::encodeName(hostPath)) {
+    ::chmod(path_.constData(), 0555);
+    if (::geteuid() == 0) setImmutable(true);
+    const QByteArray probe = path_ + "/.probe";
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    effective_ = fd < 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (immutable_) setImmutable(false);
+    ::chmod(path_.constData(), 0755);
+}
+
+void ReadOnlyFolder::setImmutable(bool on) {
+    const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
+    }
+    ::close(fd);
 }
 
 QString Env::windowsHost() const {

@@ -3,6 +3,7 @@
 // the program, a virtual clock, a fixed screen and pointer.
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/notify.h"
 #include "platform/shell.h"
 #include <QString>
 #include <QTemporaryDir>
@@ -35,9 +36,25 @@ class Env {
     plat::FakeDialogs dialogs;
     plat::RecordingLauncher launcher;
     plat::VirtualClock clock;
+    plat::RecordingNotifier notifier;
 
   private:
     QTemporaryDir dir_;
+};
+
+// A folder that this process may not write into, as root too (through the immutable flag), for
+// as long as the object lives. effective() is false where neither works.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(const QString& hostPath);
+    ~ReadOnlyFolder();
+    bool effective() const { return effective_; }
+
+  private:
+    void setImmutable(bool on);
+    QByteArray path_;
+    bool immutable_ = false;
+    bool effective_ = false;
 };
 
 // gtest fixture that owns an Env.
