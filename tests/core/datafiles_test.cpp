@@ -50,8 +50,21 @@ TEST(NumberForm, ReadingIsLenientAndRoundsHalvesToEven) {
 }
 
 TEST(NumberForm, HugeValuesStayWithinThirtyTwoBits) {
-    EXPECT_EQ(intVal("99999999999"), 2147483647);
-    EXPECT_EQ(intVal("-99999999999"), -2147483647 - 1);
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+        {"&HCCCCCCCCCCCCCCCC", 2147483647},
+        {"&HFFFFFFFFFFFFFFFFFFFF", 2147483647},
+        {"&H7FFFFFFF", 2147483647},
+        {"1e400", 0},
+        {"-1e400", 0},
+        {"999999999999999999999999", 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(intVal(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 TEST(SettingsFile, NineLinesInTableOrder) {

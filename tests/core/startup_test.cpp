@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -580,6 +581,129 @@ TEST_F(StartupTest, WaitRunsEventsUntilTheTimeHasPassedAlsoOverMidnight) {
         EXPECT_GE(passed, c.seconds - 1e-9);
         EXPECT_LT(passed, c.seconds + Step);
     }
+}
+
+// A close while the splash is up waits for the start: what is written at the end is what was read.
+TEST_F(StartupTest, EndAskedForDuringTheStartFollowsIt) {
+    const struct {
+        const char* what;
+        bool close, fromOutside;
+    } cases[] = {
+        {"the window closed", true, false},
+        {"a signal", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshHome();
+        writeSettings(settings(2, 1200));
+        writePage(1, QStringLiteral("一"), targets(3));
+        writePage(2, "Two", {});
+        const QByteArray page1 = windowsFileBytes("znP1.ini");
+        makeWindow();
+        bool asked = false;
+        env->clock.onIdle = [&] {
+            if (asked || !w->splash()) return;
+            asked = true;
+            if (c.close) w->close();
+            if (c.fromOutside) w->Form_Unload(false);
+            EXPECT_EQ(ended, 0); // nothing ends before the start is complete
+        };
+        EXPECT_TRUE(w->Form_Load());
+        env->clock.onIdle = nullptr;
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(w->hasEnded());
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(w->btnCount, 3);
+        EXPECT_EQ(windowsFileBytes("znP1.ini"), page1);
+        EXPECT_EQ(windowsFileBytes("zns14.ini"), sjis(settings(2, 1200)));
+        EXPECT_TRUE(env->dialogs.messages.empty());
+        // The lock is free for the next copy, and an end asked for again still ends.
+        QLockFile next(plat::dataHome() + "/zelnori.lock");
+        EXPECT_TRUE(next.tryLock(0));
+        w->Form_Unload(false);
+        EXPECT_EQ(ended, 2);
+    }
+}
+
+// Errors the start cannot get past are shown with the file and the reason, and the program ends
+// with a status that says so.
+TEST_F(StartupTest, AStartThatCannotGoOnSaysWhyAndFails) {
+    enum Kind { SettingsFolder, ReadOnlyWindows, ReadOnlyDataHome };
+    const struct {
+        const char* what;
+        Kind kind;
+        const char* mentions;
+    } cases[] = {
+        {"zns14.ini is a folder", SettingsFolder, "C:\\WINDOWS\\zns14.ini"},
+        {"read-only C:\\WINDOWS without zns14.ini", ReadOnlyWindows, "zns14.ini"},
+        {"a data home that cannot be written", ReadOnlyDataHome, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshHome();
+        std::unique_ptr<testenv::ReadOnlyFolder> locked;
+        if (c.kind == SettingsFolder) {
+            ASSERT_TRUE(QDir().mkpath(windowsFile("zns14.ini")));
+        }
+        if (c.kind == ReadOnlyWindows) locked = std::make_unique<testenv::ReadOnlyFolder>(env->windowsHost());
+        if (c.kind == ReadOnlyDataHome) locked = std::make_unique<testenv::ReadOnlyFolder>(env->home());
+        if (locked && !locked->effective()) {
+            std::cout << "skipped: cannot make a folder unwritable here\n";
+            continue;
+        }
+        makeWindow();
+        EXPECT_FALSE(w->Form_Load());
+        EXPECT_NE(w->exitCode(), 0);
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(w->splash(), nullptr);
+        EXPECT_FALSE(w->isVisible());
+        ASSERT_EQ(env->dialogs.messages.size(), 1u);
+        const auto& m = env->dialogs.messages[0];
+        EXPECT_EQ(m.title, QStringLiteral("起動エラー"));
+        EXPECT_EQ(m.style & 0xF0, plat::vbCritical);
+        EXPECT_TRUE(m.text.contains(QString::fromLatin1(c.mentions))) << m.text.toStdString();
+        if (c.kind == ReadOnlyDataHome) {
+            EXPECT_TRUE(m.text.contains(env->home())) << m.text.toStdString();
+        }
+        locked.reset();
+        // Nothing was taken: once the cause is gone the next start goes ahead.
+        if (c.kind == SettingsFolder) QDir(windowsFile("zns14.ini")).removeRecursively();
+        w.reset();
+        env->dialogs.messages.clear();
+        EXPECT_TRUE(start());
+    }
+}
+
+TEST_F(StartupTest, NewFilesOfSavesCutShortAreRemovedAtTheStart) {
+    writeSettings(settings(1));
+    writePage(1, "P", targets(1));
+    const char* stale[] = {".zns14.ini.a1B2c3", ".znP1.ini.XyZ789", ".znP9.ini.000000"};
+    const char* kept[] = {".zns14.ini.toolong7", ".znP1.ini.del", "zns14.ini.a1B2c3", ".other.ini.a1B2c3",
+                          ".znP1.ini.ab-d3f"};
+    for (const char* n : stale)
+        writeWindowsFile(QString::fromLatin1(n), "half");
+    for (const char* n : kept)
+        writeWindowsFile(QString::fromLatin1(n), "mine");
+    ASSERT_TRUE(QDir().mkpath(windowsFile(".znP2.ini.FOLDER")));
+    ASSERT_TRUE(start());
+    for (const char* n : stale)
+        EXPECT_FALSE(QFileInfo::exists(windowsFile(QString::fromLatin1(n)))) << n;
+    for (const char* n : kept)
+        EXPECT_TRUE(QFileInfo::exists(windowsFile(QString::fromLatin1(n)))) << n;
+    EXPECT_TRUE(QFileInfo(windowsFile(".znP2.ini.FOLDER")).isDir());
+}
+
+TEST_F(StartupTest, AVeryLongPageNameIsKeptWholeButTheTitleShowsABoundedPart) {
+    const QString name = QString(200000, QChar(u'長'));
+    writeSettings(settings(1));
+    writePage(1, name, targets(1));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(w->Caption(), name);
+    EXPECT_LE(w->windowTitle().size(), core::MaxTitleLength + 1);
+    EXPECT_TRUE(name.startsWith(w->windowTitle().chopped(1)));
+    w->end_Click();
+    EXPECT_TRUE(plat::decodeLines(windowsFileBytes("znP1.ini")).value(1) == name);
 }
 
 TEST_F(StartupTest, SecondCopyEndsAtOnce) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -84,6 +85,41 @@ TEST(CodePage, InvalidBytesSurviveDecodeAndEncode) {
     }
     EXPECT_EQ(plat::fromAnsi("a\x80"), QString("a") + QChar(0xDC80));
     EXPECT_EQ(plat::fromAnsi("\x82"), QString(QChar(0xDC82)));
+}
+
+// Bytes that were read are written back unchanged, however they pair up: characters the code
+// page has in several forms (NEC and IBM rows), lead bytes without a fitting trail byte, bytes
+// that are no character at all.
+TEST(CodePage, AnyBytesComeBackExactlyThroughReadAndWrite) {
+    const QByteArray known[] = {
+        "\xEE\xEE\x65",     "\xEE\xF9",         "\xFA\x54",     "\x81\xCA",
+        "\x87\x90\x81\xE0", "\xED\x40\xFA\x5C", "\x82\x41",     "\x82\x82\x41\x41",
+        "\xFC\xFC",         "\xF0\x40",         "\x81\x7F\x81", "\xA0\x80\xFD\xFE\xFF",
+    };
+    auto roundTrip = [](const QByteArray& bytes) {
+        const QByteArray file = bytes + "\r\n";
+        const QByteArray once = plat::encodeLines(plat::decodeLines(file));
+        const QByteArray twice = plat::encodeLines(plat::decodeLines(once));
+        EXPECT_EQ(once, file) << bytes.toHex().toStdString();
+        EXPECT_EQ(twice, file) << bytes.toHex().toStdString();
+        EXPECT_EQ(plat::toAnsi(plat::fromAnsi(bytes)), bytes) << bytes.toHex().toStdString();
+    };
+    for (const QByteArray& b : known)
+        roundTrip(b);
+    // Random strings, mostly from the high half where lead and trail bytes live.
+    std::mt19937 rng(20261212);
+    for (int n = 0; n < 20000; ++n) {
+        QByteArray bytes;
+        const int length = int(rng() % 24);
+        for (int i = 0; i < length; ++i) {
+            char c = char(rng() % 4 == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
+            if (c == '\r' || c == '\n') c = 'x';
+            bytes += c;
+        }
+        if (bytes.startsWith("\xEF\xBB\xBF")) continue; // that would mark a UTF-8 file
+        roundTrip(bytes);
+        if (HasFailure()) break;
+    }
 }
 
 TEST(CodePage, LinesAreSplitByAnyCommonEnding) {

@@ -1,6 +1,7 @@
 // Drives and paths: the dosdevices layout, Windows <-> host mapping, current drive and folders.
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "support/testenv.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +101,26 @@ TEST_F(DrivesTest, HostPathsMapBackByTheLongestDrive) {
     EXPECT_EQ(plat::windowsPath(c + "/WINDOWS/SYSTEM/x.dll"), "W:\\SYSTEM\\x.dll");
     EXPECT_EQ(plat::windowsPath(c + "/autoexec.bat"), "C:\\autoexec.bat");
     EXPECT_EQ(plat::hostPath("W:\\system"), c + "/WINDOWS/SYSTEM");
+}
+
+TEST_F(DrivesTest, PathsOfVeryManyPartsMapBothWays) {
+    // Each part is looked up once, in the folder found so far; nothing below a missing part is
+    // looked up at all. A path of many parts maps in time that grows with its length.
+    QString win = QStringLiteral("c:\\windows\\system");
+    QString host = driveC() + "/WINDOWS/SYSTEM";
+    QString back = QStringLiteral("C:\\WINDOWS\\SYSTEM");
+    for (int i = 0; i < 300000; ++i) {
+        win += QStringLiteral("\\Dir");
+        host += QStringLiteral("/Dir");
+        back += QStringLiteral("\\Dir");
+    }
+    win += QStringLiteral("\\x.ico");
+    host += QStringLiteral("/x.ico");
+    back += QStringLiteral("\\x.ico");
+    EXPECT_EQ(plat::hostPath(win), host);
+    EXPECT_EQ(plat::windowsPath(host), back);
+    EXPECT_FALSE(plat::DirExists(win, 62));
+    EXPECT_EQ(plat::GetAttrOr(win, -1), -1);
 }
 
 TEST_F(DrivesTest, SystemFoldersAndProgramFolder) {
