@@ -200,6 +200,11 @@ QByteArray encodeUtf8Escaped(const QString& text) {
     QByteArray out;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        // The low half of a character beyond the 16-bit range is no kept byte.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
         if (!isEscape(text[i].unicode())) continue;
         out += QStringView(text).mid(start, i - start).toUtf8();
         out += char(text[i].unicode() - kEscapeBase);
@@ -229,8 +234,13 @@ QStringList splitLines(const QByteArray& content, bool utf8) {
 
 bool hasEscapes(const QStringList& lines) {
     for (const QString& l : lines)
-        for (QChar c : l)
-            if (isEscape(c.unicode())) return true;
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            if (l[i].isHighSurrogate() && i + 1 < l.size() && l[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (isEscape(l[i].unicode())) return true;
+        }
     return false;
 }
 

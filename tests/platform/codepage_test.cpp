@@ -122,6 +122,16 @@ TEST(CodePage, AnyBytesComeBackExactlyThroughReadAndWrite) {
     }
 }
 
+TEST(CodePage, CharactersBeyondSixteenBitsAreNoKeptBytes) {
+    // U+32CB2 is held as two 16-bit halves; the lower one lies where kept bytes travel.
+    const QByteArray file = QByteArray("\xEF\xBB\xBF") + "a\xF0\xB2\xB2\xB2\xB2\xFF b\xC3\x9F\r\n";
+    const QStringList lines = plat::decodeLines(file);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toUcs4().value(1), 0x32CB2u);
+    EXPECT_EQ(plat::encodeLines(lines), file);
+    EXPECT_EQ(plat::decodeLines(plat::encodeLines(lines)), lines);
+}
+
 TEST(CodePage, LinesAreSplitByAnyCommonEnding) {
     using L = QStringList;
     struct Case {
