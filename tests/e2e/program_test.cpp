@@ -97,6 +97,45 @@ TEST_F(ProgramTest, SigtermWritesSettingsAndPageBack) {
     EXPECT_EQ(testenv::readFile(prog.windowsDir() + "/znP1.ini"), sjis(page));
 }
 
+// The window manager closes the panel while the splash is still up: the start completes, the
+// end follows it, page 1 is written back whole and the program is gone.
+TEST_F(ProgramTest, ClosingTheWindowDuringTheStartKeepsPageOneAndEnds) {
+    if (QStandardPaths::findExecutable("openbox").isEmpty() ||
+        QStandardPaths::findExecutable("wmctrl").isEmpty())
+        GTEST_SKIP() << "openbox or wmctrl missing";
+    ASSERT_TRUE(x->startWindowManager());
+    QTemporaryDir targets;
+    QStringList page = {" 2", "ページ一"};
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        testenv::writeFile(targets.path() + "/" + name, "x");
+        const QString win = "Z:" + QString(targets.path() + "/" + name).replace('/', '\\');
+        page << win << win << QString::fromLatin1(name) << " 0";
+    }
+    const QStringList settings = {" 1", " 0", " 1200", " 0", " 8388608", " 1", " 1", " 0", " 0"};
+    e2e::Program prog(*x);
+    testenv::writeFile(prog.windowsDir() + "/zns14.ini", sjis(settings));
+    testenv::writeFile(prog.windowsDir() + "/znP1.ini", sjis(page));
+    prog.start();
+    const QString id = prog.mainWindowId();
+    ASSERT_FALSE(id.isEmpty());
+    // The splash is a window of its own while the start runs.
+    const QString pid = QString::number(prog.process().processId());
+    const QStringList windows =
+        x->run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
+    EXPECT_GE(windows.size(), 2) << "the splash had already gone";
+    x->run("wmctrl", {"-i", "-c", id});
+    ASSERT_TRUE(prog.process().waitForFinished(20000)) << "the program did not end";
+    EXPECT_EQ(prog.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.process().exitCode(), 0);
+    EXPECT_EQ(testenv::readFile(prog.windowsDir() + "/znP1.ini"), sjis(page));
+    EXPECT_EQ(testenv::readFile(prog.windowsDir() + "/zns14.ini"), sjis(settings));
+    // No copy is left holding the lock: the next start goes ahead.
+    e2e::Program next(*x, QFileInfo(prog.dataHome()).path());
+    next.start();
+    EXPECT_TRUE(next.mainWindowGeometry().has_value());
+    EXPECT_EQ(next.terminate(SIGTERM), 0);
+}
+
 TEST_F(ProgramTest, AFileDraggedFromAnotherClientBecomesAButton) {
     QTemporaryDir targets;
     const QString file = targets.path() + "/dropped.txt";

@@ -45,6 +45,10 @@ XSession::XSession() {
 }
 
 XSession::~XSession() {
+    if (wm_.state() != QProcess::NotRunning) {
+        wm_.terminate();
+        wm_.waitForFinished(5000);
+    }
     if (xvfb_.state() != QProcess::NotRunning) {
         xvfb_.terminate();
         xvfb_.waitForFinished(5000);
@@ -63,6 +67,26 @@ QString XSession::run(const QString& program, const QStringList& args, int timeo
         return {};
     }
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool XSession::startWindowManager() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    // The window manager reads the system's own configuration, not the tests' private one.
+    for (const char* var : {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        env.remove(QString::fromLatin1(var));
+    wm_.setProcessEnvironment(env);
+    wm_.setProgram("openbox");
+    wm_.setArguments({"--sm-disable"});
+    wm_.start();
+    if (!wm_.waitForStarted(5000)) return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        if (run("wmctrl", {"-m"}).contains("Openbox")) return true;
+        settle(100);
+    }
+    return false;
 }
 
 Program::Program(const XSession& x, const QString& dataHomeParent) : x_(x) {

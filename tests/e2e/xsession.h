@@ -18,9 +18,12 @@ class XSession {
     QString display() const { return display_; }
     // Runs a command on the display and returns its standard output ("" on failure).
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
+    // Starts openbox on the display and waits until it manages windows. False when it cannot.
+    bool startWindowManager();
 
   private:
     QProcess xvfb_;
+    QProcess wm_;
     QString display_;
 };
 
