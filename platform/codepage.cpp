@@ -54,9 +54,49 @@ Converter& utf8ToAnsi() {
     static Converter c("CP932", "UTF-8");
     return c;
 }
-Converter& utf8Check() {
-    static Converter c("UTF-8", "UTF-8");
-    return c;
+// UTF-8 read by hand: every well-formed sequence is its character (a byte-order mark inside the
+// text too, which a converter might drop), any other byte travels as U+DC80 + byte.
+QString decodeUtf8Escaped(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const quint8 b = quint8(bytes[i]);
+        if (b < 0x80) {
+            out += QChar(char16_t(b));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t cp = 0, min = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2, cp = b & 0x1F, min = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3, cp = b & 0x0F, min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4, cp = b & 0x07, min = 0x10000;
+        }
+        bool ok = length > 0 && i + length <= n;
+        for (int k = 1; ok && k < length; ++k) {
+            const quint8 c = quint8(bytes[i + k]);
+            ok = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok) {
+            out += QChar(char16_t(kEscapeBase + b));
+            ++i;
+            continue;
+        }
+        if (cp < 0x10000) {
+            out += QChar(char16_t(cp));
+        } else {
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
+        }
+        i += length;
+    }
+    return out;
 }
 
 // Converts bytes to text through cd (which yields UTF-8); bytes it refuses, and an
@@ -224,7 +264,7 @@ QStringList splitLines(const QByteArray& content, bool utf8) {
         while (end < n && content[end] != '\n' && content[end] != '\r')
             ++end;
         const QByteArray line = content.mid(pos, end - pos);
-        lines << (utf8 ? decodeEscaped(utf8Check(), line) : fromAnsi(line));
+        lines << (utf8 ? decodeUtf8Escaped(line) : fromAnsi(line));
         if (end == n) break;
         pos = end + 1;
         if (content[end] == '\r' && pos < n && content[pos] == '\n') ++pos;

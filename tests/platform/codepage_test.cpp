@@ -132,6 +132,25 @@ TEST(CodePage, CharactersBeyondSixteenBitsAreNoKeptBytes) {
     EXPECT_EQ(plat::decodeLines(plat::encodeLines(lines)), lines);
 }
 
+TEST(CodePage, UnicodeFilesKeepEveryCharacterAndEveryStrayByte) {
+    const QByteArray samples[] = {
+        "\xEF\xBB\xBF",                  // a byte-order mark at the start of a value is a character
+        "\xEF\xBB\xBF\xEF\xBB\xBFx",     // and so are two
+        "\xC0\x80 \xE0\x80\x80",         // overlong forms are stray bytes
+        "\xED\xA0\x80 \xF4\x90\x80\x80", // halves of pairs and code points past U+10FFFF too
+        "\xE3\x81 \xF0\x9F\x98",         // so are sequences cut short
+        "caf\xC3\xA9 \xF0\x9F\x98\x80",  // well-formed text
+    };
+    for (const QByteArray& value : samples) {
+        const QByteArray file = QByteArray("\xEF\xBB\xBF") + "\xF0\x9F\x98\x80\r\n" + value + "\r\n";
+        const QStringList lines = plat::decodeLines(file);
+        ASSERT_EQ(lines.size(), 2) << value.toHex().toStdString();
+        EXPECT_EQ(plat::encodeLines(lines), file) << value.toHex().toStdString();
+    }
+    EXPECT_EQ(plat::decodeLines(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\r\n")),
+              QStringList{QString(QChar(0xFEFF))});
+}
+
 TEST(CodePage, LinesAreSplitByAnyCommonEnding) {
     using L = QStringList;
     struct Case {
