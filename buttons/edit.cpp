@@ -43,6 +43,7 @@ void FileZelnori::filechange_Click() {
         const std::optional<QString> file = chooseTargetFile();
         if (!file) return;
         const QString p = *file;
+        if (refuseLineBreak(p, false)) return;
         if (isArchiveName(p)) {
             ExtractArchive(p, ExtractVariant::Change);
             return;
@@ -85,9 +86,10 @@ void FileZelnori::tch_Click() {
     const int k = selBtn;
     if (!buttons.valid(k)) return;
     const QString caption = btnCaption[size_t(k)];
-    const QString answer = plat::InputBox(
+    // A pasted line break would split the caption over two lines of the page file.
+    const QString answer = withoutLineBreaks(plat::InputBox(
         caption + QStringLiteral("の変更名を入力してください\r\n(ぬもZelnoriで表示されるボタン名です)"),
-        QStringLiteral("名前の変更"), caption);
+        QStringLiteral("名前の変更"), caption));
     if (answer.isEmpty()) return;
     btnCaption[size_t(k)] = answer;
 }

@@ -4,11 +4,13 @@
 #include "panelfixture.h"
 #include "platform/dialogs.h"
 #include "platform/dragdrop.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QTemporaryDir>
 
 using namespace btntest;
 
@@ -142,6 +144,8 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
         {QString(""), "F0"},                 // emptied
         {QString("F1"), "F1"},               // another button's caption is fine
         {QString(" メモ 帳 "), " メモ 帳 "}, // as typed, blanks and all
+        {QString("メモ\n帳\r\n"), "メモ帳"}, // pasted line breaks are left out
+        {QString("\r\n"), "F0"},             // and nothing else is nothing
     };
     for (const Case& c : cases) {
         w->btnCaption[0] = "F0";
@@ -158,6 +162,20 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
         EXPECT_EQ(w->btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
     }
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(EditTest, NewTargetWhoseNameHoldsALineBreakIsRefused) {
+    page(2);
+    QTemporaryDir outside;
+    const QString host = outside.path() + "/two\nlines.txt";
+    testenv::writeFile(host, "x");
+    w->selBtn = 1;
+    env->dialogs.openAnswers = {plat::windowsPath(host)};
+    w->filechange_Click();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, QStringLiteral("ボタンの登録"));
+    EXPECT_EQ(w->btnPath[1], QStringLiteral("C:\\DATA\\F1.TXT"));
+    EXPECT_EQ(w->btnCaption[1], QStringLiteral("F1"));
 }
 
 TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {

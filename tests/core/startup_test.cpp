@@ -248,7 +248,7 @@ TEST_F(StartupTest, SettingsAreAppliedAndTheLeftEdgeIsPulledBackOntoTheScreen) {
 // page count follows the page files there are, values take their defaults where needed, and the
 // user is told once.
 TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
-    enum Kind { Bytes, Missing, LinkLoop, NoReadPermission, Hidden, System };
+    enum Kind { Bytes, Missing, LinkLoop, Fifo, NoReadPermission, Hidden, System };
     const QByteArray good = sjis(settings(3, 1200, 0, 0x123456, 1, 2, 0, 1));
     const struct {
         const char* what;
@@ -274,6 +274,7 @@ TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
         {"width and colour outside their range", Bytes, sjis(settings(2, 5000, 0, -5)), 2, false, 2, 1000, 1,
          0x800000, true, sjis(settings(2))},
         {"a link that loops", LinkLoop, {}, 2, false, 2, 1000, 1, 0x800000, true, std::nullopt},
+        {"a pipe", Fifo, {}, 2, false, 2, 1000, 1, 0x800000, true, std::nullopt},
         {"no read permission", NoReadPermission, good, 2, false, 2, 1000, 1, 0x800000, true, std::nullopt},
         {"hidden", Hidden, good, 3, false, 3, 1200, 2, 0x123456, false, good},
         {"system", System, good, 3, false, 3, 1200, 2, 0x123456, false, good},
@@ -291,6 +292,8 @@ TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
         const QByteArray path = QFile::encodeName(file);
         if (c.kind == LinkLoop) {
             ASSERT_EQ(::symlink("zns14.ini", path.constData()), 0);
+        } else if (c.kind == Fifo) {
+            ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
         } else if (c.kind != Missing) {
             writeWindowsFile("zns14.ini", c.bytes);
         }
@@ -324,6 +327,10 @@ TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
             EXPECT_EQ(windowsFileBytes("zns14.ini"), *c.after);
         } else if (c.kind == LinkLoop) {
             EXPECT_TRUE(QFileInfo(file).isSymLink());
+        } else if (c.kind == Fifo) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.constData(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
         } else {
             ::chmod(path.constData(), 0644);
             EXPECT_EQ(windowsFileBytes("zns14.ini"), c.bytes);
