@@ -158,6 +158,10 @@ void FileZelnori::createMenus() {
     connect(Btchange, &QAction::triggered, this, [this] { Btchange_Click(); });
     connect(tch, &QAction::triggered, this, [this] { tch_Click(); });
     connect(skof, &QAction::triggered, this, [this] { skof_Click(); });
+    connect(Ccopyfile, &QAction::triggered, this, [this] { Ccopyfile_Click(); });
+    connect(Cidofile, &QAction::triggered, this, [this] { Cidofile_Click(); });
+    connect(Cdelfile, &QAction::triggered, this, [this] { Cdelfile_Click(); });
+    connect(rnm, &QAction::triggered, this, [this] { rnm_Click(); });
 }
 
 } // namespace core

@@ -31,6 +31,7 @@ class Splash;
 namespace core {
 
 class btnchange;
+class CIFile;
 
 // A surface that reports mouse presses and moves to the window (the window surface, back,
 // table and the clock strip).
@@ -258,6 +259,14 @@ class FileZelnori : public QWidget {
     void chico_Click();
     int iconBtn = 0; // the button whose icon the chooser changes
 
+    // ---- file operations: copy, move, delete and rename a button's target ----
+    void Ccopyfile_Click();
+    void Cidofile_Click();
+    void Cdelfile_Click();
+    void rnm_Click();
+    bool moveMode = false;      // the copy dialog moves instead of copying
+    CIFile* copyDialog() const; // the copy dialog while it is open
+
     // ---- buttons: editing ----
     void filechange_Click();
     void del_Click();
@@ -349,6 +358,8 @@ class FileZelnori : public QWidget {
     std::optional<QStringList> settingsGuard_;
     // Notices of the start, shown once the splash has gone.
     std::vector<std::pair<QString, QString>> startNotices_;
+    QPointer<CIFile> copyDialog_;
+    void openCopyDialog(bool move);
 };
 
 // The title bar shows at most this many characters of a page name.

@@ -236,15 +236,7 @@ void newfile::Dir3_Change() {
 // ---- drives ----
 
 void newfile::driveChange(plat::DriveListBox* drive, plat::DirListBox* dir) {
-    try {
-        dir->setPath(drive->drive());
-    } catch (const plat::RuntimeError&) {
-        plat::MsgBox(QStringLiteral("デバイスが準備されていません"), plat::vbOKOnly);
-        try {
-            drive->setDrive(dir->path().left(2)); // runs this step again for that drive
-        } catch (const plat::RuntimeError&) {
-        }
-    }
+    plat::followDrive(drive, dir);
 }
 void newfile::Drive1_Change() {
     driveChange(Drive1, Dir1);

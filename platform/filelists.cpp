@@ -1,5 +1,6 @@
 // The drive, folder and file list controls.
 #include "filelists.h"
+#include "dialogs.h"
 #include "drives.h"
 #include "errors.h"
 #include "files.h"
@@ -211,6 +212,18 @@ void DirListBox::rebuild() {
         addItem(new QListWidgetItem(closed, QString(depth * 2, u' ') + name));
     listIndex_ = -1;
     setCurrentRow(int(ancestors_.size()) - 1);
+}
+
+void followDrive(DriveListBox* drive, DirListBox* dir) {
+    try {
+        dir->setPath(drive->drive());
+    } catch (const RuntimeError&) {
+        MsgBox(QStringLiteral("デバイスが準備されていません"), vbOKOnly);
+        try {
+            drive->setDrive(dir->path().left(2)); // runs this step again for that drive
+        } catch (const RuntimeError&) {
+        }
+    }
 }
 
 // ---- FileListBox ----

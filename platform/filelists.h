@@ -82,4 +82,8 @@ class FileListBox : public QListWidget {
     bool system_ = false;
 };
 
+// The folder list follows the drive chosen in the drive list. A drive that is not ready is
+// reported and the drive list goes back to the folder list's drive.
+void followDrive(DriveListBox* drive, DirListBox* dir);
+
 } // namespace plat

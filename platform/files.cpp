@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -383,6 +384,76 @@ void FileCopy(const QString& from, const QString& to) {
         if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) raise(ErrPermissionDenied, to);
     }
     transfer(src, dst, false, to);
+}
+
+namespace {
+
+// Source and target of a whole copy or a move, both checked: the source an existing file, the
+// target's folder present, an existing target neither a folder, read-only nor the source.
+struct Transfer {
+    QString src, dst;
+};
+
+Transfer prepareTransfer(const QString& from, const QString& to) {
+    struct stat sst {};
+    Transfer t{existingHost(from, &sst), hostPath(to)};
+    if (S_ISDIR(sst.st_mode)) raise(ErrPathFileAccess, from);
+    if (t.dst.isEmpty()) raise(ErrDeviceUnavailable, to);
+    if (!parentIsFolder(t.dst)) raise(ErrPathNotFound, to);
+    struct stat dst_st {};
+    if (statHost(t.dst, &dst_st)) {
+        if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) raise(ErrPermissionDenied, to);
+        if (S_ISDIR(dst_st.st_mode) || !(dst_st.st_mode & S_IWUSR)) raise(ErrPathFileAccess, to);
+    }
+    return t;
+}
+
+void copyWhole(const Transfer& t, const QString& to) {
+    QByteArray temp =
+        local(joinHost(QFileInfo(t.dst).absolutePath(), QStringLiteral(".zelnori-copy-XXXXXX")));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) raiseFromErrno(errno, to);
+    ::close(fd);
+    try {
+        transfer(t.src, QFile::decodeName(temp), false, to);
+    } catch (const RuntimeError&) {
+        ::unlink(temp.constData());
+        throw;
+    }
+    if (::rename(temp.constData(), local(t.dst).constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        raiseFromErrno(err, to);
+    }
+}
+
+} // namespace
+
+void FileCopyWhole(const QString& from, const QString& to) {
+    copyWhole(prepareTransfer(from, to), to);
+}
+
+QString MoveFile(const QString& from, const QString& to) {
+    const Transfer t = prepareTransfer(from, to);
+    if (::rename(local(t.src).constData(), local(t.dst).constData()) == 0) return {};
+    const int err = errno;
+    if (err != EXDEV) raiseFromErrno(err, to, ErrnoUse::Path);
+    copyWhole(t, to);
+    // A move may take a read-only file along, as a rename does.
+    if (::unlink(local(t.src).constData()) != 0) {
+        const int unlinkErr = errno;
+        return makeError(errorNumberFromErrno(unlinkErr, ErrnoUse::Path), from).text();
+    }
+    return {};
+}
+
+bool SameEntry(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    const QString ha = hostPath(a), hb = hostPath(b);
+    if (ha.isEmpty() || hb.isEmpty()) return false;
+    if (::stat(local(ha).constData(), &sa) != 0 || ::stat(local(hb).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void Kill(const QString& winPath) {

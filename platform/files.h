@@ -87,4 +87,17 @@ void Name(const QString& from, const QString& to);     // rename or move
 void MkDir(const QString& winPath);                    // one level; 75 when it exists
 void RmDir(const QString& winPath);
 
+// Copies a file whole: the copy is made under a temporary name beside the target and takes the
+// target's name only once it is complete, so a failure (a full disk, a read error) leaves
+// neither a partial file nor a damaged old target. An existing target is replaced; a read-only
+// one or a folder is refused (75). Times, mode and stored attributes go with the copy.
+void FileCopyWhole(const QString& from, const QString& to);
+// Moves a file, replacing an existing target as FileCopyWhole does: a rename within one file
+// system, else a whole copy and then the deletion of the source. Throws, with the source
+// untouched, when nothing was moved. When the copy is made but the source cannot be deleted,
+// both stay and the reason is returned; "" when the file has moved.
+QString MoveFile(const QString& from, const QString& to);
+// Both paths exist and are the same file or folder (however the drives reach it).
+bool SameEntry(const QString& a, const QString& b);
+
 } // namespace plat

@@ -1,0 +1,250 @@
+// Copying and moving a button's target into another folder.
+#include "cifile.h"
+#include "buttons/targets.h"
+#include "core/filezelnori.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/filelists.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace core {
+
+namespace {
+
+const QString kDone = QStringLiteral("終了確認");
+const QString kFailed = QStringLiteral("失敗確認");
+constexpr int kWidth = 5964;         // client width, twips
+constexpr int kCompactHeight = 2052; // client height while the lists are covered
+constexpr int kDirTop = 2832;        // top of the folder list
+// The expanded height is twice the folder list's top, frame included; the frame of a fixed
+// dialog takes about this much of it.
+constexpr int kFrame = 390;
+
+// Places a control by twips.
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(plat::twipsToPx(left), plat::twipsToPx(top), plat::twipsToPx(width),
+                   plat::twipsToPx(height));
+}
+
+// Both name one folder, as the drives resolve them.
+bool sameFolder(const QString& a, const QString& b) {
+    return plat::fullPath(a).compare(plat::fullPath(b), Qt::CaseInsensitive) == 0 || plat::SameEntry(a, b);
+}
+
+} // namespace
+
+QString withBackslash(const QString& folder) {
+    return folder.endsWith(u'\\') ? folder : folder + u'\\';
+}
+
+QString folderPartOf(const QString& path) {
+    return path.left(path.size() - fileNameOf(path).size());
+}
+
+CIFile::CIFile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
+    setObjectName("CIFile");
+    setWindowTitle(QStringLiteral("ファイルの"));
+    cap = new QLabel(QStringLiteral("コピー先のパスを入力して下さい"), this);
+    MCopyCap = new QLabel(QStringLiteral("MCopyCap"), this);
+    MCopyName = new QLabel(QStringLiteral("MCopyName"), this);
+    MCopyName->setObjectName("MCopyName");
+    SCopyCap = new QLabel(QStringLiteral("SCopyCap"), this);
+    SCopyName = new QLineEdit(this);
+    SCopyName->setObjectName("SCopyName");
+    san = new QPushButton(QStringLiteral("参照"), this);
+    san->setObjectName("san");
+    ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName("ok");
+    no = new QPushButton(QStringLiteral("CANCEL"), this);
+    no->setObjectName("no");
+    Label1 = new QLabel(QStringLiteral("フォルダ名："), this);
+    Label2 = new QLabel(QStringLiteral("ファイル名："), this);
+    Drive1 = new plat::DriveListBox(this);
+    Drive1->setObjectName("Drive1");
+    Dir1 = new plat::DirListBox(this);
+    Dir1->setObjectName("Dir1");
+    File1 = new plat::FileListBox(this);
+    File1->setObjectName("File1");
+    File1->setSelectionMode(QAbstractItemView::NoSelection); // only shows what the folder holds
+
+    place(cap, 120, 90, 5700, 270);
+    place(MCopyCap, 120, 450, 1900, 270);
+    MCopyName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    place(MCopyName, 2040, 420, 3800, 330);
+    place(SCopyCap, 120, 870, 1900, 270);
+    place(SCopyName, 2040, 840, 3800, 330);
+    place(san, 2040, 1440, 1150, 420);
+    place(ok, 3365, 1440, 1150, 420);
+    place(no, 4690, 1440, 1150, 420);
+    place(Label1, 120, 2130, 2700, 270);
+    place(Label2, 3000, 2130, 2840, 270);
+    place(Drive1, 120, 2430, 2760, 330);
+    place(Dir1, 120, kDirTop, 2760, 2320);
+    place(File1, 3000, 2430, 2840, 2722);
+
+    setFixedSize(plat::twipsToPx(kWidth), plat::twipsToPx(kCompactHeight));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QSize s = plat::screenSizePx();
+    move((s.width() - width()) / 2, (s.height() - plat::twipsToPx(2 * kDirTop - kFrame)) / 2);
+
+    connect(Drive1, &plat::DriveListBox::Change, this, [this] { Drive1_Change(); });
+    connect(Dir1, &plat::DirListBox::Change, this, [this] { Dir1_Change(); });
+    connect(san, &QPushButton::clicked, this, [this] { san_Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
+    connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    // Another page, or buttons that moved up: the button the dialog stands for is gone.
+    connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
+    Form_Load();
+}
+
+void CIFile::Form_Load() {
+    SCopyName->setText(withBackslash(Dir1->path()));
+    File1->setPath(Dir1->path());
+}
+
+bool CIFile::moving() const {
+    return owner_->moveMode;
+}
+
+QString CIFile::word() const {
+    return moving() ? QStringLiteral("移動") : QStringLiteral("コピー");
+}
+
+void CIFile::Open() {
+    copyBtn = owner_->selBtn;
+    setWindowTitle(QStringLiteral("ファイルの") + word());
+    MCopyCap->setText(word() + QStringLiteral("するファイル名"));
+    MCopyName->setText(owner_->buttons.valid(copyBtn) ? owner_->btnPath[size_t(copyBtn)] : QString());
+    SCopyCap->setText(word() + QStringLiteral("先フォルダ"));
+    cap->setText(word() + QStringLiteral("先のパスを入力して下さい"));
+}
+
+void CIFile::Drive1_Change() {
+    plat::followDrive(Drive1, Dir1);
+}
+
+void CIFile::Dir1_Change() {
+    try {
+        File1->setPath(Dir1->path());
+    } catch (const plat::RuntimeError&) {
+        // a folder that went away meanwhile: the list keeps what it showed
+    }
+    SCopyName->setText(withBackslash(Dir1->path()));
+}
+
+void CIFile::san_Click() {
+    try {
+        const QString typed = SCopyName->text();
+        Drive1->setDrive(typed.left(2));
+        Dir1->setPath(withBackslash(typed));
+    } catch (const plat::RuntimeError&) {
+        // a drive or folder that is not there: the lists show what they could reach
+    }
+    expanded_ = true;
+    setFixedSize(plat::twipsToPx(kWidth), plat::twipsToPx(2 * kDirTop - kFrame));
+}
+
+void CIFile::fail(const QString& why) {
+    QString text = windowTitle() + QStringLiteral("でエラーが発生しました。");
+    if (!why.isEmpty()) text += QStringLiteral("\r\n") + why;
+    plat::MsgBox(text, plat::vbOKOnly | plat::vbSystemModal, kFailed);
+    close();
+}
+
+void CIFile::retarget(const QString& source, const QString& dest) {
+    int k = copyBtn;
+    // The buttons may have traded places since the dialog opened: follow the target.
+    if (!owner_->buttons.valid(k) || owner_->btnPath[size_t(k)] != source) k = owner_->buttons.find(source);
+    if (k >= 0) owner_->btnPath[size_t(k)] = dest;
+}
+
+void CIFile::ok_Click() {
+    const QString source = MCopyName->text();
+    const QString name = fileNameOf(source);
+    const QString typed = SCopyName->text().trimmed();
+    if (typed.isEmpty()) {
+        plat::MsgBox(word() + QStringLiteral("先のフォルダを入力して下さい。"),
+                     plat::vbOKOnly | plat::vbExclamation | plat::vbSystemModal, windowTitle());
+        return;
+    }
+    const QString folder = withBackslash(typed);
+    try {
+        if (plat::GetAttr(source) & plat::vbDirectory)
+            throw plat::RuntimeError(plat::ErrPathFileAccess,
+                                     QStringLiteral("フォルダは") + word() + QStringLiteral("できません。"));
+        if (sameFolder(folderPartOf(source), folder)) {
+            // The file would be put onto itself.
+            plat::MsgBox(
+                word() + QStringLiteral("先が元のファイルと同じフォルダです。別のフォルダを指定して下さい。"),
+                plat::vbOKOnly | plat::vbCritical | plat::vbSystemModal, windowTitle());
+            return;
+        }
+        if (!plat::FolderExists(folder)) {
+            if (plat::MsgBox(QStringLiteral("指定されたフォルダは存在しません。フォルダを作成しますか？"),
+                             plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                             QStringLiteral("フォルダの新規作成確認")) != plat::vbYes)
+                return;
+            plat::MkDir(folder.chopped(1));
+        }
+        const QString dest = folder + name;
+        const int existing = plat::GetAttrOr(dest, -1);
+        if (existing >= 0 && !(existing & plat::vbDirectory)) {
+            if (plat::MsgBox(QStringLiteral("同名のファイルが存在します。上書きしますか？"),
+                             plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                             QStringLiteral("ファイルの上書き確認")) != plat::vbYes)
+                return;
+        }
+        if (moving()) {
+            const QString kept = plat::MoveFile(source, dest);
+            if (!kept.isEmpty()) {
+                // Copied, but the source could not go: the button stays with the source.
+                fail(dest + QStringLiteral("にコピーしましたが、元のファイルを削除できませんでした。\r\n") +
+                     kept);
+                return;
+            }
+            retarget(source, dest);
+            plat::MsgBox(QStringLiteral("ファイルの移動が終了しました。\r\n") + source +
+                             QStringLiteral(" >> ") + dest,
+                         plat::vbOKOnly | plat::vbSystemModal, kDone);
+        } else {
+            plat::FileCopyWhole(source, dest);
+            plat::MsgBox(QStringLiteral("ファイルのコピーが終了しました。　") + dest,
+                         plat::vbOKOnly | plat::vbSystemModal, kDone);
+        }
+    } catch (const plat::RuntimeError& e) {
+        fail(e.text());
+        return;
+    }
+    owner_->moveMode = false;
+    close();
+}
+
+void CIFile::no_Click() {
+    close();
+}
+
+// ---- the menu commands ----
+
+CIFile* FileZelnori::copyDialog() const {
+    return copyDialog_;
+}
+
+void FileZelnori::openCopyDialog(bool move) {
+    if (!buttons.valid(selBtn)) return;
+    moveMode = move;
+    if (!copyDialog_) copyDialog_ = new CIFile(this);
+    copyDialog_->Open();
+    plat::dialogs().showModeless(copyDialog_);
+}
+
+void FileZelnori::Ccopyfile_Click() {
+    openCopyDialog(false);
+}
+
+void FileZelnori::Cidofile_Click() {
+    openCopyDialog(true);
+}
+
+} // namespace core

@@ -1,0 +1,86 @@
+// Deleting and renaming the target of a button in place.
+#include "buttons/targets.h"
+#include "core/filezelnori.h"
+#include "core/tooltip.h"
+#include "fileops/cifile.h"
+#include "fileops/newfile.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace core {
+
+namespace {
+
+const QString kDeleteTitle = QStringLiteral("ファイルの削除");
+const QString kRenameTitle = QStringLiteral("名前の変更");
+constexpr int kRefusal = plat::vbOKOnly | plat::vbCritical | plat::vbSystemModal;
+
+// Why a rename to this name is refused, "" when the name can be used.
+QString renameProblem(const QString& name, bool folder) {
+    const QString problem = nameProblem(name, folder);
+    if (!problem.isEmpty()) return problem;
+    // "." and ".." name the folder itself or its parent, not a new name.
+    if (name.count(u'.') == name.size()) return QStringLiteral("この名前は使えません。");
+    return QString();
+}
+
+} // namespace
+
+void FileZelnori::Cdelfile_Click() {
+    const int k = selBtn;
+    if (!buttons.valid(k)) return;
+    const QString p = btnPath[size_t(k)];
+    if (plat::MsgBox(p + QStringLiteral("を削除します。よろしいですか？"),
+                     plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal, kDeleteTitle) != plat::vbYes)
+        return;
+    ShowTip(QString());
+    try {
+        const int a = plat::GetAttr(p);
+        if (a & plat::vbDirectory)
+            throw plat::RuntimeError(plat::ErrPathFileAccess, QStringLiteral("フォルダは削除できません。"));
+        if (a & plat::vbReadOnly)
+            throw plat::RuntimeError(plat::ErrPathFileAccess,
+                                     QStringLiteral("読み取り専用のファイルは削除できません。"));
+        plat::Kill(p);
+    } catch (const plat::RuntimeError& e) {
+        // The file is still there (or was never): its button stays.
+        plat::MsgBox(p + QStringLiteral("を削除できませんでした。\r\n") + e.text(), kRefusal, kDeleteTitle);
+        return;
+    }
+    RemoveButton(k);
+}
+
+void FileZelnori::rnm_Click() {
+    const int k = selBtn;
+    if (!buttons.valid(k)) return;
+    const QString old = btnPath[size_t(k)];
+    const QString name = fileNameOf(old);
+    const QString folder = folderPartOf(old);
+    if (folder.isEmpty() || name.isEmpty()) {
+        // A drive's root or a path without a folder: nothing to rename.
+        plat::MsgBox(old + QStringLiteral("の名前は変更できません。"), kRefusal, kRenameTitle);
+        return;
+    }
+    const QString answer =
+        plat::InputBox(folder + name + QStringLiteral("の変更名を入力してください"), kRenameTitle, name);
+    if (answer.isEmpty()) return;
+    const QString problem = renameProblem(answer, plat::FolderExists(old));
+    if (!problem.isEmpty()) {
+        plat::MsgBox(problem, plat::vbOKOnly | plat::vbExclamation | plat::vbSystemModal, kRenameTitle);
+        return;
+    }
+    const QString renamed = folder + answer;
+    if (renamed == old) return;
+    btnPath[size_t(k)] = renamed;
+    try {
+        plat::Name(old, renamed);
+    } catch (const plat::RuntimeError& e) {
+        // The file keeps its name, and the button its target.
+        btnPath[size_t(k)] = old;
+        plat::MsgBox(old + QStringLiteral("の名前を変更できませんでした。\r\n") + e.text(), kRefusal,
+                     kRenameTitle);
+    }
+}
+
+} // namespace core
