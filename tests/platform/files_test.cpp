@@ -327,6 +327,56 @@ TEST_F(FilesTest, FileCopyKeepsDateAndAttributesAndReplaces) {
     ::chmod(enc(t("dst.txt")).constData(), 0644);
 }
 
+TEST_F(FilesTest, WholeCopiesAndMovesReplaceOnlyWhenDoneAndRefuseAsFileCopyDoes) {
+    file("src.txt", "new content");
+    setRaw(t("src.txt"), "0x22");
+    const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimes(enc(t("src.txt")).constData(), times);
+    file("dst.txt", "old");
+    plat::FileCopyWhole("C:\\T\\SRC.TXT", "C:\\T\\Dst.txt");
+    EXPECT_EQ(testenv::readFile(t("dst.txt")), "new content");
+    EXPECT_EQ(QDir(t()).entryList(QDir::Files | QDir::Hidden), QStringList({"dst.txt", "src.txt"}));
+    EXPECT_EQ(plat::GetAttr("C:\\T\\dst.txt"), plat::vbHidden | plat::vbArchive);
+    EXPECT_EQ(plat::FileDateTime("C:\\T\\dst.txt"), QDateTime::fromSecsSinceEpoch(1000000000));
+
+    file("mover.txt", "moving");
+    EXPECT_EQ(plat::MoveFile("C:\\T\\mover.txt", "C:\\T\\DST.TXT"), QString());
+    EXPECT_EQ(testenv::readFile(t("dst.txt")), "moving");
+    EXPECT_FALSE(QFileInfo::exists(t("mover.txt")));
+
+    folder("to");
+    ::chmod(enc(t("dst.txt")).constData(), 0444);
+    file("other.txt", "other");
+    struct Case {
+        const char* from;
+        const char* to;
+        int number;
+    } cases[] = {
+        {"C:\\T\\other.txt", "C:\\T\\dst.txt", plat::ErrPathFileAccess}, // read-only target
+        {"C:\\T\\none.txt", "C:\\T\\x.txt", plat::ErrFileNotFound},
+        {"C:\\T\\other.txt", "C:\\T\\nofolder\\x.txt", plat::ErrPathNotFound},
+        {"C:\\T\\other.txt", "C:\\T\\to", plat::ErrPathFileAccess},          // a folder
+        {"C:\\T\\to", "C:\\T\\x.txt", plat::ErrPathFileAccess},              // from a folder
+        {"C:\\T\\other.txt", "C:\\T\\OTHER.TXT", plat::ErrPermissionDenied}, // onto itself
+        {"C:\\T\\other.txt", "Q:\\x.txt", plat::ErrDeviceUnavailable},
+    };
+    const std::pair<const char*, std::function<void(const char*, const char*)>> ops[] = {
+        {"copy", [](const char* f, const char* to) { plat::FileCopyWhole(f, to); }},
+        {"move", [](const char* f, const char* to) { plat::MoveFile(f, to); }},
+    };
+    for (const auto& [name, op] : ops)
+        for (const Case& k : cases)
+            EXPECT_EQ(errorOf([&] { op(k.from, k.to); }), k.number)
+                << name << " " << k.from << " -> " << k.to;
+    EXPECT_EQ(testenv::readFile(t("dst.txt")), "moving");
+    EXPECT_EQ(testenv::readFile(t("other.txt")), "other");
+    // Nothing half made is left behind.
+    EXPECT_EQ(QDir(t()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"dst.txt", "other.txt", "src.txt"}));
+    EXPECT_TRUE(QDir(t("to")).isEmpty());
+    ::chmod(enc(t("dst.txt")).constData(), 0644);
+}
+
 TEST_F(FilesTest, KillRemovesOneFileAndRefusesTheRest) {
     file("a.txt");
     file("ro.txt");
