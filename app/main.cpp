@@ -7,10 +7,8 @@
 #include "platform/tools.h"
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
-#include <QTranslator>
 #include <clocale>
 #include <langinfo.h>
 
@@ -32,10 +30,7 @@ int main(int argc, char** argv) {
     QApplication::setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
 
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    QTranslator qtText;
-    if (qtText.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtText);
+    plat::installQtTranslations();
 
     try {
         plat::ensureDataHome();

@@ -10,13 +10,6 @@
 
 namespace core {
 
-namespace {
-// The archive library's command line: x -a1 "archive" "destination\".
-QString unlhaCommand(const QString& archive, const QString& dest) {
-    return QStringLiteral(" x -a1 \"%1\" \"%2\"").arg(archive, dest);
-}
-} // namespace
-
 void FileZelnori::ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop) {
     const bool systemModal = variant == ExtractVariant::Register || variant == ExtractVariant::Drop;
     const int style = plat::vbYesNo | plat::vbQuestion | (systemModal ? plat::vbSystemModal : 0);
@@ -48,8 +41,8 @@ void FileZelnori::ExtractArchive(const QString& path, ExtractVariant variant, pl
             if (!dest.endsWith('\\')) dest += '\\';
             if (!plat::FolderExists(dest)) plat::MkDir(dest);
         }
-        // The launcher does not look at the status; the library tells the user itself.
-        if (plat::Unlha(unlhaCommand(path, dest)) != 0)
+        // The library shows no window of its own, so a failure is told here, with its reason.
+        if (plat::Unlha(plat::unlhaCommandLine(path, dest)) != 0)
             plat::MsgBox(QStringLiteral("解凍できませんでした。\n") + plat::lastUnlhaError(),
                          plat::vbOKOnly | plat::vbExclamation, QStringLiteral("UNLHA32.DLL"));
         release();

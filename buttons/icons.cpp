@@ -41,7 +41,7 @@ void FileZelnori::SetButtonIcon(const QString& path) {
 }
 
 void FileZelnori::SetButtonIconAt(int k, const QString& path) {
-    const QString program = plat::FindExecutable(path);
+    const QString program = plat::FindProgramIconFile(path);
     plat::HICON h = program.isEmpty() ? 0 : plat::ExtractIcon(program, 0);
     btnIconFile[size_t(k)] = program;
     btnIconIndex[size_t(k)] = 0;

@@ -19,6 +19,7 @@ void FileZelnori::addControl(int k) {
 
 void FileZelnori::growPanelSteps12() {
     if (btnCount * H() >= panelMinHeight) GrowPanel();
+    reachLastButton();
     back->resize(btn[0]->width() + 13, back->height());
     table->resize(back->width() - 9, table->height());
     VScroll1->move(back->width(), VScroll1->y());

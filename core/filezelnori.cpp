@@ -241,7 +241,13 @@ void FileZelnori::setTop(int twips) {
 
 void FileZelnori::setHeight(int twips) {
     heightTw_ = twips;
-    setFixedHeight(std::max(1, plat::twipsToPx(twips)));
+    // The frame the window manager drew last; none before the window is shown.
+    const int frame = frameGeometry().height() - height();
+    const int inner = std::max(1, plat::twipsToPx(twips) - frame);
+    if (inner == height() && minimumHeight() == inner && maximumHeight() == inner) return;
+    const int before = height();
+    setFixedHeight(inner);
+    if (laidOut_) followHeight(inner - before);
 }
 
 int FileZelnori::ScaleWidth() const {
@@ -283,6 +289,11 @@ void FileZelnori::mousePressEvent(QMouseEvent* e) {
 void FileZelnori::mouseMoveEvent(QMouseEvent* e) {
     Form_MouseMove(buttonsValue(e->buttons()), shiftState(e->modifiers()), int(e->position().x()),
                    int(e->position().y()));
+}
+
+void FileZelnori::leaveEvent(QEvent* e) {
+    ShowTip(QString());
+    QWidget::leaveEvent(e);
 }
 
 void FileZelnori::closeEvent(QCloseEvent* e) {

@@ -157,6 +157,7 @@ class FileZelnori : public QWidget {
     void setLeft(int twips);
     int Top() const { return topTw_; }
     void setTop(int twips);
+    // Height with the caption and border, as the window manager frames the window.
     int Height() const { return heightTw_; }
     void setHeight(int twips);
     int ScaleWidth() const;  // inner width, pixels
@@ -219,6 +220,12 @@ class FileZelnori : public QWidget {
     bool Form_Unload(bool interactive = true);
     // Scroll bar value kept within its maximum, table moved to match.
     void clampScroll();
+    // Grows the panel by whole buttons until the scroll range brings the last button into view.
+    // Runs whenever the column or the window's height changes, after the growth rules.
+    void reachLastButton();
+    // The window's height with its frame reaches from where the frame is to the bottom of the
+    // work area; the viewport follows a change. The panel timer keeps it so.
+    void fitToScreen();
 
     // ---- buttons: launching, archives, icons, registration, menus ----
     void btn_Click(int index);
@@ -308,6 +315,8 @@ class FileZelnori : public QWidget {
     void closeEvent(QCloseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    // The pointer went to another window (or one came over the panel): no box stays behind.
+    void leaveEvent(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
@@ -315,11 +324,13 @@ class FileZelnori : public QWidget {
     void createControls();
     void createMenus();
     void initialLayout();
-    void placeWindow();
+    void showProgress();
     void closeSplash();
     void finishEmptyFirstPage();
     void finishLoadedFirstPage(int h, int dropped);
     void layoutAfterLoad();
+    // The viewport and the scroll range after the window's inner height changed by delta.
+    void followHeight(int delta);
     // Loads entries into slots; startup adds the splash texts and its own growth test.
     int loadEntries(const std::vector<ButtonEntry>& entries, bool startup);
     void showEmptyPage(const QString& name);
@@ -360,6 +371,7 @@ class FileZelnori : public QWidget {
     std::vector<std::pair<QString, QString>> startNotices_;
     QPointer<CIFile> copyDialog_;
     void openCopyDialog(bool move);
+    bool laidOut_ = false; // the fixed controls have their places
 };
 
 // The title bar shows at most this many characters of a page name.

@@ -141,6 +141,7 @@ void FileZelnori::ReadPage(int n) {
     setEnabled(true);
     unsetCursor();
     btnCount = int(data.buttons.size()) - dropped;
+    reachLastButton();
     plat::setBusyCursor(false);
 }
 
@@ -162,8 +163,10 @@ int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool start
         const int need = H() * (k + 1) + main->height() + (startup ? Ltime->height() : 0);
         if (ScaleHeight() <= need) GrowPanel();
         // The share is rounded to a whole percentage, as the panel's fill always was (2 of 3 is 67).
-        if (startup && splash_)
+        if (startup && splash_) {
             splash_->SSPanel1->setPercent(h == 0 ? 100 : int(std::nearbyint(double(i) / h * 100)));
+            showProgress();
+        }
         // Targets that vanished are dropped without a word.
         if (e.path.isEmpty() || !plat::DirExists(e.path, 62)) {
             if (k == 0) {

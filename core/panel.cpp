@@ -22,6 +22,30 @@ void FileZelnori::initialLayout() {
     VScroll1->setGeometry(back->width(), top, VScroll1->width(), h);
     table->setGeometry(2, 0, back->width() - 9, h);
     panelMinHeight = back->height();
+    laidOut_ = true;
+}
+
+void FileZelnori::fitToScreen() {
+    const QRect area = plat::workArea();
+    const int frameTop = frameGeometry().top();
+    setHeight(plat::pxToTwips(std::max(1, area.y() + area.height() - frameTop)));
+}
+
+void FileZelnori::followHeight(int delta) {
+    panelMinHeight += delta;
+    back->resize(back->width(), back->height() + delta);
+    table->resize(table->width(), table->height() + delta);
+    VScroll1->resize(VScroll1->width(), VScroll1->height() + delta);
+    reachLastButton();
+    clampScroll();
+}
+
+void FileZelnori::reachLastButton() {
+    // The bottom of the last button in table's coordinates, and the part of back the window shows.
+    const int column = btn[0]->y() + btnCount * H();
+    const int view = ScaleHeight() - back->y();
+    while (table->height() < column || VScroll1->maximum() < column - view)
+        GrowPanel();
 }
 
 void FileZelnori::LoadButton(int k) {
@@ -69,6 +93,7 @@ void FileZelnori::ShrinkPanel(int e) {
         // A maximum taken below 0 drags the scroll bar's minimum and value down with it.
         VScroll1->setRange(0, 0);
     }
+    reachLastButton();
     clampScroll();
 }
 
@@ -88,6 +113,7 @@ void FileZelnori::Timer2_Timer() {
     Ltime->setText(plat::clock().timeOfDay().toString(QStringLiteral("H:mm:ss")));
     setLeft(0);
     setTop(0);
+    fitToScreen();
     const QPoint pt = plat::GetCursorPos();
     const int leftPx = plat::twipsToPx(Left());
     if (optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width()) ShowTip(QString());

@@ -1,6 +1,7 @@
 #include "splash.h"
 #include "platform/screen.h"
 #include <QPainter>
+#include <QWindow>
 #include <QStyleOption>
 #include <qdrawutil.h>
 
@@ -30,7 +31,30 @@ void ProgressPanel::paintEvent(QPaintEvent*) {
     p.drawText(inner, Qt::AlignCenter, text);
 }
 
-Splash::Splash(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint) {
+FitLabel::FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+int FitLabel::textWidth(const QString& text) const {
+    return fontMetrics().horizontalAdvance(text) + 2 * margin() + 2;
+}
+
+void FitLabel::setText(const QString& text) {
+    if (designWidth_ == 0) designWidth_ = width();
+    int room = designWidth_;
+    if (QWidget* w = parentWidget()) room = std::max(designWidth_, w->width() - x() - twipsToPx(36));
+    resize(std::clamp(textWidth(text), designWidth_, room), height());
+    QLabel::setText(text);
+}
+
+void FitLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+Splash::Splash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName("Splash");
     setFixedSize(twipsToPx(4740), twipsToPx(2580));
     auto place = [](QWidget* w, int l, int t, int wd, int ht) {
@@ -42,15 +66,24 @@ Splash::Splash(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     Label2->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 14));
     place(Label2, 120, 360, 4452, 372);
     Label2->setAlignment(Qt::AlignCenter);
-    Label3 = new QLabel(QStringLiteral("Please wait ..."), this);
+    Label3 = new FitLabel(QString(), this);
     Label3->setFont(QFont(QStringLiteral("Arial"), 8));
-    Label3->setStyleSheet("color: red");
+    QPalette red = Label3->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label3->setPalette(red);
     place(Label3, 1920, 960, 1152, 216);
-    Label1 = new QLabel(this);
+    Label3->setText(QStringLiteral("Please wait ..."));
+    Label1 = new FitLabel(QString(), this);
     Label1->setFont(QFont(QStringLiteral("Arial"), 8));
     place(Label1, 120, 1320, 4452, 192);
     SSPanel1 = new ProgressPanel(this);
     place(SSPanel1, 132, 1680, 4452, 372);
+}
+
+void Splash::setOwner(QWidget* owner) {
+    owner->winId();
+    winId();
+    windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void Splash::paintEvent(QPaintEvent*) {

@@ -22,13 +22,34 @@ class ProgressPanel : public QWidget {
     int percent_ = 0;
 };
 
+// A label that widens to its text, from its left edge up to the right edge of its window's
+// frame; a text longer than that ends in an ellipsis.
+class FitLabel : public QLabel {
+    Q_OBJECT
+  public:
+    FitLabel(const QString& text, QWidget* parent);
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
+    // The width the label needs for a text in its font.
+    int textWidth(const QString& text) const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    int designWidth_ = 0;
+};
+
 class Splash : public QWidget {
     Q_OBJECT
   public:
-    explicit Splash(QWidget* owner = nullptr);
-    QLabel* Label1; // status line
-    QLabel* Label2; // program name and version
-    QLabel* Label3; // "Please wait ..." / "Thanks for waiting."
+    Splash();
+    // Makes the splash a window owned by owner: it stays in front of it, yet keeps its own
+    // enabled state.
+    void setOwner(QWidget* owner);
+    FitLabel* Label1; // status line
+    QLabel* Label2;   // program name and version
+    FitLabel* Label3; // "Please wait ..." / "Thanks for waiting."
     ProgressPanel* SSPanel1;
     QWidget* SSPanel2;
 

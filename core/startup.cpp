@@ -78,8 +78,10 @@ bool FileZelnori::startUp() {
     // 3. Tooltip state, hourglass over the window.
     tipWindow()->tipShown = 0;
     setCursor(Qt::WaitCursor);
-    // 4. Splash, owned by this window so that it stays in front of the panel.
-    splash_ = new Splash(this);
+    // 4, 6. Splash, a window of its own that the panel owns, so that it stays in front of the
+    // panel and keeps its colours while the panel is disabled.
+    splash_ = new Splash();
+    splash_->setOwner(this);
     splash_->Label1->clear();
     CenterForm(splash_);
     splash_->show();
@@ -88,15 +90,16 @@ bool FileZelnori::startUp() {
     setEnabled(false);
     // 7.
     splash_->Label1->setText(QStringLiteral("Load in Progress - Filling Backup"));
-    // 8. The panel at the left edge, full screen height, provisional width.
-    const QSize screen = plat::screenSizePx();
+    // 8. The panel at the left edge, as high as the screen with its frame, provisional width.
     setLeft(0);
     show();
+    plat::waitUntilMapped(this);
     setTop(0);
-    setHeight(plat::pxToTwips(screen.height()));
+    fitToScreen();
     setWidth((btn[0]->width() + VScroll1->width()) * 27);
     // 9.
     initialLayout();
+    showProgress();
     // 10, 11.
     wdir = plat::GetWindowsDirectory();
     sdir = plat::GetSystemDirectory();
@@ -172,7 +175,7 @@ bool FileZelnori::startUp() {
     optExtractDir = st.optExtractDir;
     setWidth(st.width);
     setLeft(st.left);
-    const int screenTw = plat::pxToTwips(screen.width());
+    const int screenTw = plat::pxToTwips(plat::screenSizePx().width());
     if (Left() > screenTw - Width()) setLeft(screenTw - Width());
     setBackColor(st.backColor);
     applyMousePointerSetting(st.optMouseIcon);
@@ -211,6 +214,11 @@ void FileZelnori::applyMousePointerSetting(int value) {
     applyButtonPointer(btn[0]);
 }
 
+// Lets the splash show what was just set on it; clicks and keys wait for the panel.
+void FileZelnori::showProgress() {
+    if (splash_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 // The last second of the splash, then the panel takes input.
 void FileZelnori::closeSplash() {
     splash_->Label1->clear();
@@ -224,6 +232,8 @@ void FileZelnori::closeSplash() {
 }
 
 void FileZelnori::finishEmptyFirstPage() {
+    // The clock and the pinning run through the splash's waits.
+    Timer2->start();
     Wait(1);
     setWidth(1000);
     Ltime->resize(ScaleWidth(), Ltime->height());
@@ -234,15 +244,15 @@ void FileZelnori::finishEmptyFirstPage() {
     btn[0]->hide();
     optMouseIcon = 1;
     optRunStyle = 1;
-    Timer2->start();
 }
 
 void FileZelnori::finishLoadedFirstPage(int h, int dropped) {
     layoutAfterLoad();
-    closeSplash();
     btnCount = h + 1 - dropped;
-    curPage = 1;
+    reachLastButton();
     Timer2->start();
+    closeSplash();
+    curPage = 1;
 }
 
 void FileZelnori::layoutAfterLoad() {

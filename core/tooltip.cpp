@@ -48,6 +48,17 @@ QString frmToolTip::paddedText(const QString& text) {
     return " " + text.trimmed() + "  ";
 }
 
+QPoint frmToolTip::boxPosition(QPoint pointer, QSize box, const QRect& screen) {
+    const int w = box.width(), h = box.height();
+    QPoint at(int(pointer.x() - 0.1 * w), pointer.y() + h);
+    // Below the bottom edge the box goes as far above the pointer; it never leaves the screen.
+    if (at.y() + h > screen.bottom() + 1) at.setY(pointer.y() - 2 * h);
+    at.setY(std::max(at.y(), screen.top()));
+    at.setX(std::min(at.x(), screen.right() + 1 - w));
+    at.setX(std::max(at.x(), screen.left()));
+    return at;
+}
+
 void frmToolTip::ShowTip(const QString& text) {
     tmrToolTip->stop();
     if (text.isEmpty()) {
@@ -70,8 +81,7 @@ void frmToolTip::tmrToolTip_Timer() {
     const int w = int(fm.horizontalAdvance(s) + 0.5);
     const int h = int(fm.height() * 1.1 + 0.5);
     picToolTip->setGeometry(0, 0, w, h);
-    const QPoint pt = plat::GetCursorPos();
-    setGeometry(int(pt.x() - 0.1 * w), pt.y() + h, w, h);
+    setGeometry(QRect(boxPosition(plat::GetCursorPos(), QSize(w, h), plat::screenRect()), QSize(w, h)));
     show();
     QApplication::processEvents();
     auto* pic = static_cast<TipPicture*>(picToolTip);

@@ -21,6 +21,9 @@ class frmToolTip : public QWidget {
 
     // The padded text and its box size in pixels.
     static QString paddedText(const QString& text);
+    // Where a box of the given size goes for the pointer: one box height below it and a tenth
+    // of its width to the left, kept on the screen.
+    static QPoint boxPosition(QPoint pointer, QSize box, const QRect& screen);
 
   private:
     QString shown_;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,54 @@ class Mover {
     QList<std::pair<QString, QString>> done_;
 };
 
+const QString kStagingPrefix = QStringLiteral(".unlha-");
+const QStringList kStagingParts = {QStringLiteral("new"), QStringLiteral("old"), QStringLiteral(".lock")};
+
+// Holds the lock of a staging folder for as long as the extraction runs; the system drops it
+// when the process ends, however it ends.
+class StagingLock {
+  public:
+    StagingLock() = default;
+    StagingLock(const StagingLock&) = delete;
+    StagingLock& operator=(const StagingLock&) = delete;
+    ~StagingLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool take(const QString& staging) {
+        fd_ = ::open(QFile::encodeName(staging + QStringLiteral("/.lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// A staging folder that an extraction killed before its end left behind: our name and shape,
+// our own, and no running extraction holds its lock.
+bool isLeftover(const QString& dir, const QString& name) {
+    if (!name.startsWith(kStagingPrefix) || name.size() != kStagingPrefix.size() + 6) return false;
+    const QString path = dir + u'/' + name;
+    struct stat st;
+    if (!lstatPath(path, &st) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    for (const QString& entry : entriesOf(path))
+        if (!kStagingParts.contains(entry)) return false;
+    const int fd = ::open(QFile::encodeName(path + QStringLiteral("/.lock")).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT; // made before its lock, or by an older version
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Removes the leftovers of killed extractions where this one puts its staging folder.
+void removeLeftovers(const QString& dest) {
+    const QString parent = QFileInfo(dest).dir().absolutePath();
+    for (const QString& dir : dest == u"/" ? QStringList{dest} : QStringList{parent, dest})
+        for (const QString& name : entriesOf(dir))
+            if (isLeftover(dir, name)) QDir(dir + u'/' + name).removeRecursively();
+}
+
 // A private folder for the unpacked members: beside the destination when it shares its
 // file system (so the final moves are renames), else inside it.
 QString makeStagingFolder(const QString& dest, QString* skipName) {
@@ -134,6 +184,10 @@ int fail(QString* error, int status, const QString& message) {
 }
 
 } // namespace
+
+QString unlhaCommandLine(const QString& archive, const QString& destination) {
+    return QStringLiteral(" x -a1 \"%1\" \"%2\"").arg(archive, destination);
+}
 
 std::optional<UnlhaCommand> parseUnlhaCommand(const QString& commandLine, QString* error) {
     struct Token {
@@ -189,11 +243,14 @@ int extractLzh(const QString& hostArchive, const QString& hostDest, QString* err
         return fail(error, UnlhaNoDestination, QStringLiteral("folder %1 not found").arg(hostDest));
     const QString dest = destInfo.canonicalFilePath();
 
+    removeLeftovers(dest);
     QString skipName;
     const QString staging = makeStagingFolder(dest, &skipName);
     if (staging.isEmpty())
         return fail(error, UnlhaWriteFailed,
                     QStringLiteral("cannot make a work folder for %1: %2").arg(dest, errnoText(errno)));
+    StagingLock lock;
+    lock.take(staging);
     const QString unpacked = staging + QStringLiteral("/new");
     const QString replaced = staging + QStringLiteral("/old");
 

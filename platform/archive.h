@@ -32,6 +32,10 @@ struct UnlhaCommand {
     QString destination; // ends with "\"
 };
 
+// The command line the launcher passes: " x -a1 "<archive>" "<destination\>"" (the
+// destination already ends with "\").
+QString unlhaCommandLine(const QString& archive, const QString& destination);
+
 // Parses " x [-switch ...] "<archive>" "<destination\>"". Both paths must be quoted and the
 // destination must end with "\". Returns nothing (and sets *error) when the text is malformed.
 std::optional<UnlhaCommand> parseUnlhaCommand(const QString& commandLine, QString* error = nullptr);

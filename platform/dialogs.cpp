@@ -1,12 +1,20 @@
 #include "dialogs.h"
 #include "drives.h"
+#include "screen.h"
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
+#include <cmath>
 
 namespace plat {
 
@@ -41,10 +49,67 @@ QStringList qtFilters(const QString& filter) {
     return out;
 }
 
+// Keeps a dialog in the middle of the work area: placed when it is shown, after it has sized
+// itself for its texts and before the window system maps it.
+class ScreenCentre : public QObject {
+  public:
+    explicit ScreenCentre(QWidget* dialog) : QObject(dialog), dialog_(dialog) { dialog->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != dialog_ || event->type() != QEvent::Show || inShow_) return false;
+        inShow_ = true;
+        static_cast<QObject*>(dialog_)->event(event); // the dialog's own sizing first
+        inShow_ = false;
+        centreOnScreen(dialog_);
+        return true;
+    }
+
+  private:
+    QWidget* dialog_;
+    bool inShow_ = false;
+};
+
+// Qt's texts for the file dialog that Debian's Japanese translation leaves in English.
+class QtTextsSupplement : public QTranslator {
+  public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        static const std::pair<const char*, const char*> table[] = {
+            {"Drive", "ドライブ"},       {"Folder", "ファイル フォルダ"}, {"File Folder", "ファイル フォルダ"},
+            {"Shortcut", "ショートカット"}, {"Unknown", "不明"},
+        };
+        for (const auto& [en, ja] : table)
+            if (qstrcmp(source, en) == 0) return QString::fromUtf8(ja);
+        return {};
+    }
+};
+
+// The file dialog's size and date columns as the Windows shell writes them ("12KB",
+// "2026/12/12 9:05"), whatever the locale of the session.
+class ShellColumns : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3))
+            if (auto* fs = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                if (index.column() == 1) return fs->isDir(source) ? QString() : shellSizeText(fs->size(source));
+                return fs->lastModified(source).toString(QStringLiteral("yyyy/MM/dd H:mm"));
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 class RealDialogs : public Dialogs {
   public:
     int msgBox(const QString& text, int style, const QString& title) override {
         QMessageBox box(QApplication::activeWindow());
+        new ScreenCentre(&box);
         box.setWindowTitle(title.isEmpty() ? appTitle() : title);
         box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         switch (style & 0x70) {
@@ -112,6 +177,7 @@ class RealDialogs : public Dialogs {
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                     const QString& defaultText) override {
         QInputDialog dlg(QApplication::activeWindow());
+        new ScreenCentre(&dlg);
         dlg.setWindowTitle(title.isEmpty() ? appTitle() : title);
         dlg.setLabelText(QString(prompt).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         dlg.setTextValue(defaultText);
@@ -124,6 +190,9 @@ class RealDialogs : public Dialogs {
     std::optional<QString> openFile(const OpenFileRequest& req) override {
         QFileDialog dlg(QApplication::activeWindow(),
                         req.title.isEmpty() ? QStringLiteral("ファイルを開く") : req.title);
+        new ScreenCentre(&dlg);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setProxyModel(new ShellColumns(&dlg));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         const QStringList filters = qtFilters(req.filter);
@@ -132,14 +201,21 @@ class RealDialogs : public Dialogs {
             int idx = req.filterIndex - 1;
             if (idx >= 0 && idx < filters.size()) dlg.selectNameFilter(filters[idx]);
         }
-        if (!req.initDir.isEmpty()) dlg.setDirectory(hostPath(req.initDir));
+        // Without a folder of its own the dialog opens in the program's current folder.
+        const QString start = hostPath(req.initDir.isEmpty() ? CurDir() : req.initDir);
+        if (!start.isEmpty()) dlg.setDirectory(start);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
         return windowsPath(dlg.selectedFiles().first());
     }
 
-    int showModal(QDialog* form) override { return form->exec(); }
+    int showModal(QDialog* form) override {
+        // A form that placed itself stays there; any other opens in the middle of the screen.
+        if (!form->testAttribute(Qt::WA_Moved)) new ScreenCentre(form);
+        return form->exec();
+    }
 
     void showModeless(QDialog* form) override {
+        if (!form->testAttribute(Qt::WA_Moved)) new ScreenCentre(form);
         form->show();
         form->raise();
         form->activateWindow();
@@ -167,6 +243,42 @@ std::optional<QString> takeAnswer(std::deque<std::optional<QString>>& queue) {
 Dialogs* g_dialogs = nullptr;
 
 } // namespace
+
+void centreOnScreen(QWidget* window) {
+    const QRect area = workArea();
+    // The frame the window will get, judged by the frame of the window it belongs to.
+    QMargins frame;
+    if (const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        const QRect outer = owner->frameGeometry(), inner = owner->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QSize outer = window->size().grownBy(frame);
+    // A window not yet mapped is placed by its inside; the frame goes round it.
+    window->move(area.x() + (area.width() - outer.width()) / 2 + frame.left(),
+                 area.y() + (area.height() - outer.height()) / 2 + frame.top());
+}
+
+QString shellSizeText(qint64 bytes) {
+    const qint64 kb = bytes <= 0 ? 0 : (bytes + 1023) / 1024;
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(kb) + QStringLiteral("KB");
+}
+
+bool installQtTranslations() {
+    static QTranslator debian;
+    static QtTextsSupplement supplement;
+    static bool loaded = false;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        loaded = debian.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (loaded) QCoreApplication::installTranslator(&debian);
+        // Installed last, asked first: it only answers what Debian's file leaves out.
+        QCoreApplication::installTranslator(&supplement);
+    }
+    return loaded;
+}
 
 Dialogs& dialogs() {
     return g_dialogs ? *g_dialogs : g_real;

@@ -61,6 +61,15 @@ class Dialogs {
 };
 
 Dialogs& dialogs();
+
+// Places a window in the middle of the work area, its frame counted (message boxes, input
+// boxes, the file dialog and modal forms all open there).
+void centreOnScreen(QWidget* window);
+// A file size as the shell's lists show it: whole kilobytes, rounded up ("0KB", "1,234KB").
+QString shellSizeText(qint64 bytes);
+// Qt's own texts (buttons, the file dialog) in Japanese: Debian's translation of Qt, with the
+// few texts it lacks. False when Debian's file is missing (qt6-translations-l10n).
+bool installQtTranslations();
 void setDialogs(Dialogs* d); // not owned; nullptr restores the real one
 
 // Shorthands as the runtime spelt them.

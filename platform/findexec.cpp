@@ -1,6 +1,7 @@
 // The program that opens a file, answered from the desktop's own data through GIO:
 // shared-mime-info for the file's type, mimeapps.list and the .desktop files for its program.
 // GIO first: its headers use names that Qt defines as macros.
+#include <gio-unix-2.0/gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include "platform/drives.h"
@@ -23,17 +24,11 @@ template <typename T> struct GFreeLater {
     ~GFreeLater() { g_free(p); }
 };
 
-// Programs open themselves: Windows programs by their name, Linux ones by their exec bit.
-bool isProgram(const QString& host, const struct stat& st) {
+// Programs open themselves: Windows programs by their name, Linux ones when they run by
+// themselves (an execute bit alone is no program: on vfat or SMB every file has one).
+bool isProgram(const QString& host) {
     static const QStringList kWindowsPrograms{"exe", "com", "bat", "pif"};
-    if (kWindowsPrograms.contains(QFileInfo(host).suffix().toLower())) return true;
-    if ((st.st_mode & S_IXUSR) == 0) return false;
-    QFile f(host);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = f.read(4);
-    return head.startsWith("\x7f"
-                           "ELF") ||
-           head.startsWith("#!");
+    return kWindowsPrograms.contains(QFileInfo(host).suffix().toLower()) || isRunnable(host);
 }
 
 // The program of an application: the first word of its command line (quotes removed, an
@@ -59,17 +54,26 @@ QString programOf(GAppInfo* app) {
     return found.p ? QFile::decodeName(found.p) : QString();
 }
 
-} // namespace
+// What opens a file: the file itself (a program), or the default application of its type.
+struct Opener {
+    QString self;         // host path of the file when it is a program
+    GAppInfo* app = nullptr; // owned
+    ~Opener() {
+        if (app) g_object_unref(app);
+    }
+};
 
-QString FindExecutable(const QString& winFile) {
-    if (winFile.trimmed().isEmpty()) return {};
+void findOpener(const QString& winFile, Opener* out) {
+    if (winFile.trimmed().isEmpty()) return;
     const QString host = hostPath(winFile);
-    if (host.isEmpty()) return {};
+    if (host.isEmpty()) return;
     const QByteArray hostName = QFile::encodeName(host);
     struct stat st {};
-    if (::stat(hostName.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    if (isProgram(host, st)) return windowsPath(QFileInfo(host).absoluteFilePath());
-
+    if (::stat(hostName.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (isProgram(host)) {
+        out->self = QFileInfo(host).absoluteFilePath();
+        return;
+    }
     QByteArray head;
     QFile f(host);
     if (f.open(QIODevice::ReadOnly)) head = f.read(kSniffBytes);
@@ -77,13 +81,32 @@ QString FindExecutable(const QString& winFile) {
     GFreeLater<gchar> type{g_content_type_guess(hostName.constData(),
                                                 reinterpret_cast<const guchar*>(head.constData()),
                                                 gsize(head.size()), &uncertain)};
-    if (!type.p) return {};
+    if (type.p) out->app = g_app_info_get_default_for_type(type.p, FALSE);
+}
 
-    GAppInfo* app = g_app_info_get_default_for_type(type.p, FALSE);
-    if (!app) return {};
-    const QString program = programOf(app);
-    g_object_unref(app);
+} // namespace
+
+QString FindExecutable(const QString& winFile) {
+    Opener opener;
+    findOpener(winFile, &opener);
+    if (!opener.self.isEmpty()) return windowsPath(opener.self);
+    if (!opener.app) return {};
+    const QString program = programOf(opener.app);
+    return program.isEmpty() ? QString() : windowsPath(program);
+}
+
+QString FindProgramIconFile(const QString& winFile) {
+    Opener opener;
+    findOpener(winFile, &opener);
+    if (!opener.self.isEmpty()) return windowsPath(opener.self);
+    if (!opener.app) return {};
+    const QString program = programOf(opener.app);
     if (program.isEmpty()) return {};
+    // An application's icon is named in its desktop entry; its program file may be a wrapper
+    // shared by many applications (flatpak run app.id).
+    if (G_IS_DESKTOP_APP_INFO(opener.app))
+        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(opener.app)))
+            return windowsPath(QFile::decodeName(entry));
     return windowsPath(program);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/drives.h"
 #include "platform/iconres.h"
 #include "platform/icons.h"
+#include "platform/shell.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -339,6 +340,16 @@ class ProgramIconIndex {
     }
 
   private:
+    // The first icon seen for a program; an empty one once a second, different icon is seen.
+    static void note(QHash<QString, QString>& map, const QString& program, const QString& icon) {
+        const auto it = map.constFind(program);
+        if (it == map.constEnd())
+            map.insert(program, icon);
+        else if (*it != icon)
+            map[program] = QString();
+    }
+
+  private:
     struct Stamp {
         QString dir;
         qint64 mtime;
@@ -399,10 +410,11 @@ class ProgramIconIndex {
                 const QString icon = kf.get("Icon");
                 const QString program = execProgram(kf.get("Exec"));
                 if (icon.isEmpty() || program.isEmpty()) continue;
-                byPath_.insert(QFileInfo(program).absoluteFilePath(), icon);
+                // A program that starts applications with different icons (a wrapper such as
+                // flatpak) has no icon of its own.
+                note(byPath_, QFileInfo(program).absoluteFilePath(), icon);
                 const QString canonical = QFileInfo(program).canonicalFilePath();
-                if (!canonical.isEmpty() && !byCanonical_.contains(canonical))
-                    byCanonical_.insert(canonical, icon);
+                if (!canonical.isEmpty()) note(byCanonical_, canonical, icon);
             }
         }
     }
@@ -441,7 +453,6 @@ class Source {
             if (uchar* m = file_.map(0, file_.size())) bytes_ = iconres::Bytes(m, std::size_t(file_.size()));
         }
         const QString suffix = QFileInfo(host_).suffix().toLower();
-        const bool executable = (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
         if (bytes_.size() >= std::size_t(kShellLibraryHeader.size()) &&
             std::equal(kShellLibraryHeader.begin(), kShellLibraryHeader.end(), bytes_.begin()))
             kind_ = Kind::ShellLibrary;
@@ -449,12 +460,14 @@ class Source {
             kind_ = Kind::Module;
         else if (iconres::looksLikeIco(bytes_))
             kind_ = Kind::IconFile;
+        // A program that runs here (the stand-ins of Windows' tools are scripts named .exe);
+        // an execute bit alone makes no program, every file on vfat or SMB has one.
+        else if (isRunnable(host_))
+            kind_ = Kind::Program;
         else if (QStringList{"ico", "icl", "exe", "dll", "cpl", "scr", "ocx"}.contains(suffix))
             kind_ = Kind::DamagedIconFile;
         else if (suffix == QLatin1String("desktop"))
             kind_ = Kind::DesktopEntry;
-        else if (executable)
-            kind_ = Kind::Program;
         else
             kind_ = Kind::Plain;
     }

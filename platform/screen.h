@@ -1,8 +1,11 @@
 #pragma once
 // The screen: units, size, pointer position and the hourglass.
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <optional>
+
+class QWidget;
 
 namespace plat {
 
@@ -20,6 +23,16 @@ inline int pxToTwips(int px) {
 QSize screenSizePx();
 // Overrides the screen size (tests); nullopt restores the real one.
 void setScreenSizeOverride(std::optional<QSize> size);
+// The primary screen's rectangle in pixels.
+QRect screenRect();
+// The work area: the screen without the desktop's own panels and docks (SPI_GETWORKAREA).
+// Without an override of its own it follows the screen size override.
+QRect workArea();
+void setWorkAreaOverride(std::optional<QRect> area);
+
+// Lets the window system map a window just shown and give it its frame (bounded, so that a
+// display without a window manager does not hold the program up). User input waits.
+void waitUntilMapped(QWidget* window, int maxMs = 1000);
 
 // GetCursorPos: pointer position on the screen in pixels.
 QPoint GetCursorPos();

@@ -15,6 +15,10 @@ enum ShowWindow { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWM
 // FindExecutableA: full path (Windows form, Z:\usr\bin\gedit) of the program that opens the file;
 // empty for folders, for types without an application and for a path that does not exist.
 QString FindExecutable(const QString& winFile);
+// The file that carries the icon of the program that opens a file, for ExtractIcon: the file
+// itself when it is a program, else the desktop entry of its default application (Windows
+// form); empty when FindExecutable finds nothing.
+QString FindProgramIconFile(const QString& winFile);
 
 // A Windows-style command line split into the program and its words, no shell involved:
 // "C:\WINDOWS\notepad.exe C:\a b.txt" -> program C:\WINDOWS\notepad.exe, words; quotes group.

@@ -56,6 +56,9 @@ const FixtureEditor& fixtureEditor() {
 QString FixtureEditor::scriptWin() const {
     return plat::windowsPath(script);
 }
+QString FixtureEditor::entryWin() const {
+    return plat::windowsPath(desktopFile);
+}
 
 QByteArray icoBytes() {
     QImage img(32, 32, QImage::Format_ARGB32);

@@ -24,6 +24,7 @@ struct FixtureEditor {
     QString script;            // host path of the program
     QString scriptWin() const; // its Windows path (in the data home of the running test)
     QString desktopFile;       // host path of the desktop entry
+    QString entryWin() const;  // its Windows path: where a document's button takes its icon
 };
 const FixtureEditor& fixtureEditor();
 

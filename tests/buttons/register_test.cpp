@@ -6,10 +6,12 @@
 #include "platform/drives.h"
 #include "platform/filelists.h"
 #include "platform/files.h"
+#include "platform/tools.h"
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using namespace btntest;
@@ -43,16 +45,31 @@ TEST_F(RegisterTest, IconAndCaptionFollowTheKindOfTarget) {
     const QString lnk2 = makeFile("C:\\DATA\\app2.lnk", QByteArray("\x00\x01\x02\xff", 4));
     const QString lnk3 = makeFile("C:\\DATA\\app3.Lnk", QByteArray("\x00\x01\x02\xff", 4));
     const QString program = makeFile("C:\\TOOLS\\RUNME", "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(env->host(program),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(env->host(program), executable);
+    // On vfat, NTFS and SMB mounts every file carries the execute bit; a document stays one.
+    const QString xText = makeFile("C:\\DATA\\MOUNTED.TXT", "memo\n");
+    const QString xBlob = makeFile("C:\\DATA\\MOUNTED.ZQ9", QByteArray("\x00\x01\x02\xff", 4));
+    QFile::setPermissions(env->host(xText), executable);
+    QFile::setPermissions(env->host(xBlob), executable);
+    // The stand-in of a Windows tool: a script named calc.exe.
+    QTemporaryDir counterparts;
+    testenv::writeFile(counterparts.path() + "/gnome-calculator", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(counterparts.path() + "/gnome-calculator", executable);
+    plat::installToolStandIns(counterparts.path());
+    const QString calc = QStringLiteral("C:\\WINDOWS\\calc.exe");
+    ASSERT_TRUE(exists(calc));
     const Entry expected[] = {
         {own, "EDIT.ICO", own, 0},
-        {text, "MEMO.TXT", fixtureEditor().scriptWin(), 0},
+        {text, "MEMO.TXT", fixtureEditor().entryWin(), 0}, // the icon of the program's entry
         {blob, "RAW.ZQ9", shellLibrary(), 0},
         {lnk, "APP.LNK", shellLibrary(), 29},
         {lnk2, "app2.lnk", shellLibrary(), 29},
         {lnk3, "app3.Lnk", shellLibrary(), 0},
         {program, "RUNME", program, 0}, // a program shows its own icon
+        {xText, "MOUNTED.TXT", fixtureEditor().entryWin(), 0},
+        {xBlob, "MOUNTED.ZQ9", shellLibrary(), 0},
+        {calc, "calc.exe", calc, 0},
     };
     for (const Entry& e : expected)
         w->RegisterFile(e.path);
@@ -63,6 +80,13 @@ TEST_F(RegisterTest, IconAndCaptionFollowTheKindOfTarget) {
         ASSERT_LT(size_t(i), w->btn.size());
         EXPECT_FALSE(w->btn[size_t(i)]->picture().isNull()) << i;
     }
+    // The faces: the editor's red icon for both texts, and a program icon, not the document
+    // icon of the blob, for the stand-in.
+    auto face = [&](int k) { return w->btn[size_t(k)]->picture().toImage(); };
+    EXPECT_EQ(face(1).pixelColor(16, 16), QColor(200, 40, 40));
+    EXPECT_EQ(face(7).pixelColor(16, 16), QColor(200, 40, 40));
+    EXPECT_EQ(face(8), face(2));
+    EXPECT_NE(face(9), face(2));
 }
 
 TEST_F(RegisterTest, SamePathTwiceIsRefusedCaseSensitively) {
@@ -335,7 +359,7 @@ TEST_F(RegisterTest, DroppedItemsTakeTheirButtonByKind) {
         {folder, folder, shellLibrary(), 3},
         {locked, "LOCKED", shellLibrary(), 0},
         {own, "APP.ICO", own, 0},
-        {text, "NOTE.TXT", fixtureEditor().scriptWin(), 0},
+        {text, "NOTE.TXT", fixtureEditor().entryWin(), 0},
         {lnk, "GO.LNK", shellLibrary(), 29},
     };
     for (const Entry& e : expected)

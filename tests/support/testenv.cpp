@@ -58,6 +58,7 @@ Env::~Env() {
     plat::setClock(nullptr);
     plat::setNotifier(nullptr);
     plat::setScreenSizeOverride(std::nullopt);
+    plat::setWorkAreaOverride(std::nullopt);
     plat::setCursorPosOverride(std::nullopt);
     plat::resetCurrentDirs();
 }
