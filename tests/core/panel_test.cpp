@@ -62,11 +62,11 @@ TEST_F(PanelTest, ShrinkingNeverGoesBelowTheStartHeightAndHidesTheBarAtZero) {
 }
 
 TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
-    // The viewport's height below the clock strip and the menu button, on the 768-pixel screen.
-    makeWindow();
+    // The viewport's height below the clock strip and the menu button, as an empty panel has it.
+    ASSERT_TRUE(start());
     const int H = w->H();
-    const int minHeight = 768 - w->Ltime->height() - w->main->height();
-    w.reset();
+    const int minHeight = w->panelMinHeight;
+    freshHome();
     // Enough buttons for three of them to overflow.
     const int n = (minHeight + H - 1) / H + 2;
     startWith(n);
@@ -85,6 +85,8 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
         {n - 1, 2, 2, true}, {n - 2, 1, 1, true}, {n - 3, 0, 0, false}, {n - 4, 0, 0, false}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.e);
+        // The last button goes, as a deletion takes it: count first, then control and panel.
+        w->btnCount = s.e;
         w->UnloadButton(s.e);
         w->ShrinkPanel(s.e);
         EXPECT_EQ(w->VScroll1->maximum(), s.max * H);
@@ -94,6 +96,82 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
         EXPECT_EQ(w->back->height(), minHeight + s.max * H);
         EXPECT_EQ(w->table->height(), w->back->height());
         EXPECT_EQ(w->VScroll1->isVisible(), s.visible);
+    }
+}
+
+// Scrolled to the end, the last button lies whole inside the window, below the menu button.
+::testing::AssertionResult lastButtonInView(core::FileZelnori& w) {
+    if (w.btnCount == 0) return ::testing::AssertionSuccess();
+    w.VScroll1->setValue(w.VScroll1->maximum());
+    const QWidget* last = w.btn[size_t(w.btnCount - 1)];
+    const QRect r(last->mapTo(&w, QPoint(0, 0)), last->size());
+    if (r.top() >= w.back->y() && r.bottom() < w.ScaleHeight()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "button " << w.btnCount << " at " << r.top() << ".." << r.bottom()
+                                         << " in a window of " << w.ScaleHeight() << " (range "
+                                         << w.VScroll1->maximum() << ")";
+}
+
+TEST_F(PanelTest, WindowWithItsFrameFillsTheWorkAreaBelowItsTop) {
+    const struct {
+        const char* what;
+        QRect area;
+    } cases[] = {{"whole screen", {0, 0, 1024, 768}}, {"dock at the bottom", {0, 0, 1024, 740}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshHome();
+        plat::setWorkAreaOverride(c.area);
+        ASSERT_TRUE(start());
+        EXPECT_EQ(w->frameGeometry().top(), 0);
+        EXPECT_EQ(w->frameGeometry().bottom(), c.area.bottom());
+        EXPECT_GT(w->frameGeometry().height(), w->height()); // the frame counts
+        // The viewport and the scroll bar reach the window's bottom.
+        EXPECT_EQ(w->back->y() + w->panelMinHeight, w->ScaleHeight());
+        EXPECT_EQ(w->VScroll1->y() + w->VScroll1->height(), w->ScaleHeight());
+    }
+}
+
+TEST_F(PanelTest, PanelFollowsAWorkAreaThatChanges) {
+    startWith(40);
+    const int minHeight = w->panelMinHeight;
+    ASSERT_TRUE(lastButtonInView(*w));
+    const struct {
+        int bottom;
+    } steps[] = {{700}, {768}, {650}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.bottom);
+        plat::setWorkAreaOverride(QRect(0, 0, 1024, s.bottom));
+        w->Timer2_Timer();
+        EXPECT_EQ(w->frameGeometry().bottom(), s.bottom - 1);
+        EXPECT_EQ(w->panelMinHeight, minHeight - (768 - s.bottom));
+        EXPECT_EQ(w->back->y() + w->panelMinHeight, w->ScaleHeight());
+        EXPECT_EQ(w->VScroll1->y() + w->VScroll1->height(), w->ScaleHeight());
+        EXPECT_TRUE(lastButtonInView(*w));
+        EXPECT_LE(w->VScroll1->value(), w->VScroll1->maximum());
+    }
+}
+
+TEST_F(PanelTest, LastButtonComesIntoViewAfterEveryChangeOfTheColumn) {
+    // Work areas one third of a button apart: somewhere among them each growth rule's own
+    // sum falls short of the column.
+    for (int bottom = 768; bottom > 768 - 34; bottom -= 4) {
+        SCOPED_TRACE(bottom);
+        freshHome();
+        plat::setWorkAreaOverride(QRect(0, 0, 1024, bottom));
+        writeSettings(settings(2));
+        auto two = targets(60);
+        writePage(1, "One", std::vector<coretest::Entry>(two.begin(), two.begin() + 27));
+        writePage(2, "Two", std::vector<coretest::Entry>(two.begin() + 27, two.begin() + 57));
+        ASSERT_TRUE(start());
+        EXPECT_TRUE(lastButtonInView(*w)) << "start";
+        w->Pchange_Click(2);
+        ASSERT_EQ(w->btnCount, 30);
+        EXPECT_TRUE(lastButtonInView(*w)) << "switch";
+        w->RegisterFile(two[57].path);
+        ASSERT_EQ(w->btnCount, 31);
+        EXPECT_TRUE(lastButtonInView(*w)) << "registration";
+        w->Pchange_Click(1);
+        ASSERT_EQ(w->btnCount, 27);
+        EXPECT_TRUE(lastButtonInView(*w)) << "switch back";
     }
 }
 

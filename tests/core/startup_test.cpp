@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QPointer>
+#include <QWindow>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -49,7 +50,10 @@ class SplashRecorder : public QObject {
     SplashRecorder(plat::VirtualClock& clock, const std::unique_ptr<core::FileZelnori>& main)
         : clock_(clock), main_(main), t0_(clock.timer()) {
         qApp->installEventFilter(this);
-        clock_.onIdle = [this] { sample(); };
+        clock_.onIdle = [this] {
+            sample();
+            if (splash_ && main_) ++(main_->Timer2->isActive() ? waitStepsTicking : waitStepsStill);
+        };
     }
     ~SplashRecorder() override {
         clock_.onIdle = nullptr;
@@ -59,16 +63,27 @@ class SplashRecorder : public QObject {
     double closedAt = -1;              // virtual seconds since the start when the splash went
     int splashes = 0;
     QRect splashGeometry; // when it was shown
-    QWidget* splashOwner = nullptr;
+    QWindow* splashOwner = nullptr;
+    QWidget* splashParent = nullptr;
+    // Faults seen at any sample: the splash greyed or hidden, a label narrower than its text.
+    QStringList splashFaults;
+    // The status lines as they were painted, consecutive repeats merged.
+    QStringList paintedStatus;
+    int waitStepsTicking = 0, waitStepsStill = 0; // steps of the splash's waits with the panel timer on/off
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && splash_ && o == splash_->Label1) {
+            const QString t = splash_->Label1->text();
+            if (paintedStatus.isEmpty() || paintedStatus.back() != t) paintedStatus << t;
+        }
         if (e->type() == QEvent::Show)
             if (auto* s = qobject_cast<Splash*>(o); s && s != splash_) {
                 splash_ = s;
                 ++splashes;
                 splashGeometry = s->geometry();
-                splashOwner = s->parentWidget();
+                splashOwner = s->windowHandle() ? s->windowHandle()->transientParent() : nullptr;
+                splashParent = s->parentWidget();
                 connect(s->SSPanel1, &ProgressPanel::percentSet, this, [this] { sample(); });
                 connect(s, &QObject::destroyed, this, [this] { closedAt = clock_.timer() - t0_; });
             }
@@ -86,6 +101,13 @@ class SplashRecorder : public QObject {
                        main_ && main_->testAttribute(Qt::WA_SetCursor) &&
                            main_->cursor().shape() == Qt::WaitCursor};
         if (samples.empty() || !(samples.back() == s)) samples.push_back(s);
+        if (!splash_->isEnabled() || !splash_->isVisible()) splashFaults << "greyed or hidden";
+        for (FitLabel* l : {splash_->Label1, splash_->Label3}) {
+            const int inner = splash_->width() - splash_->SSPanel2->x();
+            if (l->width() < l->textWidth(l->text()) && l->geometry().right() < inner - 4)
+                splashFaults << "cut: " + l->text();
+            if (l->geometry().right() >= inner) splashFaults << "past the frame: " + l->text();
+        }
     }
 
     plat::VirtualClock& clock_;
@@ -112,7 +134,9 @@ TEST_F(StartupTest, FirstStartMakesTheTwoFilesAndAnEmptyPanelNamedPageOne) {
     EXPECT_EQ(w->width(), plat::twipsToPx(1000));
     EXPECT_EQ(w->Left(), 0);
     EXPECT_EQ(w->Top(), 0);
-    EXPECT_EQ(w->height(), 768);
+    // The window with its frame fills the screen's height.
+    EXPECT_EQ(w->frameGeometry().top(), 0);
+    EXPECT_EQ(w->frameGeometry().height(), 768);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ１"));
     EXPECT_EQ(w->Pchange[1]->text(), QStringLiteral("ページ１"));
     EXPECT_EQ(w->pageCount, 1);
@@ -140,7 +164,13 @@ TEST_F(StartupTest, FirstStartMakesTheTwoFilesAndAnEmptyPanelNamedPageOne) {
     EXPECT_EQ(rec.splashGeometry.size(), QSize(plat::twipsToPx(4740), plat::twipsToPx(2580)));
     EXPECT_EQ(rec.splashGeometry.topLeft(),
               QPoint((1024 - rec.splashGeometry.width()) / 2, (768 - rec.splashGeometry.height()) / 2));
-    EXPECT_EQ(rec.splashOwner, w.get());
+    // A window of its own that the panel owns, never greyed with it, its labels whole.
+    EXPECT_EQ(rec.splashParent, nullptr);
+    EXPECT_EQ(rec.splashOwner, w->windowHandle());
+    EXPECT_EQ(rec.splashFaults, QStringList());
+    // The panel timer runs through both waits.
+    EXPECT_GT(rec.waitStepsTicking, 30);
+    EXPECT_EQ(rec.waitStepsStill, 0);
     const std::vector<SplashSample> want{
         {"", "Please wait ...", 0, 0, true, true}, // the window is disabled just after
         {"Load in Progress - Filling Backup", "Please wait ...", 0, 0, false, true},
@@ -174,6 +204,11 @@ TEST_F(StartupTest, LoadedFirstPageShowsEachCaptionAndItsShareThenWaitsOneSecond
     ASSERT_EQ(rec.samples, want);
     EXPECT_NEAR(rec.samples.back().at, 0, 1e-9); // no wait before the end
     EXPECT_NEAR(rec.closedAt, 1.0, 2 * Step);
+    // Every step of the load reaches the screen, not only the last.
+    for (const char* c : captions)
+        EXPECT_TRUE(rec.paintedStatus.contains(p + QString::fromUtf8(c))) << c;
+    EXPECT_EQ(rec.splashFaults, QStringList());
+    EXPECT_EQ(rec.waitStepsStill, 0);
 
     EXPECT_EQ(w->btnCount, 4);
     EXPECT_EQ(w->curPage, 1);
@@ -537,11 +572,11 @@ TEST_F(StartupTest, PanelGrowsOnceTheColumnReachesTheBottom) {
 }
 
 TEST_F(StartupTest, DroppedButtonsLeaveNoScrollRangeBehind) {
-    makeWindow();
+    ASSERT_TRUE(start());
     const int H = w->H();
-    const int minHeight = 768 - w->Ltime->height() - w->main->height();
+    const int minHeight = w->panelMinHeight;
     const int firstOver = (minHeight + H - 1) / H; // buttons at which the bar appears
-    w.reset();
+    freshHome();
     const struct {
         const char* what;
         int entries;

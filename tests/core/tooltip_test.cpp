@@ -95,27 +95,52 @@ TEST_F(ToolTipTest, TimerTickShowsThePendingBox) {
     EXPECT_EQ(tip().shownText(), " from the timer  ");
 }
 
-TEST_F(ToolTipTest, BoxSitsOneHeightBelowThePointerAndATenthOfItsWidthLeft) {
-    const QPoint points[] = {{500, 400}, {0, 0}, {1020, 760}};
-    for (const QPoint& p : points) {
-        SCOPED_TRACE(testing::Message() << p.x() << "," << p.y());
+TEST_F(ToolTipTest, BoxSitsOneHeightBelowThePointerATenthOfItsWidthLeftAndStaysOnTheScreen) {
+    const QString caption = QStringLiteral("とても長いキャプションのボタン、画面の端まで届くほど長い名前");
+    ShowTip(caption);
+    tip().tmrToolTip_Timer();
+    const QSize size = tip().picToolTip->size();
+    ASSERT_GT(size.width(), 100);
+    const int w = size.width(), h = size.height();
+    const struct {
+        const char* where;
+        QPoint pointer;
+        QPoint box; // top left
+    } cases[] = {
+        {"middle", {500, 400}, {500 - int(0.1 * w), 400 + h}},
+        {"left edge", {3, 400}, {0, 400 + h}},
+        {"right edge", {1020, 400}, {1024 - w, 400 + h}},
+        {"bottom: above the pointer", {500, 760}, {500 - int(0.1 * w), 760 - 2 * h}},
+        {"bottom right corner", {1023, 767}, {1024 - w, 767 - 2 * h}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
         ShowTip("");
-        pointerAt(p.x(), p.y());
-        ShowTip(QStringLiteral("キャプション %1").arg(p.x()));
+        pointerAt(c.pointer.x(), c.pointer.y());
+        ShowTip(caption);
         tip().tmrToolTip_Timer();
-        const QRect pic = tip().picToolTip->geometry();
-        EXPECT_EQ(pic.topLeft(), QPoint(0, 0));
-        ASSERT_GT(pic.width(), 0);
-        ASSERT_GT(pic.height(), 0);
         const QRect box = tip().geometry();
-        EXPECT_EQ(box.size(), pic.size());
-        EXPECT_NEAR(box.left(), p.x() - 0.1 * pic.width(), 1.0);
-        EXPECT_EQ(box.top(), p.y() + pic.height());
-        // Near the edges nothing is pulled back onto the screen.
-        if (p.x() > 1000) {
-            EXPECT_GT(box.right(), 1023);
-        }
+        EXPECT_EQ(box.size(), size);
+        EXPECT_EQ(tip().picToolTip->pos(), QPoint(0, 0));
+        EXPECT_NEAR(box.left(), c.box.x(), 1);
+        EXPECT_EQ(box.top(), c.box.y());
+        EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(box)) << box.x() << "," << box.y();
+        EXPECT_FALSE(box.contains(c.pointer)); // never under the pointer
     }
+}
+
+TEST_F(ToolTipTest, BoxGoesWhenThePointerLeavesThePanelForAnotherWindow) {
+    writeSettings(settings(1));
+    writePage(1, "P", targets(1));
+    ASSERT_TRUE(start());
+    w->btn_MouseMove(0, 0, 0, 5, 5);
+    tip().tmrToolTip_Timer();
+    ASSERT_EQ(state(), State::Shown);
+    // The window system reports the pointer gone from the panel (onto another window, or
+    // another window over it); the timer alone would not see it while x stays left.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w.get(), &leave);
+    EXPECT_EQ(state(), State::Hidden);
 }
 
 TEST_F(ToolTipTest, TextIsPaddedWithOneBlankBeforeAndTwoAfter) {

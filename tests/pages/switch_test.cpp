@@ -214,23 +214,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
-TEST_F(SwitchPage, GrowthLeavesTheClockStripOut) {
+TEST_F(SwitchPage, SwitchedPageGetsTheRangeThatReachesItsLastButton) {
     writeSettings(3);
     writePage(1, "Big one", many("a", 30));
     writePage(2, "Big two", many("b", 30));
     writePage(3, "Small", {{"c.txt"}});
     start();
+    // At startup the growth rule counts the clock strip and gives the range the column needs;
+    // a switch's own rule leaves the strip out and may fall a button short, so the panel grows
+    // on until the last button can be scrolled into view: the same range.
     const int atStartup = overflowing(30, true);
-    const int onSwitch = overflowing(30, false);
-    // On this screen the two sums differ by one button.
-    ASSERT_EQ(atStartup, onSwitch + 1);
+    ASSERT_GE(atStartup, overflowing(30, false));
     EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
 
     w->Pchange_Click(2);
     EXPECT_EQ(w->btnCount, 30);
-    EXPECT_EQ(w->VScroll1->maximum(), w->H() * onSwitch);
+    EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
     EXPECT_TRUE(w->VScroll1->isVisible());
-    EXPECT_EQ(w->back->height(), w->panelMinHeight + w->H() * onSwitch);
+    EXPECT_EQ(w->back->height(), w->panelMinHeight + w->H() * atStartup);
     EXPECT_EQ(w->table->height(), w->back->height());
     EXPECT_EQ(w->VScroll1->x(), w->back->width());
     EXPECT_EQ(w->back->width(), w->btn[0]->width() + 13);
@@ -245,7 +246,7 @@ TEST_F(SwitchPage, GrowthLeavesTheClockStripOut) {
 
     // And back: the same range again, not twice it.
     w->Pchange_Click(1);
-    EXPECT_EQ(w->VScroll1->maximum(), w->H() * onSwitch);
+    EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
     EXPECT_EQ(w->btn.size(), 30u);
 }
 
@@ -256,7 +257,7 @@ TEST_F(SwitchPage, ClearingABigPageForAnotherBigPageDoesNotAddUp) {
     start();
 
     w->Pchange_Click(2);
-    EXPECT_EQ(w->VScroll1->maximum(), w->H() * overflowing(30, false));
+    EXPECT_EQ(w->VScroll1->maximum(), w->H() * overflowing(30, true));
     EXPECT_EQ(w->back->height(), w->panelMinHeight + w->VScroll1->maximum());
     EXPECT_EQ(w->btn.size(), 30u);
 }
