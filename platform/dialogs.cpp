@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 #include <cmath>
 
@@ -50,10 +51,15 @@ QStringList qtFilters(const QString& filter) {
 }
 
 // Keeps a dialog in the middle of the work area: placed when it is shown, after it has sized
-// itself for its texts and before the window system maps it.
+// itself for its texts and before the window system maps it; once the window manager has
+// framed it, put right if its frame turned out other than judged.
 class ScreenCentre : public QObject {
   public:
-    explicit ScreenCentre(QWidget* dialog) : QObject(dialog), dialog_(dialog) { dialog->installEventFilter(this); }
+    explicit ScreenCentre(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->installEventFilter(this);
+        check_.setInterval(50);
+        QObject::connect(&check_, &QTimer::timeout, this, [this] { settle(); });
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -62,11 +68,27 @@ class ScreenCentre : public QObject {
         static_cast<QObject*>(dialog_)->event(event); // the dialog's own sizing first
         inShow_ = false;
         centreOnScreen(dialog_);
+        checks_ = 0;
+        check_.start();
         return true;
     }
 
   private:
+    void settle() {
+        const QRect frame = dialog_->frameGeometry();
+        const bool framed = frame.size() != dialog_->size();
+        if (!dialog_->isVisible() || (!framed && ++checks_ < 20)) {
+            if (!dialog_->isVisible()) check_.stop();
+            return;
+        }
+        check_.stop();
+        const QPoint off = workArea().center() - frame.center();
+        if (std::abs(off.x()) > 1 || std::abs(off.y()) > 1) dialog_->move(dialog_->pos() + off);
+    }
+
     QWidget* dialog_;
+    QTimer check_;
+    int checks_ = 0;
     bool inShow_ = false;
 };
 
