@@ -1,8 +1,8 @@
 #include "splash.h"
 #include "platform/screen.h"
 #include <QPainter>
-#include <QWindow>
 #include <QStyleOption>
+#include <QWindow>
 #include <qdrawutil.h>
 
 using plat::twipsToPx;

@@ -102,8 +102,11 @@ class QtTextsSupplement : public QTranslator {
         Q_UNUSED(n);
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
         static const std::pair<const char*, const char*> table[] = {
-            {"Drive", "ドライブ"},       {"Folder", "ファイル フォルダ"}, {"File Folder", "ファイル フォルダ"},
-            {"Shortcut", "ショートカット"}, {"Unknown", "不明"},
+            {"Drive", "ドライブ"},
+            {"Folder", "ファイル フォルダ"},
+            {"File Folder", "ファイル フォルダ"},
+            {"Shortcut", "ショートカット"},
+            {"Unknown", "不明"},
         };
         for (const auto& [en, ja] : table)
             if (qstrcmp(source, en) == 0) return QString::fromUtf8(ja);
@@ -120,7 +123,8 @@ class ShellColumns : public QIdentityProxyModel {
         if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3))
             if (auto* fs = qobject_cast<QFileSystemModel*>(sourceModel())) {
                 const QModelIndex source = mapToSource(index);
-                if (index.column() == 1) return fs->isDir(source) ? QString() : shellSizeText(fs->size(source));
+                if (index.column() == 1)
+                    return fs->isDir(source) ? QString() : shellSizeText(fs->size(source));
                 return fs->lastModified(source).toString(QStringLiteral("yyyy/MM/dd H:mm"));
             }
         return QIdentityProxyModel::data(index, role);
@@ -272,8 +276,8 @@ void centreOnScreen(QWidget* window) {
     QMargins frame;
     if (const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
         const QRect outer = owner->frameGeometry(), inner = owner->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
     }
     const QSize outer = window->size().grownBy(frame);
     // A window not yet mapped is placed by its inside; the frame goes round it.

@@ -56,7 +56,7 @@ QString programOf(GAppInfo* app) {
 
 // What opens a file: the file itself (a program), or the default application of its type.
 struct Opener {
-    QString self;         // host path of the file when it is a program
+    QString self;            // host path of the file when it is a program
     GAppInfo* app = nullptr; // owned
     ~Opener() {
         if (app) g_object_unref(app);

@@ -1,8 +1,8 @@
 #include "screen.h"
 #include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>

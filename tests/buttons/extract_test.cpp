@@ -254,9 +254,24 @@ TEST_F(DamagedArchiveTest, DropOfADamagedArchiveLeavesAnEmptyFolderAndReleasesTh
     EXPECT_EQ(plat::liveDropCount(), live);
     EXPECT_TRUE(exists("C:\\DL\\SRC"));
     EXPECT_EQ(entriesOf("C:\\DL\\SRC"), QStringList());
-    ASSERT_FALSE(messages().empty());
+    // The library shows nothing itself: the failure is told, with its reason.
+    ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("圧縮ファイルの解凍確認"));
+    EXPECT_TRUE(messages()[1].text.startsWith(QStringLiteral("解凍できませんでした。\n")));
+    EXPECT_GT(messages()[1].text.size(), QStringLiteral("解凍できませんでした。\n").size());
+    EXPECT_EQ(messages()[1].title, QStringLiteral("UNLHA32.DLL"));
+    EXPECT_EQ(messages()[1].style, plat::vbOKOnly | plat::vbExclamation);
     EXPECT_EQ(w->btnCount, 0);
+}
+
+TEST_F(DamagedArchiveTest, PathsWithBlanksAndJapaneseReachTheLibraryWhole) {
+    const QString arc = copyArchive(kTree, QStringLiteral("C:\\My Files\\圧縮 ファイル.LZH"));
+    env->dialogs.msgAnswers = {plat::vbYes};
+    w->ExtractArchive(arc, ExtractVariant::Register);
+    EXPECT_EQ(messages().size(), 1u); // the question only: the library took the command
+    EXPECT_EQ(testenv::readFile(
+                  env->host(QStringLiteral("C:\\My Files\\圧縮 ファイル\\subdir\\subdir2\\hello.txt"))),
+              QByteArray("hello world\n"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/help.h"
 #include <QAction>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 using coretest::CoreTest;
@@ -38,6 +39,11 @@ TEST_F(AboutTest, HelpFromEveryMenuLeavesTheDataFilesInTheWindowsFolder) {
         item->trigger();
         QWidget* viewer = plat::helpViewer();
         ASSERT_NE(viewer, nullptr);
+        // The help file beside the program, not the viewer's note that it is missing.
+        auto* text = viewer->findChild<QTextBrowser*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("ぬもZelnori Ver.1.40 ヘルプ")));
+        EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("見つかりません")));
         viewer->close();
     }
     EXPECT_NE(plat::CurDir(), QStringLiteral("C:\\WINDOWS")); // the program's folder is current now

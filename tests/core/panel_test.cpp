@@ -106,9 +106,9 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
     const QWidget* last = w.btn[size_t(w.btnCount - 1)];
     const QRect r(last->mapTo(&w, QPoint(0, 0)), last->size());
     if (r.top() >= w.back->y() && r.bottom() < w.ScaleHeight()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "button " << w.btnCount << " at " << r.top() << ".." << r.bottom()
-                                         << " in a window of " << w.ScaleHeight() << " (range "
-                                         << w.VScroll1->maximum() << ")";
+    return ::testing::AssertionFailure()
+           << "button " << w.btnCount << " at " << r.top() << ".." << r.bottom() << " in a window of "
+           << w.ScaleHeight() << " (range " << w.VScroll1->maximum() << ")";
 }
 
 TEST_F(PanelTest, WindowWithItsFrameFillsTheWorkAreaBelowItsTop) {
@@ -134,9 +134,7 @@ TEST_F(PanelTest, PanelFollowsAWorkAreaThatChanges) {
     startWith(40);
     const int minHeight = w->panelMinHeight;
     ASSERT_TRUE(lastButtonInView(*w));
-    const struct {
-        int bottom;
-    } steps[] = {{700}, {768}, {650}};
+    const struct { int bottom; } steps[] = {{700}, {768}, {650}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.bottom);
         plat::setWorkAreaOverride(QRect(0, 0, 1024, s.bottom));

@@ -12,9 +12,11 @@
 #include <QtEndian>
 #include <cctype>
 #include <clocale>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -503,6 +505,56 @@ TEST(UnlhaCommandLine, ParsesQuotedPaths) {
         EXPECT_EQ(command->archive, QString::fromUtf8(row.archive));
         EXPECT_EQ(command->destination, QString::fromUtf8(row.destination));
     }
+}
+
+TEST(UnlhaCommandLine, IsWrittenAsTheLibraryReadsIt) {
+    const struct {
+        const char* archive;
+        const char* destination;
+        const char* line;
+    } rows[] = {
+        {"C:\\DL\\TOOL.LZH", "C:\\DL\\TOOL\\", " x -a1 \"C:\\DL\\TOOL.LZH\" \"C:\\DL\\TOOL\\\""},
+        {"C:\\My Files\\A B.LZH", "C:\\My Files\\A B\\",
+         " x -a1 \"C:\\My Files\\A B.LZH\" \"C:\\My Files\\A B\\\""},
+        {"Z:\\home\\u\\漢字.lzh", "C:\\", " x -a1 \"Z:\\home\\u\\漢字.lzh\" \"C:\\\""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        const QString line =
+            plat::unlhaCommandLine(QString::fromUtf8(r.archive), QString::fromUtf8(r.destination));
+        EXPECT_EQ(line, QString::fromUtf8(r.line));
+        const auto parsed = plat::parseUnlhaCommand(line);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->archive, QString::fromUtf8(r.archive));
+        EXPECT_EQ(parsed->destination, QString::fromUtf8(r.destination));
+    }
+}
+
+// A killed extraction leaves its staging folder beside the destination; the next one there
+// clears it, and nothing else.
+TEST(ArchiveStaging, LeftoversOfKilledExtractionsGoOthersStay) {
+    Sandbox box;
+    const QString parent = box.root();
+    testenv::writeFile(parent + "/.unlha-Ab12Cd/new/GPL-2", "half");
+    testenv::writeFile(parent + "/.unlha-Ab12Cd/old/1", "replaced");
+    QDir().mkpath(parent + "/.unlha-Ef34Gh/new"); // an older one, without a lock file
+    testenv::writeFile(parent + "/.unlha-Ij56Kl/new/x", "running");
+    testenv::writeFile(parent + "/.unlha-Ij56Kl/.lock", "");
+    testenv::writeFile(parent + "/.unlha-Mn78Op/notes.txt", "the user's own");
+    testenv::writeFile(box.dest() + "/.unlha-Qr90St/new/y", "inside the destination");
+    // An extraction still running holds its lock.
+    const int running = ::open(QFile::encodeName(parent + "/.unlha-Ij56Kl/.lock").constData(), O_RDWR);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    ASSERT_EQ(plat::extractLzh(fixtureArchive(kLha213), box.dest()), plat::UnlhaOk);
+    ::close(running);
+
+    QStringList left =
+        QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, QStringList({".unlha-Ij56Kl", ".unlha-Mn78Op", "dest", "outside"}));
+    EXPECT_EQ(QDir(box.dest()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"GPL-2", "keep.txt"}));
 }
 
 class UnlhaTest : public testenv::EnvTest {};

@@ -66,10 +66,17 @@ TEST_F(RealDialogsTest, EveryBoxOpensInTheMiddleOfTheWorkArea) {
     for (const auto& a : areas) {
         SCOPED_TRACE(a.what);
         plat::setWorkAreaOverride(a.area);
-        whileOpen([] { plat::MsgBox(QStringLiteral(" ぬもZelnori Ver.1.40\n\n長めの説明の行です。"), plat::vbOKOnly); },
-                  expectCentred);
-        whileOpen([] { plat::InputBox(QStringLiteral("解凍先のパスを入力して下さい"), QStringLiteral("ファイルの解凍"), "C:\\"); },
-                  expectCentred);
+        whileOpen(
+            [] {
+                plat::MsgBox(QStringLiteral(" ぬもZelnori Ver.1.40\n\n長めの説明の行です。"), plat::vbOKOnly);
+            },
+            expectCentred);
+        whileOpen(
+            [] {
+                plat::InputBox(QStringLiteral("解凍先のパスを入力して下さい"),
+                               QStringLiteral("ファイルの解凍"), "C:\\");
+            },
+            expectCentred);
         whileOpen([] { plat::dialogs().openFile({}); }, expectCentred);
     }
 }

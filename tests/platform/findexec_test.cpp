@@ -29,9 +29,20 @@ class FindExecutableTest : public testenv::EnvTest {
         testenv::writeFile(apps + "zelghost.desktop",
                            "[Desktop Entry]\nType=Application\nName=Not installed\n"
                            "Exec=/nonexistent/zelghost %f\nMimeType=image/png;\n");
+        // Two applications started through one shared wrapper, as Flatpak's are.
+        wrapper_ = bin_->path() + "/zelwrap";
+        testenv::writeFile(wrapper_, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(wrapper_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char* id : {"a", "b"})
+            testenv::writeFile(apps + "zelwrap-" + id + ".desktop",
+                               ("[Desktop Entry]\nType=Application\nName=Wrapped " + QString::fromLatin1(id) +
+                                "\nExec=\"" + wrapper_ + "\" run org.zel." + id + " %f\nIcon=zel-" + id +
+                                "\n")
+                                   .toUtf8());
         testenv::writeFile(
             testenv::xdgRoot() + "/config/mimeapps.list",
-            "[Default Applications]\ntext/plain=zelfixedit.desktop\nimage/png=zelghost.desktop\n");
+            "[Default Applications]\ntext/plain=zelfixedit.desktop\nimage/png=zelghost.desktop\n"
+            "text/html=zelwrap-a.desktop\napplication/json=zelwrap-b.desktop\n");
     }
     static void TearDownTestSuite() {
         delete bin_;
@@ -56,10 +67,12 @@ class FindExecutableTest : public testenv::EnvTest {
 
     static QTemporaryDir* bin_;
     static QString editor_;
+    static QString wrapper_;
 };
 
 QTemporaryDir* FindExecutableTest::bin_ = nullptr;
 QString FindExecutableTest::editor_;
+QString FindExecutableTest::wrapper_;
 
 TEST_F(FindExecutableTest, TextFileOpensWithTheDefaultEditor) {
     const QString expected = plat::windowsPath(editor_);
@@ -96,6 +109,39 @@ TEST_F(FindExecutableTest, ProgramsOpenThemselves) {
     const QString exe = put("C:\\APPS\\TOOL.EXE", "MZ");
     EXPECT_EQ(plat::FindExecutable(exe), plat::windowsPath(env->host(exe)));
     EXPECT_EQ(plat::FindExecutable(plat::windowsPath(editor_)), plat::windowsPath(editor_));
+}
+
+TEST_F(FindExecutableTest, AnExecuteBitAloneMakesNoProgram) {
+    // vfat, NTFS and SMB mounts give every file the execute bit.
+    const QString text = put("C:\\MOUNT\\readme.txt", "hello\r\n");
+    const QString script = put("C:\\MOUNT\\run.sh", "#!/bin/sh\nexit 0\n");
+    for (const QString& f : {text, script})
+        QFile::setPermissions(env->host(f), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(plat::FindExecutable(text), plat::windowsPath(editor_));
+    EXPECT_EQ(plat::FindExecutable(script), script);
+}
+
+TEST_F(FindExecutableTest, ProgramIconComesFromTheDefaultApplicationsEntry) {
+    const QString apps = testenv::xdgRoot() + "/data/applications/";
+    const struct {
+        QString file;
+        QString program; // FindExecutable
+        QString iconFile;
+    } cases[] = {
+        {put("C:\\DOCS\\page.html", "<html><body>x</body></html>\n"), plat::windowsPath(wrapper_),
+         plat::windowsPath(apps + "zelwrap-a.desktop")},
+        {put("C:\\DOCS\\data.json", "{\"a\": 1}\n"), plat::windowsPath(wrapper_),
+         plat::windowsPath(apps + "zelwrap-b.desktop")},
+        {put("C:\\DOCS\\memo.txt", "memo\n"), plat::windowsPath(editor_),
+         plat::windowsPath(apps + "zelfixedit.desktop")},
+        {put("C:\\APPS\\TOOL.EXE", "MZ"), "C:\\APPS\\TOOL.EXE", "C:\\APPS\\TOOL.EXE"},
+        {put("C:\\DOCS\\blob.zzq", QByteArray("\x00\x01\xff", 3).repeated(40)), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(plat::FindExecutable(c.file), c.program);
+        EXPECT_EQ(plat::FindProgramIconFile(c.file), c.iconFile);
+    }
 }
 
 } // namespace

@@ -515,6 +515,50 @@ TEST_F(LinuxIcons, DesktopIconByAbsolutePath) {
     EXPECT_EQ(centre(icon.h), kMagenta);
 }
 
+TEST_F(LinuxIcons, OnlyAFileThatRunsIsAProgram) {
+    const auto exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const struct {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+        bool executable;
+        plat::HICON first; // 2: a program's icon
+    } cases[] = {
+        {"stand-in of a Windows tool", "calc.exe", "#!/bin/sh\nexec true\n", true, 2},
+        {"Linux program", "zelicontest-elf",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01",
+                    7) +
+             QByteArray(64, '\0'),
+         true, 2},
+        {"document on a mount that marks every file", "memo.txt", "hello\n", true, 1},
+        {"script without the execute bit", "run.sh", "#!/bin/sh\n", false, 1},
+        {"damaged Windows program", "tool.exe", "not a program", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = bin_.path() + "/" + c.name;
+        testenv::writeFile(path, c.bytes);
+        QFile::setPermissions(path, c.executable ? exec : QFile::ReadOwner | QFile::WriteOwner);
+        Icon icon(plat::ExtractIcon(plat::windowsPath(path), 0));
+        if (c.first == 2) {
+            ASSERT_GT(icon.h, 1);
+            EXPECT_EQ(centre(icon.h), kRed); // the generic program
+        } else {
+            EXPECT_EQ(icon.h, c.first);
+        }
+    }
+}
+
+TEST_F(LinuxIcons, WrapperSharedByApplicationsHasNoIconOfItsOwn) {
+    const QString wrapper = program("zelicontest-wrapper");
+    desktopEntry("zelicontest-wrapped-a", "\"" + wrapper + "\" run org.a", "accessories-text-editor");
+    desktopEntry("zelicontest-wrapped-b", "\"" + wrapper + "\" run org.b", "folder");
+    Icon icon(plat::ExtractIcon(plat::windowsPath(wrapper), 0));
+    ASSERT_GT(icon.h, 1);
+    EXPECT_EQ(centre(icon.h), kRed); // neither application's icon: the generic program
+}
+
 // ---- drawing and releasing ---------------------------------------------------------------------
 
 TEST_F(IconsTest, DrawIconKeepsTheFaceAroundTransparent) {
