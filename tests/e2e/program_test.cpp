@@ -12,10 +12,7 @@
 namespace {
 
 QByteArray sjis(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines)
-        out += plat::toAnsi(l) + "\r\n";
-    return out;
+    return e2e::sjisLines(lines);
 }
 
 bool haveTools() {

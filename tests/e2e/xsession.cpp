@@ -1,4 +1,5 @@
 #include "xsession.h"
+#include "platform/codepage.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,13 @@
 
 namespace e2e {
 
+QByteArray sjisLines(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines)
+        out += plat::toAnsi(l) + "\r\n";
+    return out;
+}
+
 void settle(int ms) {
     QElapsedTimer t;
     t.start();
@@ -22,7 +30,7 @@ void settle(int ms) {
     }
 }
 
-XSession::XSession() {
+XSession::XSession(Manager manager) {
     int fds[2];
     if (pipe(fds) != 0) return;
     xvfb_.setProgram("Xvfb");
@@ -42,6 +50,25 @@ XSession::XSession() {
         number += c;
     close(fds[0]);
     if (!number.isEmpty()) display_ = ":" + QString::fromLatin1(number);
+    if (display_.isEmpty() || manager != Manager::Openbox) return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    // The window manager reads its own configuration and theme from the system's folders, not
+    // from the tests' private desktop.
+    env.insert("XDG_CONFIG_DIRS", "/etc/xdg");
+    env.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    wm_.setProcessEnvironment(env);
+    wm_.setProgram("openbox");
+    wm_.setArguments({"--sm-disable"});
+    wm_.start();
+    if (!wm_.waitForStarted(5000)) return;
+    // Up once it has claimed the screen and named itself on the root window.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !managed_) {
+        managed_ = run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        if (!managed_) settle(100);
+    }
 }
 
 XSession::~XSession() {
@@ -155,6 +182,37 @@ QString Program::mainWindowId(int timeoutMs) const {
         settle(200);
     }
     return {};
+}
+
+QStringList Program::windowsOfSize(QSize size) const {
+    QStringList found;
+    const QString pid = QString::number(proc_.processId());
+    for (const QString& id : x_.run("xdotool", {"search", "--pid", pid}).split('\n', Qt::SkipEmptyParts)) {
+        const auto w = xwindow(x_, id);
+        if (w && w->viewable && w->client.size() == size) found << id;
+    }
+    return found;
+}
+
+std::optional<XWindow> xwindow(const XSession& x, const QString& id) {
+    const QString info = x.run("xwininfo", {"-id", id});
+    if (info.isEmpty()) return std::nullopt;
+    auto num = [&](const char* label) {
+        return QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)")
+            .match(info)
+            .captured(1)
+            .toInt();
+    };
+    XWindow w;
+    w.client = QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+    w.viewable = info.contains("IsViewable");
+    // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
+    const auto m = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                       .match(x.run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
+    if (m.hasMatch())
+        w.frame = QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
+                           m.captured(4).toInt());
+    return w;
 }
 
 std::optional<QRect> Program::mainWindowGeometry(int timeoutMs) const {

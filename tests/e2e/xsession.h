@@ -1,20 +1,26 @@
 #pragma once
 // End-to-end support: a private Xvfb display and the real program started on it with a data
 // home of its own.
+#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace e2e {
 
 class XSession {
   public:
-    XSession();
+    enum class Manager { None, Openbox };
+    // Starts a private display; with Manager::Openbox also the window manager, as on a desktop.
+    explicit XSession(Manager manager = Manager::None);
     ~XSession();
     bool ok() const { return !display_.isEmpty(); }
+    // The window manager is up and managing windows.
+    bool managed() const { return managed_; }
     QString display() const { return display_; }
     // Runs a command on the display and returns its standard output ("" on failure).
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
@@ -25,7 +31,18 @@ class XSession {
     QProcess xvfb_;
     QProcess wm_;
     QString display_;
+    bool managed_ = false;
 };
+
+// A top-level window as the X server sees it: the client area and the frame the window
+// manager put round it (_NET_FRAME_EXTENTS).
+struct XWindow {
+    QRect client;
+    QMargins frame;
+    bool viewable = false;
+    QRect outer() const { return client.marginsAdded(frame); }
+};
+std::optional<XWindow> xwindow(const XSession& x, const QString& id);
 
 class Program {
   public:
@@ -39,6 +56,8 @@ class Program {
     // The main window's geometry once it is mapped (the tallest window of the program).
     std::optional<QRect> mainWindowGeometry(int timeoutMs = 20000) const;
     QString mainWindowId(int timeoutMs = 20000) const;
+    // The program's mapped windows whose client area has this size.
+    QStringList windowsOfSize(QSize size) const;
     // Sends a signal and waits for the program to end; returns the exit code (-1 on timeout).
     int terminate(int signal, int timeoutMs = 20000);
     QProcess& process() { return proc_; }
@@ -52,5 +71,8 @@ class Program {
 
 // Settles the display: waits until the program has drawn its first frames.
 void settle(int ms);
+
+// The bytes of a data file as the program writes it: Shift-JIS lines ended by CR LF.
+QByteArray sjisLines(const QStringList& lines);
 
 } // namespace e2e
