@@ -194,7 +194,7 @@ TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
     const Case cases[] = {
         {"a program: its own icon", program, {program, "RUNME", program, 0}},
         {"an icon file: itself", iconFile, {iconFile, "EDIT.ICO", iconFile, 0}},
-        {"a document: its program's icon", text, {text, "MEMO.TXT", fixtureEditor().scriptWin(), 0}},
+        {"a document: its program's icon", text, {text, "MEMO.TXT", fixtureEditor().entryWin(), 0}},
         {"a shortcut without a program", link, {link, "APP.LNK", shellLibrary(), 29}},
     };
     for (const Case& c : cases) {
