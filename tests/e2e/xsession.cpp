@@ -50,25 +50,7 @@ XSession::XSession(Manager manager) {
         number += c;
     close(fds[0]);
     if (!number.isEmpty()) display_ = ":" + QString::fromLatin1(number);
-    if (display_.isEmpty() || manager != Manager::Openbox) return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
-    // The window manager reads its own configuration and theme from the system's folders, not
-    // from the tests' private desktop.
-    env.insert("XDG_CONFIG_DIRS", "/etc/xdg");
-    env.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-    wm_.setProcessEnvironment(env);
-    wm_.setProgram("openbox");
-    wm_.setArguments({"--sm-disable"});
-    wm_.start();
-    if (!wm_.waitForStarted(5000)) return;
-    // Up once it has claimed the screen and named itself on the root window.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && !managed_) {
-        managed_ = run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-        if (!managed_) settle(100);
-    }
+    if (!display_.isEmpty() && manager == Manager::Openbox) managed_ = startWindowManager();
 }
 
 XSession::~XSession() {
