@@ -158,6 +158,20 @@ void FileZelnori::createMenus() {
     connect(Btchange, &QAction::triggered, this, [this] { Btchange_Click(); });
     connect(tch, &QAction::triggered, this, [this] { tch_Click(); });
     connect(skof, &QAction::triggered, this, [this] { skof_Click(); });
+    connect(irun, &QAction::triggered, this, [this] { irun_Click(); });
+    connect(orun, &QAction::triggered, this, [this] { orun_Click(); });
+    const std::pair<QAction*, void (FileZelnori::*)()> tools[] = {
+        {conpane, &FileZelnori::conpane_Click},       {progman, &FileZelnori::progman_Click},
+        {winfile, &FileZelnori::winfile_Click},       {exp, &FileZelnori::exp_Click},
+        {MAnotepad, &FileZelnori::MAnotepad_Click},   {MAwrite, &FileZelnori::MAwrite_Click},
+        {MDdefrag, &FileZelnori::MDdefrag_Click},     {MDdrvspace, &FileZelnori::MDdrvspace_Click},
+        {MDscandisk, &FileZelnori::MDscandisk_Click}, {MAcalc, &FileZelnori::MAcalc_Click},
+        {MAcdplayer, &FileZelnori::MAcdplayer_Click}, {MAmplayer, &FileZelnori::MAmplayer_Click},
+        {MApbrush, &FileZelnori::MApbrush_Click},     {MAtaskman, &FileZelnori::MAtaskman_Click},
+        {MAdialer, &FileZelnori::MAdialer_Click},
+    };
+    for (const auto& [action, handler] : tools)
+        connect(action, &QAction::triggered, this, handler);
 }
 
 } // namespace core

@@ -31,6 +31,7 @@ class Splash;
 namespace core {
 
 class btnchange;
+class frmmain;
 
 // A surface that reports mouse presses and moves to the window (the window surface, back,
 // table and the clock strip).
@@ -289,6 +290,16 @@ class FileZelnori : public QWidget {
     void ken2_Click();
     void ken3_Click();
 
+    // ---- the notification area ----
+    void irun_Click();
+    void orun_Click();
+    bool parked() const; // the panel is hidden behind its icon
+
+    // ---- Windows' own tools and the Windows exit ----
+    void conpane_Click(), progman_Click(), winfile_Click(), exp_Click(), MAnotepad_Click(), MAwrite_Click(),
+        MDdefrag_Click(), MDdrvspace_Click(), MDscandisk_Click(), MAcalc_Click(), MAcdplayer_Click(),
+        MAmplayer_Click(), MApbrush_Click(), MAtaskman_Click(), MAdialer_Click();
+
   signals:
     // The buttons of the page no longer stand where they stood: a button was removed or the
     // page was cleared for another. Windows that hold a button's index let go of it.
@@ -329,6 +340,8 @@ class FileZelnori : public QWidget {
     void failStart(const QString& text);
     void applyMousePointerSetting(int value);
     void reportSaveError(const QString& file, const QString& why);
+    // Starts the tool at the Windows directory plus program ("\CALC.exe") in a window style.
+    void startTool(QAction* item, const QString& program, int style);
 
     int widthTw_ = 1000;
     int leftTw_ = 0;
@@ -336,6 +349,7 @@ class FileZelnori : public QWidget {
     int heightTw_ = 0;
     long backColor_ = 0x800000;
     Splash* splash_ = nullptr;
+    frmmain* frmmain_ = nullptr;
     bool ended_ = false;
     QPointer<btnchange> swapDialog_;
     bool starting_ = false;

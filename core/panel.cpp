@@ -102,7 +102,7 @@ void FileZelnori::Form_MouseDown(int button, int, int, int) {
     ShowTip(QString());
     Timer2->stop();
     PopupMenu(Rightbot);
-    Timer2->start();
+    if (!parked()) Timer2->start(); // parking from the menu keeps it off
 }
 
 void FileZelnori::Form_MouseMove(int, int, int, int) {
