@@ -44,14 +44,17 @@ class RealTray : public Tray {
             if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
             auto icon = std::unique_ptr<QSystemTrayIcon, Later>(new QSystemTrayIcon);
             apply(icon.get(), data);
-            QObject::connect(icon.get(), &QSystemTrayIcon::activated, icon.get(),
-                             [this, key](QSystemTrayIcon::ActivationReason reason) {
-                                 const auto found = icons_.find(key);
-                                 if (found == icons_.end() || !found->second.callback) return;
-                                 // The owner may delete the icon from its callback.
-                                 const auto callback = found->second.callback;
-                                 callback(found->second.uCallbackMessage, mouseMessageOf(reason));
-                             });
+            QObject::connect(
+                icon.get(), &QSystemTrayIcon::activated, icon.get(),
+                [this, key](QSystemTrayIcon::ActivationReason reason) {
+                    const auto found = icons_.find(key);
+                    if (found == icons_.end() || !found->second.callback) return;
+                    const auto callback = found->second.callback;
+                    callback(found->second.uCallbackMessage, mouseMessageOf(reason));
+                },
+                // Queued: Qt reports from inside the icon's own mouse event, and
+                // the owner may delete the icon.
+                Qt::QueuedConnection);
             icon->show();
             if (!icon->isVisible()) return false;
             icons_.emplace(key, Entry{std::move(icon), data.callback, data.uCallbackMessage});
