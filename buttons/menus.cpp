@@ -160,6 +160,8 @@ void FileZelnori::createMenus() {
     connect(skof, &QAction::triggered, this, [this] { skof_Click(); });
     connect(irun, &QAction::triggered, this, [this] { irun_Click(); });
     connect(orun, &QAction::triggered, this, [this] { orun_Click(); });
+    connect(exwin, &QAction::triggered, this, [this] { exwin_Click(); });
+    connect(exwin2, &QAction::triggered, this, [this] { exwin2_Click(); });
     const std::pair<QAction*, void (FileZelnori::*)()> tools[] = {
         {conpane, &FileZelnori::conpane_Click},       {progman, &FileZelnori::progman_Click},
         {winfile, &FileZelnori::winfile_Click},       {exp, &FileZelnori::exp_Click},

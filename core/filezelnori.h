@@ -217,6 +217,11 @@ class FileZelnori : public QWidget {
     // notification, and nothing waits. Returns false when the user chose to stay, and while the
     // start runs (the end then follows the start).
     bool Form_Unload(bool interactive = true);
+    // Writes the settings and the page on screen, each on its own, as the end does. Returns the
+    // files that could not be written, with why.
+    std::vector<std::pair<QString, QString>> saveState();
+    // The end without saving: timer, tooltip and the one-copy lock let go, then onEnd.
+    void endProgram();
     // Scroll bar value kept within its maximum, table moved to match.
     void clampScroll();
 
@@ -299,6 +304,8 @@ class FileZelnori : public QWidget {
     void conpane_Click(), progman_Click(), winfile_Click(), exp_Click(), MAnotepad_Click(), MAwrite_Click(),
         MDdefrag_Click(), MDdrvspace_Click(), MDscandisk_Click(), MAcalc_Click(), MAcdplayer_Click(),
         MAmplayer_Click(), MApbrush_Click(), MAtaskman_Click(), MAdialer_Click();
+    void exwin_Click();
+    void exwin2_Click();
 
   signals:
     // The buttons of the page no longer stand where they stood: a button was removed or the
