@@ -28,7 +28,7 @@ void FileZelnori::btn_MouseDown(int index, int button, int, int, int) {
     Gfilecaption->setText(btnCaption[size_t(selBtn)]);
     Timer2->stop();
     PopupMenu(Bt);
-    Timer2->start();
+    if (!parked()) Timer2->start(); // parking from the menu keeps it off
 }
 
 void FileZelnori::btn_MouseMove(int index, int, int, int, int) {
@@ -55,7 +55,7 @@ void FileZelnori::main_Click() {
     }
     Timer2->stop();
     PopupMenu(kmenu);
-    Timer2->start();
+    if (!parked()) Timer2->start(); // parking from the menu keeps it off
 }
 
 } // namespace core

@@ -162,6 +162,22 @@ void FileZelnori::createMenus() {
     connect(Cidofile, &QAction::triggered, this, [this] { Cidofile_Click(); });
     connect(Cdelfile, &QAction::triggered, this, [this] { Cdelfile_Click(); });
     connect(rnm, &QAction::triggered, this, [this] { rnm_Click(); });
+    connect(irun, &QAction::triggered, this, [this] { irun_Click(); });
+    connect(orun, &QAction::triggered, this, [this] { orun_Click(); });
+    connect(exwin, &QAction::triggered, this, [this] { exwin_Click(); });
+    connect(exwin2, &QAction::triggered, this, [this] { exwin2_Click(); });
+    const std::pair<QAction*, void (FileZelnori::*)()> tools[] = {
+        {conpane, &FileZelnori::conpane_Click},       {progman, &FileZelnori::progman_Click},
+        {winfile, &FileZelnori::winfile_Click},       {exp, &FileZelnori::exp_Click},
+        {MAnotepad, &FileZelnori::MAnotepad_Click},   {MAwrite, &FileZelnori::MAwrite_Click},
+        {MDdefrag, &FileZelnori::MDdefrag_Click},     {MDdrvspace, &FileZelnori::MDdrvspace_Click},
+        {MDscandisk, &FileZelnori::MDscandisk_Click}, {MAcalc, &FileZelnori::MAcalc_Click},
+        {MAcdplayer, &FileZelnori::MAcdplayer_Click}, {MAmplayer, &FileZelnori::MAmplayer_Click},
+        {MApbrush, &FileZelnori::MApbrush_Click},     {MAtaskman, &FileZelnori::MAtaskman_Click},
+        {MAdialer, &FileZelnori::MAdialer_Click},
+    };
+    for (const auto& [action, handler] : tools)
+        connect(action, &QAction::triggered, this, handler);
 }
 
 } // namespace core

@@ -32,6 +32,7 @@ namespace core {
 
 class btnchange;
 class CIFile;
+class frmmain;
 
 // A surface that reports mouse presses and moves to the window (the window surface, back,
 // table and the clock strip).
@@ -218,6 +219,11 @@ class FileZelnori : public QWidget {
     // notification, and nothing waits. Returns false when the user chose to stay, and while the
     // start runs (the end then follows the start).
     bool Form_Unload(bool interactive = true);
+    // Writes the settings and the page on screen, each on its own, as the end does. Returns the
+    // files that could not be written, with why.
+    std::vector<std::pair<QString, QString>> saveState();
+    // The end without saving: timer, tooltip and the one-copy lock let go, then onEnd.
+    void endProgram();
     // Scroll bar value kept within its maximum, table moved to match.
     void clampScroll();
     // Grows the panel by whole buttons until the scroll range brings the last button into view.
@@ -305,6 +311,18 @@ class FileZelnori : public QWidget {
     void ken2_Click();
     void ken3_Click();
 
+    // ---- the notification area ----
+    void irun_Click();
+    void orun_Click();
+    bool parked() const; // the panel is hidden behind its icon
+
+    // ---- Windows' own tools and the Windows exit ----
+    void conpane_Click(), progman_Click(), winfile_Click(), exp_Click(), MAnotepad_Click(), MAwrite_Click(),
+        MDdefrag_Click(), MDdrvspace_Click(), MDscandisk_Click(), MAcalc_Click(), MAcdplayer_Click(),
+        MAmplayer_Click(), MApbrush_Click(), MAtaskman_Click(), MAdialer_Click();
+    void exwin_Click();
+    void exwin2_Click();
+
   signals:
     // The buttons of the page no longer stand where they stood: a button was removed or the
     // page was cleared for another. Windows that hold a button's index let go of it.
@@ -349,6 +367,8 @@ class FileZelnori : public QWidget {
     void failStart(const QString& text);
     void applyMousePointerSetting(int value);
     void reportSaveError(const QString& file, const QString& why);
+    // Starts the tool at the Windows directory plus program ("\CALC.exe") in a window style.
+    void startTool(QAction* item, const QString& program, int style);
 
     int widthTw_ = 1000;
     int leftTw_ = 0;
@@ -356,6 +376,7 @@ class FileZelnori : public QWidget {
     int heightTw_ = 0;
     long backColor_ = 0x800000;
     Splash* splash_ = nullptr;
+    frmmain* frmmain_ = nullptr;
     bool ended_ = false;
     QPointer<btnchange> swapDialog_;
     bool starting_ = false;

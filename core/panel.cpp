@@ -128,7 +128,7 @@ void FileZelnori::Form_MouseDown(int button, int, int, int) {
     ShowTip(QString());
     Timer2->stop();
     PopupMenu(Rightbot);
-    Timer2->start();
+    if (!parked()) Timer2->start(); // parking from the menu keeps it off
 }
 
 void FileZelnori::Form_MouseMove(int, int, int, int) {
@@ -174,17 +174,7 @@ void FileZelnori::reportSaveError(const QString& file, const QString& why) {
                  plat::vbCritical | plat::vbOKOnly, QStringLiteral("保存エラー"));
 }
 
-bool FileZelnori::Form_Unload(bool interactive) {
-    if (ended_) {
-        if (onEnd) onEnd(); // asked again: the end goes on
-        return true;
-    }
-    if (starting_) {
-        // The start has not shown what it read yet: the end follows it.
-        endPending_ = true;
-        endFromOutside_ = endFromOutside_ || !interactive;
-        return false;
-    }
+std::vector<std::pair<QString, QString>> FileZelnori::saveState() {
     // Each file on its own: one that cannot be written does not keep the other from being saved.
     std::vector<std::pair<QString, QString>> failures;
     auto save = [&](const QString& file, const std::function<void()>& write) {
@@ -196,6 +186,21 @@ bool FileZelnori::Form_Unload(bool interactive) {
     };
     save(SettingsFile, [this] { WriteSettings(); });
     save(pageFileName(curPage), [this] { WritePage(curPage); });
+    return failures;
+}
+
+bool FileZelnori::Form_Unload(bool interactive) {
+    if (ended_) {
+        if (onEnd) onEnd(); // asked again: the end goes on
+        return true;
+    }
+    if (starting_) {
+        // The start has not shown what it read yet: the end follows it.
+        endPending_ = true;
+        endFromOutside_ = endFromOutside_ || !interactive;
+        return false;
+    }
+    const std::vector<std::pair<QString, QString>> failures = saveState();
     if (!failures.empty()) {
         if (interactive) {
             for (const auto& [file, why] : failures)
@@ -212,12 +217,16 @@ bool FileZelnori::Form_Unload(bool interactive) {
                         .arg(file, why));
         }
     }
+    endProgram();
+    return true;
+}
+
+void FileZelnori::endProgram() {
     ended_ = true;
     Timer2->stop();
     ShowTip(QString());
     plat::releaseSingleInstance();
     if (onEnd) onEnd();
-    return true;
 }
 
 } // namespace core

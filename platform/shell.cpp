@@ -279,6 +279,7 @@ int RecordingLauncher::shellExecute(const QString& operation, const QString& fil
 }
 
 int RecordingLauncher::shell(const QString& commandLine, int windowStyle) {
+    if (checkPrograms) shellPlan(commandLine);
     shelled.push_back({commandLine, windowStyle});
     return int(shelled.size());
 }

@@ -85,6 +85,9 @@ class RecordingLauncher : public Launcher {
     std::vector<Exec> executed;
     std::vector<ShellCall> shelled;
     int shellExecuteResult = 42;
+    // shell raises the errors the real launcher raises for its command line (a program that is
+    // missing or cannot run) before recording it.
+    bool checkPrograms = false;
     int shellExecute(const QString& operation, const QString& file, const QString& parameters,
                      const QString& directory, int showCmd) override;
     int shell(const QString& commandLine, int windowStyle) override;

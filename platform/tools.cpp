@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <vector>
 
 namespace plat {
@@ -13,7 +14,8 @@ namespace {
 
 struct Candidate {
     const char* program;
-    const char* args; // fixed words before the caller's, "" for none
+    const char* args;         // fixed words before the caller's, "" for none
+    const char* desktop = ""; // the desktop it belongs to, as XDG_CURRENT_DESKTOP names it
 };
 
 struct Tool {
@@ -23,22 +25,25 @@ struct Tool {
 };
 
 // The file manager stands in for both the file manager and the explorer.
-const std::vector<Candidate> fileManagers = {{"nautilus", ""}, {"dolphin", ""},    {"thunar", ""},
-                                             {"pcmanfm", ""},  {"pcmanfm-qt", ""}, {"nemo", ""},
-                                             {"caja", ""}};
+const std::vector<Candidate> fileManagers = {
+    {"nautilus", "", "GNOME"},  {"dolphin", "", "KDE"},     {"thunar", "", "XFCE"}, {"pcmanfm", "", "LXDE"},
+    {"pcmanfm-qt", "", "LXQt"}, {"nemo", "", "X-Cinnamon"}, {"caja", "", "MATE"}};
 
 // In the order the menu shows them; the first installed candidate wins.
 const std::vector<Tool>& tools() {
     static const std::vector<Tool> table = {
         {"control.exe",
-         {{"gnome-control-center", ""},
-          {"systemsettings", ""},
-          {"xfce4-settings-manager", ""},
-          {"mate-control-center", ""},
-          {"cinnamon-settings", ""},
-          {"lxqt-config", ""}}},
+         {{"gnome-control-center", "", "GNOME"},
+          {"systemsettings", "", "KDE"},
+          {"xfce4-settings-manager", "", "XFCE"},
+          {"mate-control-center", "", "MATE"},
+          {"cinnamon-settings", "", "X-Cinnamon"},
+          {"lxqt-config", "", "LXQt"}}},
         {"progman.exe",
-         {{"xfce4-appfinder", ""}, {"rofi", "-show drun"}, {"wofi", "--show drun"}, {"krunner", ""}}},
+         {{"xfce4-appfinder", "", "XFCE"},
+          {"rofi", "-show drun"},
+          {"wofi", "--show drun"},
+          {"krunner", "", "KDE"}}},
         {"winfile.exe", fileManagers, true},
         {"explorer.exe", fileManagers, true},
         {"notepad.exe",
@@ -119,6 +124,59 @@ QString findIn(const QString& name, const QStringList& dirs) {
     return dirs.isEmpty() ? QString() : QStandardPaths::findExecutable(name, dirs);
 }
 
+const Tool* toolNamed(const QString& file) {
+    for (const Tool& t : tools())
+        if (file.compare(QLatin1String(t.file), Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+// The first installed candidate, those of the desktops named coming first: its host path and
+// fixed words. Empty program when none is installed.
+std::pair<QString, const Candidate*> firstInstalled(const Tool& t, const QStringList& dirs,
+                                                    const QString& desktops) {
+    std::vector<const Candidate*> order;
+    const QStringList names = desktops.split(u':', Qt::SkipEmptyParts);
+    for (const Candidate& c : t.candidates)
+        if (*c.desktop && names.contains(QLatin1String(c.desktop), Qt::CaseInsensitive)) order.push_back(&c);
+    for (const Candidate& c : t.candidates)
+        if (std::find(order.begin(), order.end(), &c) == order.end()) order.push_back(&c);
+    for (const Candidate* c : order) {
+        const QString program = findIn(QString::fromLatin1(c->program), dirs);
+        if (!program.isEmpty()) return {program, c};
+    }
+    return {QString(), nullptr};
+}
+
+QString currentDesktops() {
+    return QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+}
+
+QString searchPathOfProcess() {
+    return QString::fromLocal8Bit(qgetenv("PATH"));
+}
+
+// The first word of a stand-in's exec line, unquoted as sh would (shQuote's forms).
+QString execProgram(const QString& line) {
+    if (!line.startsWith(QLatin1String("exec "))) return {};
+    QString word;
+    bool quoted = false, escaped = false;
+    for (QChar c : line.mid(5)) {
+        if (escaped) {
+            word += c;
+            escaped = false;
+        } else if (c == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && c == u'\\') {
+            escaped = true;
+        } else if (!quoted && c == u' ') {
+            break;
+        } else {
+            word += c;
+        }
+    }
+    return word;
+}
+
 } // namespace
 
 QStringList knownTools() {
@@ -128,8 +186,33 @@ QStringList knownTools() {
     return names;
 }
 
+QString missingCounterpart(const QString& hostFile) {
+    QFile f(hostFile);
+    if (hostFile.isEmpty() || f.size() > 4096 || !f.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() != 2 || lines[0] != QLatin1String("#!/bin/sh")) return {};
+    const QString program = execProgram(lines[1]);
+    if (program.isEmpty() || !program.startsWith(u'/')) return {};
+    return QFileInfo(program).isExecutable() ? QString() : program;
+}
+
+QString toolCounterpart(const QString& toolFile) {
+    return toolCounterpart(toolFile, searchPathOfProcess(), currentDesktops());
+}
+
+QString toolCounterpart(const QString& toolFile, const QString& searchPath, const QString& desktops) {
+    const Tool* t = toolNamed(toolFile);
+    if (!t) return {};
+    const auto [program, c] = firstInstalled(*t, searchPath.split(u':', Qt::SkipEmptyParts), desktops);
+    if (program.isEmpty()) return {};
+    QString line = windowsPath(program);
+    if (line.contains(u' ')) line = u'"' + line + u'"';
+    if (*c->args) line += u' ' + QString::fromLatin1(c->args);
+    return line;
+}
+
 void installToolStandIns() {
-    installToolStandIns(QString::fromLocal8Bit(qgetenv("PATH")));
+    installToolStandIns(searchPathOfProcess());
 }
 
 void installToolStandIns(const QString& searchPath) {
@@ -143,13 +226,11 @@ void installToolStandIns(const QString& searchPath) {
         const QString name = QString::fromLatin1(t.file);
         if (existsAnyCase(dir, name)) continue;
         QString line;
-        for (const Candidate& c : t.candidates) {
-            const QString program = findIn(QString::fromLatin1(c.program), dirs);
-            if (program.isEmpty()) continue;
+        const auto [program, c] = firstInstalled(t, dirs, currentDesktops());
+        if (!program.isEmpty()) {
             line = QStringLiteral("exec ") + shQuote(program);
-            if (*c.args) line += u' ' + QString::fromLatin1(c.args);
+            if (*c->args) line += u' ' + QString::fromLatin1(c->args);
             line += QStringLiteral(" \"$@\"");
-            break;
         }
         if (line.isEmpty() && t.homeFallback) {
             const QString open = findIn(QStringLiteral("xdg-open"), dirs);

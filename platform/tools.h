@@ -15,4 +15,16 @@ void installToolStandIns(const QString& searchPath);
 // The Windows file names of every tool the program knows.
 QStringList knownTools();
 
+// The program a stand-in written by installToolStandIns starts, when that program is gone
+// (uninstalled since): its host path. Empty when it is there, when the file is missing and when
+// the file is not such a stand-in (edited by the user, say).
+QString missingCounterpart(const QString& hostFile);
+
+// The counterpart of a tool ("control.exe") installed now, as a Windows command line
+// ("Z:\usr\bin\rofi -show drun"); empty when none is. The current desktop's own comes first.
+QString toolCounterpart(const QString& toolFile);
+// The same with the folders searched (PATH style) and the desktop names (XDG_CURRENT_DESKTOP
+// style, "ubuntu:GNOME") given.
+QString toolCounterpart(const QString& toolFile, const QString& searchPath, const QString& desktops);
+
 } // namespace plat

@@ -117,4 +117,79 @@ TEST(ToolStandIns, EveryMenuToolIsKnown) {
     }
 }
 
+TEST(ToolStandIns, AStandInWhoseCounterpartWasUninstalledIsTold) {
+    // Folders with blanks and quotes, so that the script's quoting is read back as sh reads it.
+    for (const char* folder : {"bin", "my tools 'x'", "a'b"}) {
+        SCOPED_TRACE(folder);
+        testenv::Env env;
+        QTemporaryDir root;
+        const QString dir = root.filePath(QString::fromLatin1(folder));
+        const QString program = dir + "/gnome-calculator";
+        testenv::writeFile(program, "#!/bin/sh\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        plat::installToolStandIns(dir);
+        const QString standIn = env.windowsHost() + "/calc.exe";
+        EXPECT_EQ(plat::missingCounterpart(standIn), QString());
+        QFile::remove(program);
+        EXPECT_EQ(plat::missingCounterpart(standIn), program);
+    }
+}
+
+TEST(ToolStandIns, OnlyOurOwnStandInsAreJudged) {
+    QTemporaryDir dir;
+    const QString gone = dir.filePath("nothing-here");
+    struct Case {
+        const char* what;
+        QByteArray bytes; // empty: no file
+        bool judged;
+    } cases[] = {
+        {"ours", "#!/bin/sh\nexec " + gone.toUtf8() + " \"$@\"\n", true},
+        {"the file manager fallback", "#!/bin/sh\nexec " + gone.toUtf8() + " \"${1:-$HOME}\"\n", true},
+        {"edited by the user", "#!/bin/sh\necho hello\nexec " + gone.toUtf8() + " \"$@\"\n", false},
+        {"another interpreter", "#!/bin/bash\nexec " + gone.toUtf8() + " \"$@\"\n", false},
+        {"a program by name", "#!/bin/sh\nexec nothing-here \"$@\"\n", false},
+        {"missing file", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath("tool.exe");
+        QFile::remove(file);
+        if (!c.bytes.isEmpty()) testenv::writeFile(file, c.bytes);
+        EXPECT_EQ(plat::missingCounterpart(file), c.judged ? gone : QString());
+    }
+}
+
+TEST(ToolStandIns, TheDesktopsOwnCounterpartComesFirst) {
+    struct Case {
+        QStringList programs;
+        const char* desktops;
+        const char* tool;
+        const char* expected; // "%D" stands for the fake path's folder in Windows form
+    } cases[] = {
+        {{"gnome-control-center", "systemsettings"}, "", "control.exe", "%D\\gnome-control-center"},
+        {{"gnome-control-center", "systemsettings"}, "KDE", "control.exe", "%D\\systemsettings"},
+        {{"gnome-control-center", "systemsettings"},
+         "ubuntu:GNOME",
+         "control.exe",
+         "%D\\gnome-control-center"},
+        {{"systemsettings"}, "XFCE", "control.exe", "%D\\systemsettings"},
+        {{"rofi", "krunner"}, "", "progman.exe", "%D\\rofi -show drun"},
+        {{"rofi", "krunner"}, "KDE", "PROGMAN.EXE", "%D\\krunner"},
+        {{}, "GNOME", "control.exe", ""},
+        {{"gedit"}, "", "unknown.exe", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " on " + c.desktops);
+        testenv::Env env;
+        FakePath path;
+        for (const QString& p : c.programs)
+            path.add(p);
+        const QString expected =
+            QString::fromLatin1(c.expected).replace("%D", plat::windowsPath(path.path()));
+        EXPECT_EQ(
+            plat::toolCounterpart(QString::fromLatin1(c.tool), path.path(), QString::fromLatin1(c.desktops)),
+            expected);
+    }
+}
+
 } // namespace

@@ -46,6 +46,8 @@ Env::Env() {
     plat::resetCurrentDirs();
     plat::setDialogs(&dialogs);
     plat::setLauncher(&launcher);
+    plat::setTray(&tray);
+    plat::setPower(&power);
     plat::setClock(&clock);
     plat::setNotifier(&notifier);
     plat::setScreenSizeOverride(QSize(1024, 768));
@@ -55,6 +57,8 @@ Env::Env() {
 Env::~Env() {
     plat::setDialogs(nullptr);
     plat::setLauncher(nullptr);
+    plat::setTray(nullptr);
+    plat::setPower(nullptr);
     plat::setClock(nullptr);
     plat::setNotifier(nullptr);
     plat::setScreenSizeOverride(std::nullopt);

@@ -4,7 +4,9 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/notify.h"
+#include "platform/power.h"
 #include "platform/shell.h"
+#include "platform/tray.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -35,6 +37,8 @@ class Env {
     QString host(const QString& winPath) const;  // host path of a Windows path
     plat::FakeDialogs dialogs;
     plat::RecordingLauncher launcher;
+    plat::FakeTray tray;
+    plat::RecordingPower power;
     plat::VirtualClock clock;
     plat::RecordingNotifier notifier;
 

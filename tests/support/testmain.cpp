@@ -1,6 +1,8 @@
 // Test main: a hermetic desktop (XDG folders of our own, set before GLib reads them), then a
 // QApplication on the offscreen platform.
 #include "platform/icons.h"
+#include "platform/power.h"
+#include "platform/tray.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QDir>
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
     setenv("LC_ALL", "C.UTF-8", 1);
 
     QApplication app(argc, argv);
+    // Whatever a test forgets to replace, the computer stays on and no icon appears.
+    plat::disableRealPower();
+    plat::disableRealTray();
     plat::setupIconTheme(QStringLiteral(ZELNORI_SOURCE_DIR) + "/tests/support/icons");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,89 @@
+#include "exwindows.h"
+#include "core/filezelnori.h"
+#include "platform/dialogs.h"
+#include "platform/power.h"
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace core {
+
+EXWindows::EXWindows(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelRaised), owner_(owner) {
+    setObjectName("EXWindows");
+    setWindowTitle(QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
+    SSFrame1 = new QGroupBox(QStringLiteral("次の方法で終了します"), this);
+    SSFrame1->setObjectName("SSFrame1");
+    op1 = new QRadioButton(QStringLiteral("コンピューターの電源を切れる状態にする"), SSFrame1);
+    op1->setObjectName("op1");
+    op2 = new QRadioButton(QStringLiteral("コンピューターを再起動する"), SSFrame1);
+    op2->setObjectName("op2");
+    op1->setChecked(true);
+    auto* frame = new QVBoxLayout(SSFrame1);
+    frame->addWidget(op1);
+    frame->addWidget(op2);
+    SSCommand1 = new QPushButton(QStringLiteral("OK"), this);
+    SSCommand1->setObjectName("SSCommand1");
+    SSCommand1->setDefault(true);
+    SSCommand2 = new QPushButton(QStringLiteral("CANCEL"), this);
+    SSCommand2->setObjectName("SSCommand2");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SSCommand1);
+    buttons->addWidget(SSCommand2);
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(16, 16, 16, 16);
+    all->addWidget(SSFrame1);
+    all->addLayout(buttons);
+    connect(SSCommand1, &QPushButton::clicked, this, [this] { SSCommand1_Click(); });
+    connect(SSCommand2, &QPushButton::clicked, this, [this] { SSCommand2_Click(); });
+    Form_Load();
+}
+
+void EXWindows::Form_Load() {
+    adjustSize();
+    CenterForm(this);
+}
+
+void EXWindows::SSCommand1_Click() {
+    unsigned flags = 0;
+    QString failed;
+    if (op1->isChecked()) {
+        flags = 17;
+        failed = QStringLiteral("コンピューターの電源を切ることができませんでした。");
+    } else if (op2->isChecked()) {
+        flags = 67;
+        failed = QStringLiteral("コンピューターを再起動できませんでした。");
+    } else {
+        return;
+    }
+    QString why;
+    if (!plat::power().exitWindowsEx(flags, 0, &why))
+        plat::MsgBox(failed + QStringLiteral("\n") + why + QStringLiteral("\nぬもZelnoriは終了します。"),
+                     plat::vbOKOnly | plat::vbExclamation, QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
+    accept();
+    // Whatever the system answered, the launcher ends now: its state was saved before the dialog.
+    owner_->endProgram();
+}
+
+void EXWindows::SSCommand2_Click() {
+    reject();
+}
+
+void FileZelnori::exwin_Click() {
+    const std::vector<std::pair<QString, QString>> failures = saveState();
+    if (!failures.empty()) {
+        for (const auto& [file, why] : failures)
+            reportSaveError(file, why);
+        if (plat::MsgBox(QStringLiteral("変更は保存されていません。このままＷｉｎｄｏｗｓの終了に進みますか"),
+                         plat::vbYesNo | plat::vbQuestion,
+                         QStringLiteral("Ｗｉｎｄｏｗｓの終了")) != plat::vbYes)
+            return;
+    }
+    EXWindows dlg(this);
+    plat::dialogs().showModal(&dlg);
+}
+
+void FileZelnori::exwin2_Click() {
+    exwin_Click();
+}
+
+} // namespace core

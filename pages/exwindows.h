@@ -1,0 +1,32 @@
+#pragma once
+// The Windows exit dialog: switch the computer off or restart it. The launcher's state is saved
+// before the dialog opens; OK asks the system and ends the launcher whatever the answer.
+#include "pages/bevel/bevelleddialog.h"
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace core {
+
+class FileZelnori;
+
+class EXWindows : public BevelledDialog {
+    Q_OBJECT
+  public:
+    explicit EXWindows(FileZelnori* owner);
+
+    QGroupBox* SSFrame1;
+    QRadioButton* op1;       // switch off
+    QRadioButton* op2;       // restart
+    QPushButton* SSCommand1; // OK
+    QPushButton* SSCommand2; // CANCEL
+
+    void Form_Load();
+    void SSCommand1_Click();
+    void SSCommand2_Click();
+
+  private:
+    FileZelnori* owner_;
+};
+
+} // namespace core

@@ -1,0 +1,105 @@
+// The menu items that start Windows' own tools from the Windows directory. Their programs are
+// the stand-ins of the data home (small scripts that start the Linux counterparts). The four
+// items offered always fall back on the desktop's own counterpart when their stand-in cannot
+// start: its settings application, an application finder, and its file manager opening the
+// home folder through the folder association.
+#include "core/filezelnori.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/shell.h"
+#include "platform/tools.h"
+#include <QAction>
+#include <QDir>
+
+namespace core {
+
+namespace {
+
+// Starts the desktop's own counterpart of an always-offered tool. False when there is none.
+bool startFallback(const QString& file, int style) {
+    if (file == QLatin1String("control.exe") || file == QLatin1String("progman.exe")) {
+        const QString commandLine = plat::toolCounterpart(file);
+        if (commandLine.isEmpty()) return false;
+        try {
+            plat::launcher().shell(commandLine, style);
+            return true;
+        } catch (const plat::RuntimeError&) {
+            return false;
+        }
+    }
+    if (file == QLatin1String("winfile.exe") || file == QLatin1String("explorer.exe")) {
+        const QString home = plat::windowsPath(QDir::homePath());
+        return plat::launcher().shellExecute(QStringLiteral("open"), home, QString(), QString(), style) > 32;
+    }
+    return false;
+}
+
+} // namespace
+
+void FileZelnori::startTool(QAction* item, const QString& program, int style) {
+    const QString path = wdir + program;
+    QString why;
+    const QString gone = plat::missingCounterpart(plat::hostPath(path));
+    if (!gone.isEmpty()) {
+        why = QStringLiteral("この項目が起動する %1 が見つかりません。").arg(gone);
+    } else {
+        try {
+            plat::launcher().shell(path, style);
+            return;
+        } catch (const plat::RuntimeError& e) {
+            why = e.text();
+        }
+    }
+    if (startFallback(program.mid(1).toLower(), style)) return;
+    plat::MsgBox(QStringLiteral("「%1」を起動できませんでした。\n%2\n%3").arg(item->text(), path, why),
+                 plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
+}
+
+void FileZelnori::conpane_Click() {
+    startTool(conpane, QStringLiteral("\\control.exe"), optRunStyle);
+}
+void FileZelnori::progman_Click() {
+    startTool(progman, QStringLiteral("\\progman.exe"), 1);
+}
+void FileZelnori::winfile_Click() {
+    startTool(winfile, QStringLiteral("\\winfile.exe"), optRunStyle);
+}
+void FileZelnori::exp_Click() {
+    startTool(exp, QStringLiteral("\\explorer.exe"), optRunStyle);
+}
+void FileZelnori::MAnotepad_Click() {
+    startTool(MAnotepad, QStringLiteral("\\NOTEPAD.exe"), optRunStyle);
+}
+void FileZelnori::MAwrite_Click() {
+    startTool(MAwrite, QStringLiteral("\\WRITE.exe"), optRunStyle);
+}
+void FileZelnori::MDdefrag_Click() {
+    startTool(MDdefrag, QStringLiteral("\\DEFRAG.exe"), optRunStyle);
+}
+void FileZelnori::MDdrvspace_Click() {
+    startTool(MDdrvspace, QStringLiteral("\\DRVSPACE.exe"), optRunStyle);
+}
+void FileZelnori::MDscandisk_Click() {
+    startTool(MDscandisk, QStringLiteral("\\SCANDSKW.exe"), optRunStyle);
+}
+void FileZelnori::MAcalc_Click() {
+    startTool(MAcalc, QStringLiteral("\\CALC.exe"), optRunStyle);
+}
+void FileZelnori::MAcdplayer_Click() {
+    startTool(MAcdplayer, QStringLiteral("\\CDPLAYER.exe"), optRunStyle);
+}
+void FileZelnori::MAmplayer_Click() {
+    startTool(MAmplayer, QStringLiteral("\\MPLAYER.exe"), optRunStyle);
+}
+void FileZelnori::MApbrush_Click() {
+    startTool(MApbrush, QStringLiteral("\\PBRUSH.exe"), optRunStyle);
+}
+void FileZelnori::MAtaskman_Click() {
+    startTool(MAtaskman, QStringLiteral("\\TASKMAN.exe"), optRunStyle);
+}
+void FileZelnori::MAdialer_Click() {
+    startTool(MAdialer, QStringLiteral("\\DIALER.exe"), optRunStyle);
+}
+
+} // namespace core

@@ -1,0 +1,101 @@
+// The real program parks its panel in a real notification area (Debian's trayer on the test
+// display) and comes back when the icon is clicked with either button.
+#include "xsession.h"
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (done()) return true;
+        e2e::settle(100);
+    }
+    return done();
+}
+
+class TrayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "trayer"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed: no notification area to park the panel in";
+        x = std::make_unique<e2e::XSession>();
+        ASSERT_TRUE(x->ok()) << "Xvfb did not start";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x->display());
+        trayer.setProcessEnvironment(env);
+        trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A strip at the bottom right as wide as its icons.
+        trayer.start("trayer",
+                     {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24",
+                      "--SetDockType", "false", "--SetPartialStrut", "false", "--expand", "false"});
+        if (!trayer.waitForStarted(5000) || !waitFor([this] { return !trayWindow().isEmpty(); }, 5000))
+            GTEST_SKIP() << "trayer could not start on the test display: no notification area";
+    }
+    void TearDown() override {
+        if (trayer.state() != QProcess::NotRunning) {
+            trayer.terminate();
+            if (!trayer.waitForFinished(3000)) trayer.kill();
+            trayer.waitForFinished(3000);
+        }
+    }
+
+    // The strip of the notification area (trayer's window named "panel").
+    QString trayWindow() const {
+        const QStringList ids =
+            x->run("xdotool", {"search", "--class", "trayer"}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            if (x->run("xdotool", {"getwindowname", id}).trimmed() == QLatin1String("panel")) return id;
+        return {};
+    }
+    QRect geometryOf(const QString& id) const {
+        const QString g = x->run("xdotool", {"getwindowgeometry", "--shell", id});
+        auto num = [&](const char* key) {
+            return QRegularExpression(QString::fromLatin1(key) + "=(-?\\d+)").match(g).captured(1).toInt();
+        };
+        return QRect(num("X"), num("Y"), num("WIDTH"), num("HEIGHT"));
+    }
+    bool visible(e2e::Program& prog, const QString& window) const {
+        const QString pid = QString::number(prog.process().processId());
+        return x->run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n').contains(window);
+    }
+    // An icon sits in the strip: it is wider than its empty frame.
+    bool iconDocked() const { return geometryOf(trayWindow()).width() >= 16; }
+
+    std::unique_ptr<e2e::XSession> x;
+    QProcess trayer;
+};
+
+TEST_F(TrayTest, ThePanelParksAsAnIconAndEitherButtonBringsItBack) {
+    e2e::Program prog(*x);
+    prog.start();
+    const QString panel = prog.mainWindowId();
+    ASSERT_FALSE(panel.isEmpty());
+    e2e::settle(2500); // the splash's second
+
+    for (const char* button : {"1", "3"}) {
+        SCOPED_TRACE(std::string("button ") + button);
+        // "タスクバーへ登録" in the panel menu: the fourth item below the pointer.
+        x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
+        e2e::settle(700);
+        x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
+        ASSERT_TRUE(waitFor([&] { return !visible(prog, panel); }, 5000)) << "the panel stayed on screen";
+        ASSERT_TRUE(waitFor([&] { return iconDocked(); }, 5000)) << "no icon in the notification area";
+
+        const QRect icon = geometryOf(trayWindow());
+        x->run("xdotool", {"mousemove", QString::number(icon.center().x()),
+                           QString::number(icon.center().y()), "click", button});
+        EXPECT_TRUE(waitFor([&] { return visible(prog, panel); }, 5000)) << "the panel did not come back";
+        EXPECT_TRUE(waitFor([&] { return !iconDocked(); }, 5000)) << "the icon stayed";
+    }
+    EXPECT_EQ(prog.terminate(SIGTERM), 0);
+}
+
+} // namespace
