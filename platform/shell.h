@@ -45,15 +45,6 @@ QStringList expandDesktopExec(const QString& exec, const QString& hostFile);
 // Whether a host file runs by itself: executable bit and an ELF image or a "#!" script.
 bool isRunnable(const QString& hostFile);
 
-// The target of a Windows shortcut (.lnk) file: the path it points at (Windows form) and the
-// words stored with it. ok is false when the file is no readable shell link.
-struct ShortcutTarget {
-    bool ok = false;
-    QString path;
-    QString arguments;
-};
-ShortcutTarget readShortcut(const QString& hostLnk);
-
 class Launcher {
   public:
     virtual ~Launcher() = default;
