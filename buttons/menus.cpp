@@ -158,6 +158,8 @@ void FileZelnori::createMenus() {
     connect(Btchange, &QAction::triggered, this, [this] { Btchange_Click(); });
     connect(tch, &QAction::triggered, this, [this] { tch_Click(); });
     connect(skof, &QAction::triggered, this, [this] { skof_Click(); });
+    connect(Cshortkat, &QAction::triggered, this, [this] { Cshortkat_Click(); });
+    connect(Kzuke, &QAction::triggered, this, [this] { Kzuke_Click(); });
 }
 
 } // namespace core

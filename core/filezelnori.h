@@ -257,6 +257,8 @@ class FileZelnori : public QWidget {
     void Cnewfile_Click();
     void chico_Click();
     int iconBtn = 0; // the button whose icon the chooser changes
+    void Cshortkat_Click();
+    void Kzuke_Click();
 
     // ---- buttons: editing ----
     void filechange_Click();

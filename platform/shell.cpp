@@ -344,6 +344,11 @@ bool isRunnable(const QString& hostFile) {
            head.startsWith("#!");
 }
 
+QString defaultAppCommandLine(const QString& contentType) {
+    AppCommand app;
+    return defaultApp(contentType.toUtf8(), &app) ? app.exec : QString();
+}
+
 LaunchPlan launchPlan(const QString& operation, const QString& winFile, const QString& parameters,
                       const QString& directory) {
     return plan(operation, winFile, parameters, directory, 0);

@@ -16,6 +16,10 @@ enum ShowWindow { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWM
 // empty for folders, for types without an application and for a path that does not exist.
 QString FindExecutable(const QString& winFile);
 
+// The Exec line of the desktop's default application for a type ("text/plain"); empty when
+// the type has none.
+QString defaultAppCommandLine(const QString& contentType);
+
 // A Windows-style command line split into the program and its words, no shell involved:
 // "C:\WINDOWS\notepad.exe C:\a b.txt" -> program C:\WINDOWS\notepad.exe, words; quotes group.
 struct CommandLine {
