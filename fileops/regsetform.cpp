@@ -123,9 +123,10 @@ void RegSetForm::ok_Click() {
         plat::RegCloseKey(root);
     }
     if (r != plat::ERROR_SUCCESS) {
-        const QString why = r == plat::ERROR_BADDB
-                                ? QStringLiteral("関連付けの設定ファイルが読み込めません。")
-                                : QStringLiteral("ファイルの種類のデータベースに書き込めません。");
+        QString why = QStringLiteral("ファイルの種類のデータベースに書き込めません。");
+        if (r == plat::ERROR_BADDB) why = QStringLiteral("関連付けの設定ファイルが読み込めません。");
+        if (r == plat::ERROR_ACCESS_DENIED || r == plat::ERROR_INVALID_PARAMETER)
+            why = QStringLiteral("この拡張子は関連付けできません。");
         plat::MsgBox(assocExt + QStringLiteral(" の関連付けを変更できませんでした。\n") + why,
                      plat::vbOKOnly | plat::vbCritical, QStringLiteral("関連付け"));
     }

@@ -99,8 +99,8 @@ void Skat::ok_Click() {
         if (answer != plat::vbYes) return;
     }
     if (SetShortcut(link, target_) == 0) {
-        plat::MsgBox(QStringLiteral("ショートカットの作成に失敗しました"), plat::vbOKOnly | plat::vbSystemModal,
-                     QStringLiteral("エラー"));
+        plat::MsgBox(QStringLiteral("ショートカットの作成に失敗しました"),
+                     plat::vbOKOnly | plat::vbSystemModal, QStringLiteral("エラー"));
     }
     accept();
 }

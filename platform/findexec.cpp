@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include "platform/drives.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include <QFile>
 #include <QFileInfo>
@@ -70,13 +71,17 @@ QString FindExecutable(const QString& winFile) {
     if (::stat(hostName.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     if (isProgram(host, st)) return windowsPath(QFileInfo(host).absoluteFilePath());
 
+    // The database as it stands now decides by the name; GIO's copy may lag a few seconds.
+    const QByteArray byName = typeForFileName(QFileInfo(host).fileName()).toUtf8();
     QByteArray head;
     QFile f(host);
-    if (f.open(QIODevice::ReadOnly)) head = f.read(kSniffBytes);
+    if (byName.isEmpty() && f.open(QIODevice::ReadOnly)) head = f.read(kSniffBytes);
     gboolean uncertain = FALSE;
-    GFreeLater<gchar> type{g_content_type_guess(hostName.constData(),
-                                                reinterpret_cast<const guchar*>(head.constData()),
-                                                gsize(head.size()), &uncertain)};
+    GFreeLater<gchar> type{byName.isEmpty()
+                               ? g_content_type_guess(hostName.constData(),
+                                                      reinterpret_cast<const guchar*>(head.constData()),
+                                                      gsize(head.size()), &uncertain)
+                               : g_strdup(byName.constData())};
     if (!type.p) return {};
 
     GAppInfo* app = g_app_info_get_default_for_type(type.p, FALSE);

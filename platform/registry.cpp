@@ -45,10 +45,17 @@ QStringList mimeDirs() {
 // What the database says, as read from its folders.
 struct Catalogue {
     QStringList dirs;
-    QString signature;                // sizes and times of the files read
-    QMap<QString, QString> extTypes;  // ".ext" (lower case) -> type of its heaviest glob
-    QSet<QString> types;              // every type (lower case)
-    QStringList rootKeys;             // extension keys, then classes, sorted
+    QString signature;               // sizes and times of the files read
+    QMap<QString, QString> extTypes; // ".ext" (lower case) -> type of its heaviest glob
+    struct Glob {
+        QString ext; // as written in the pattern, without "*"
+        QString type;
+        int weight;
+        bool caseSensitive;
+    };
+    QHash<QString, QList<Glob>> globs; // ".ext" (lower case) -> every literal glob for it
+    QSet<QString> types;               // every type (lower case)
+    QStringList rootKeys;              // extension keys, then classes, sorted
 };
 
 QString fileStamp(const QString& path) {
@@ -74,6 +81,7 @@ QString extensionOfGlob(const QString& glob) {
 
 void load(Catalogue& c) {
     c.extTypes.clear();
+    c.globs.clear();
     c.types.clear();
     QMap<QString, int> weights;
     QSet<QString> noGlobs; // types whose globs of lower folders are dropped
@@ -95,6 +103,8 @@ void load(Catalogue& c) {
                 const QString ext = extensionOfGlob(f[2]);
                 if (ext.isEmpty()) continue;
                 const int weight = f[0].toInt();
+                const bool cs = f.size() > 3 && f[3].split(u',').contains(QLatin1String("cs"));
+                c.globs[ext].append({f[2].mid(1), type, weight, cs});
                 // The heaviest glob wins; on a tie the folder read first (the user's).
                 if (!weights.contains(ext) || weight > weights[ext]) {
                     weights[ext] = weight;
@@ -138,10 +148,11 @@ const Catalogue& catalogue() {
     const QStringList dirs = mimeDirs();
     const QString sig = signatureOf(dirs);
     if (dirs != c.dirs || sig != c.signature) {
+        const bool moved = !c.dirs.isEmpty() && dirs != c.dirs;
         c.dirs = dirs;
         c.signature = sig;
         load(c);
-        pointGioAt(dirs);
+        if (moved) pointGioAt(dirs);
     }
     return c;
 }
@@ -152,16 +163,38 @@ void forgetCatalogue() {
     catalogue();
 }
 
-// The type GIO gives a file of that extension: what the launcher and the icons see.
+// The type of a file name by the literal extension globs: the heaviest, then the longest;
+// empty when none matches or types tie (the content decides then).
+QString typeByName(const Catalogue& c, const QString& name) {
+    const Catalogue::Glob* best = nullptr;
+    bool tie = false;
+    for (qsizetype dot = name.indexOf(u'.'); dot >= 0; dot = name.indexOf(u'.', dot + 1)) {
+        const QString ext = name.mid(dot);
+        for (const Catalogue::Glob& g : c.globs.value(ext.toLower())) {
+            if (g.caseSensitive && g.ext != ext) continue;
+            if (!best || g.weight > best->weight ||
+                (g.weight == best->weight && g.ext.size() > best->ext.size())) {
+                best = &g;
+                tie = false;
+            } else if (g.weight == best->weight && g.ext.size() == best->ext.size() && g.type != best->type) {
+                tie = true;
+            }
+        }
+    }
+    return best && !tie ? best->type : QString();
+}
+
+// The type a file of that extension has: what the launcher and the icons see.
 QString typeOfExtension(const Catalogue& c, const QString& ext) {
     const QString own = c.extTypes.value(ext.toLower());
     if (own.isEmpty()) return {};
+    const QString byName = typeByName(c, QStringLiteral("x") + ext);
+    if (!byName.isEmpty()) return byName;
     gboolean uncertain = FALSE;
-    gchar* guessed = g_content_type_guess(QFile::encodeName(QStringLiteral("x") + ext).constData(), nullptr, 0,
-                                          &uncertain);
+    gchar* guessed = g_content_type_guess(QFile::encodeName(QStringLiteral("x") + ext).constData(), nullptr,
+                                          0, &uncertain);
     QString type = guessed ? QString::fromUtf8(guessed) : QString();
     g_free(guessed);
-    // A glob that only matches in another letter case: the database's own answer.
     if (type.isEmpty() || (uncertain && type == kUnknownType)) type = own;
     return type;
 }
@@ -217,8 +250,10 @@ QString windowsCommand(const QString& exec) {
                 continue;
             }
             const QChar code = w[++i];
-            if (code == u'%') e += u'%';
-            else if (QStringLiteral("fFuU").contains(code)) e += QStringLiteral("%1");
+            if (code == u'%')
+                e += u'%';
+            else if (QStringLiteral("fFuU").contains(code))
+                e += QStringLiteral("%1");
             // the other codes (%i, %c, %k) stand for nothing here
         }
         if (e.isEmpty() && !w.isEmpty()) continue;
@@ -257,7 +292,8 @@ Key lookUp(const QString& path) {
         k.children = {QStringLiteral("shell")};
         return k;
     }
-    static const QStringList chain{QStringLiteral("shell"), QStringLiteral("open"), QStringLiteral("command")};
+    static const QStringList chain{QStringLiteral("shell"), QStringLiteral("open"),
+                                   QStringLiteral("command")};
     if (parts.size() > chain.size() + 1) return k;
     for (qsizetype i = 1; i < parts.size(); ++i)
         if (parts[i].compare(chain[i - 1], Qt::CaseInsensitive) != 0) return k;
@@ -380,6 +416,10 @@ bool isExtensionKey(const QString& key) {
 }
 
 } // namespace
+
+QString typeForFileName(const QString& name) {
+    return typeByName(catalogue(), name);
+}
 
 QString userMimeDir() {
     return QFile::decodeName(g_get_user_data_dir()) + QStringLiteral("/mime");

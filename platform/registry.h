@@ -51,6 +51,11 @@ long RegQueryValue(HKEY key, const QString& subKey, QString* value, int bufferSi
 long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value);
 long RegCloseKey(HKEY key);
 
+// The type of a file by its name as the database stands now (literal extension globs: the
+// heaviest, then the longest); empty when no such glob decides it and the content must. The
+// launcher and the icon lookup ask this first, so a reassignment counts at once.
+QString typeForFileName(const QString& name);
+
 // The user's MIME database folder ($XDG_DATA_HOME/mime), where reassignments are written.
 QString userMimeDir();
 // Tests: the system database folders to read after the user's (a fixture database); empty

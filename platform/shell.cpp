@@ -16,6 +16,7 @@
 
 #include "drives.h"
 #include "errors.h"
+#include "registry.h"
 #include "shell.h"
 #include "shortcut.h"
 #include <QDir>
@@ -138,6 +139,9 @@ bool desktopEntry(const QString& host, AppCommand* out) {
 }
 
 QByteArray contentTypeOf(const QString& host) {
+    // The database as it stands now decides by the name; GIO's copy may lag a few seconds.
+    const QString byName = typeForFileName(QFileInfo(host).fileName());
+    if (!byName.isEmpty()) return byName.toUtf8();
     GFile* f = g_file_new_for_path(QFile::encodeName(host).constData());
     GFileInfo* info = g_file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
                                         nullptr, nullptr);

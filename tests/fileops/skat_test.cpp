@@ -34,7 +34,8 @@ TEST(ShortcutSuggestion, NameWithItsExtensionReplaced) {
         {"EDIT.EXE", "EDIT.EXE.lnk"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fileops::shortcutSuggestion(QString::fromUtf8(c.target)), QString::fromUtf8(c.name)) << c.target;
+        EXPECT_EQ(fileops::shortcutSuggestion(QString::fromUtf8(c.target)), QString::fromUtf8(c.name))
+            << c.target;
 }
 
 TEST(ParseFields, CountedFromOneLastRunsToTheEnd) {
@@ -44,9 +45,8 @@ TEST(ParseFields, CountedFromOneLastRunsToTheEnd) {
         const char* sep;
         const char* field;
     } cases[] = {
-        {"a,b,c", 1, ",", "a"}, {"a,b,c", 3, ",", "c"},     {"a,b", 3, ",", ""},
-        {"a,,c", 2, ",", ""},   {"C:\\x.lnk", 3, ",", ""}, {"a::b::c", 2, "::", "b"},
-        {"a,B,c", 2, "b", ""},  {"", 1, ",", ""},
+        {"a,b,c", 1, ",", "a"},    {"a,b,c", 3, ",", "c"},    {"a,b", 3, ",", ""},   {"a,,c", 2, ",", ""},
+        {"C:\\x.lnk", 3, ",", ""}, {"a::b::c", 2, "::", "b"}, {"a,B,c", 2, "b", ""}, {"", 1, ",", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fileops::Parse(c.s, c.n, c.sep), c.field) << c.s << " " << c.n;
@@ -91,12 +91,9 @@ TEST_F(SkatTest, NameIsCompletedAndTheLinkLeadsToTheTarget) {
         const char* folder;
         const char* file; // what lands in C:\LINKS
     } cases[] = {
-        {"EDIT.lnk", "C:\\LINKS", "EDIT.lnk"},
-        {"エディタ", "C:\\LINKS\\", "エディタ.lnk"},
-        {"UPPER.LNK", "C:\\LINKS", "UPPER.LNK"},
-        {"Mixed.Lnk", "C:\\LINKS", "Mixed.Lnk"},
-        {"EDITlnk", "C:\\LINKS", "EDITlnk.lnk"},
-        {"x.lnk.txt", "c:\\links", "x.lnk.txt.lnk"},
+        {"EDIT.lnk", "C:\\LINKS", "EDIT.lnk"},   {"エディタ", "C:\\LINKS\\", "エディタ.lnk"},
+        {"UPPER.LNK", "C:\\LINKS", "UPPER.LNK"}, {"Mixed.Lnk", "C:\\LINKS", "Mixed.Lnk"},
+        {"EDITlnk", "C:\\LINKS", "EDITlnk.lnk"}, {"x.lnk.txt", "c:\\links", "x.lnk.txt.lnk"},
     };
     for (const auto& c : cases) {
         QString shown;
@@ -145,7 +142,8 @@ TEST_F(SkatTest, AnExistingFileIsReplacedOnlyAfterYes) {
             stillOpen = f->isVisible();
         });
         ASSERT_FALSE(env->dialogs.messages.empty());
-        EXPECT_EQ(env->dialogs.messages.back().text, "C:\\LINKS\\EDIT.lnk は既に存在します。\n上書きしますか？");
+        EXPECT_EQ(env->dialogs.messages.back().text,
+                  "C:\\LINKS\\EDIT.lnk は既に存在します。\n上書きしますか？");
         EXPECT_EQ(env->dialogs.messages.back().style, plat::vbYesNo | plat::vbQuestion);
         if (answer == plat::vbNo) {
             EXPECT_TRUE(stillOpen); // the user may type another name
