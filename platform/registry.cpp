@@ -393,7 +393,7 @@ bool putPackage(const QByteArray& bytes) {
     try {
         if (bytes.isEmpty()) return !QFile::exists(packagePath()) || QFile::remove(packagePath());
         if (!QDir().mkpath(QFileInfo(packagePath()).absolutePath())) return false;
-        writeFileAtomically(packagePath(), bytes, packagePath());
+        writeFileAtomic(windowsPath(packagePath()), bytes);
         return true;
     } catch (const RuntimeError&) {
         return false;

@@ -1,37 +1,13 @@
 #pragma once
-// A main window on a fresh data home for the file operations on a button's target: the
-// Windows and System directories set, the shell icon library in place, an empty page.
-#include "core/filezelnori.h"
-#include "core/tooltip.h"
-#include "platform/drives.h"
-#include "platform/icons.h"
-#include "support/testenv.h"
+// The panel fixture for the operations on the chosen button's target.
+#include "../buttons/panelfixture.h"
 #include <QDialog>
 #include <functional>
-#include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace opstest {
 
-class OpsTest : public testenv::EnvTest {
+class OpsTest : public btntest::PanelTest {
   protected:
-    void SetUp() override {
-        plat::installShellIconLibrary();
-        w = std::make_unique<core::FileZelnori>();
-        w->wdir = plat::GetWindowsDirectory();
-        w->sdir = plat::GetSystemDirectory();
-        w->btn[0]->hide();
-        w->btnCount = 0;
-    }
-    void TearDown() override {
-        w.reset();
-        ::destroyToolTip();
-    }
-
     // Makes path the target of the chosen button.
     void choose(const QString& path) {
         w->btnPath[0] = path;
@@ -46,8 +22,6 @@ class OpsTest : public testenv::EnvTest {
             act(f);
         };
     }
-
-    std::unique_ptr<core::FileZelnori> w;
 };
 
 } // namespace opstest

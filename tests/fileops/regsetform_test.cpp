@@ -60,10 +60,6 @@ class AssocTest : public opstest::OpsTest {
         mimefix::dropFixtureDatabase();
         OpsTest::TearDown();
     }
-    QString makeFile(const QString& win) {
-        testenv::writeFile(env->host(win), "data");
-        return win;
-    }
     void open(const QString& target, const std::function<void(RegSetForm*)>& act) {
         choose(target);
         whileOpen<RegSetForm>(act);
@@ -145,16 +141,16 @@ TEST_F(AssocTest, AnUnknownExtensionStartsEmptyAndGetsItsKey) {
         EXPECT_EQ(f->List2[0], "");
         EXPECT_EQ(f->List3[0], "");
         EXPECT_EQ(f->Label1->text(), "  ");
-        EXPECT_EQ(f->List1.mid(1).count("text/plain"), 1);
-        const int plain = int(f->List1.indexOf("text/plain"));
-        f->Combo2->setCurrentIndex(plain);
-        emit f->Combo2->activated(plain);
+        EXPECT_EQ(f->List1.mid(1).count("application/x-zeltest-pic"), 1);
+        const int pic = int(f->List1.indexOf("application/x-zeltest-pic"));
+        f->Combo2->setCurrentIndex(pic);
+        emit f->Combo2->activated(pic);
         f->ok->click();
     });
     QString v;
     EXPECT_EQ(plat::RegQueryValue(plat::HKEY_CLASSES_ROOT, ".qqq", &v, 512), plat::ERROR_SUCCESS);
-    EXPECT_EQ(v, "text/plain");
-    EXPECT_EQ(plat::launchPlan("", "C:\\DATA\\notes.qqq", "", "").program, fixture().plain.script);
+    EXPECT_EQ(v, "application/x-zeltest-pic");
+    EXPECT_EQ(plat::launchPlan("", "C:\\DATA\\notes.qqq", "", "").program, fixture().pic.script);
 }
 
 TEST_F(AssocTest, CancelWritesNothing) {

@@ -4,6 +4,7 @@
 #include "fileops/skat.h"
 #include "opsfixture.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/filelists.h"
 #include "platform/shell.h"
 #include "platform/shortcut.h"
