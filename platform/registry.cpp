@@ -228,13 +228,8 @@ QString quoted(const QString& word) {
 // A desktop entry's Exec line as a Windows command: the program by its full Windows path,
 // quoted; the file as "%1".
 QString windowsCommand(const QString& exec) {
-    gchar** argv = nullptr;
-    gint argc = 0;
-    if (exec.isEmpty() || !g_shell_parse_argv(exec.toUtf8().constData(), &argc, &argv, nullptr)) return {};
-    QStringList words;
-    for (gint i = 0; i < argc; ++i)
-        words << QString::fromUtf8(argv[i]);
-    g_strfreev(argv);
+    const QString file = QStringLiteral("%1");
+    QStringList words = exec.isEmpty() ? QStringList() : expandDesktopExec(exec, file, file);
     if (words.isEmpty()) return {};
     QString program = words.takeFirst();
     if (gchar* found = g_find_program_in_path(QFile::encodeName(program).constData())) {
@@ -242,23 +237,8 @@ QString windowsCommand(const QString& exec) {
         g_free(found);
     }
     QStringList out{quoted(program)};
-    for (const QString& w : words) {
-        QString e;
-        for (qsizetype i = 0; i < w.size(); ++i) {
-            if (w[i] != u'%' || i + 1 >= w.size()) {
-                e += w[i];
-                continue;
-            }
-            const QChar code = w[++i];
-            if (code == u'%')
-                e += u'%';
-            else if (QStringLiteral("fFuU").contains(code))
-                e += QStringLiteral("%1");
-            // the other codes (%i, %c, %k) stand for nothing here
-        }
-        if (e.isEmpty() && !w.isEmpty()) continue;
-        out << (e.contains(u' ') || e == QLatin1String("%1") ? quoted(e) : e);
-    }
+    for (const QString& w : words)
+        out << (w.contains(u' ') || w == file ? quoted(w) : w);
     return out.join(u' ');
 }
 

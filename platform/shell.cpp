@@ -292,6 +292,12 @@ CommandLine splitCommandLine(const QString& commandLine) {
 }
 
 QStringList expandDesktopExec(const QString& exec, const QString& hostFile) {
+    const QString uri =
+        hostFile.isEmpty() ? QString() : QUrl::fromLocalFile(hostFile).toString(QUrl::FullyEncoded);
+    return expandDesktopExec(exec, hostFile, uri);
+}
+
+QStringList expandDesktopExec(const QString& exec, const QString& hostFile, const QString& uri) {
     gchar** argv = nullptr;
     gint argc = 0;
     if (!g_shell_parse_argv(exec.toUtf8().constData(), &argc, &argv, nullptr)) return {};
@@ -300,8 +306,6 @@ QStringList expandDesktopExec(const QString& exec, const QString& hostFile) {
         words << QString::fromUtf8(argv[k]);
     g_strfreev(argv);
 
-    const QString uri =
-        hostFile.isEmpty() ? QString() : QUrl::fromLocalFile(hostFile).toString(QUrl::FullyEncoded);
     bool fileUsed = false;
     QStringList out;
     for (const QString& w : words) {

@@ -46,6 +46,8 @@ LaunchPlan shellPlan(const QString& commandLine);
 // The words of a desktop entry's Exec line with its field codes filled for one file (host path;
 // empty for none). A line without a file code gets the file appended.
 QStringList expandDesktopExec(const QString& exec, const QString& hostFile);
+// The same with the text that stands for the file's URI given.
+QStringList expandDesktopExec(const QString& exec, const QString& hostFile, const QString& uri);
 // Whether a host file runs by itself: executable bit and an ELF image or a "#!" script.
 bool isRunnable(const QString& hostFile);
 
