@@ -178,6 +178,8 @@ void FileZelnori::createMenus() {
     };
     for (const auto& [action, handler] : tools)
         connect(action, &QAction::triggered, this, handler);
+    connect(Cshortkat, &QAction::triggered, this, [this] { Cshortkat_Click(); });
+    connect(Kzuke, &QAction::triggered, this, [this] { Kzuke_Click(); });
 }
 
 } // namespace core

@@ -267,10 +267,12 @@ class FileZelnori : public QWidget {
     void ver_Click();
     void ONHELP_Click();
 
-    // ---- file operations: new files, the icon chooser ----
+    // ---- file operations: new files, the icon chooser, shortcuts, file association ----
     void Cnewfile_Click();
     void chico_Click();
     int iconBtn = 0; // the button whose icon the chooser changes
+    void Cshortkat_Click();
+    void Kzuke_Click();
 
     // ---- file operations: copy, move, delete and rename a button's target ----
     void Ccopyfile_Click();

@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "platform/drives.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include <QFile>
 #include <QFileInfo>
@@ -74,13 +75,18 @@ void findOpener(const QString& winFile, Opener* out) {
         out->self = QFileInfo(host).absoluteFilePath();
         return;
     }
+
+    // The database as it stands now decides by the name; GIO's copy may lag a few seconds.
+    const QByteArray byName = typeForFileName(QFileInfo(host).fileName()).toUtf8();
     QByteArray head;
     QFile f(host);
-    if (f.open(QIODevice::ReadOnly)) head = f.read(kSniffBytes);
+    if (byName.isEmpty() && f.open(QIODevice::ReadOnly)) head = f.read(kSniffBytes);
     gboolean uncertain = FALSE;
-    GFreeLater<gchar> type{g_content_type_guess(hostName.constData(),
-                                                reinterpret_cast<const guchar*>(head.constData()),
-                                                gsize(head.size()), &uncertain)};
+    GFreeLater<gchar> type{byName.isEmpty()
+                               ? g_content_type_guess(hostName.constData(),
+                                                      reinterpret_cast<const guchar*>(head.constData()),
+                                                      gsize(head.size()), &uncertain)
+                               : g_strdup(byName.constData())};
     if (type.p) out->app = g_app_info_get_default_for_type(type.p, FALSE);
 }
 

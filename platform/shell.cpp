@@ -14,10 +14,11 @@
 #include <gio-unix-2.0/gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include "codepage.h"
 #include "drives.h"
 #include "errors.h"
+#include "registry.h"
 #include "shell.h"
+#include "shortcut.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,6 +139,9 @@ bool desktopEntry(const QString& host, AppCommand* out) {
 }
 
 QByteArray contentTypeOf(const QString& host) {
+    // The database as it stands now decides by the name; GIO's copy may lag a few seconds.
+    const QString byName = typeForFileName(QFileInfo(host).fileName());
+    if (!byName.isEmpty()) return byName.toUtf8();
     GFile* f = g_file_new_for_path(QFile::encodeName(host).constData());
     GFileInfo* info = g_file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
                                         nullptr, nullptr);
@@ -247,22 +251,6 @@ LaunchPlan plan(const QString& operation, const QString& winFile, const QString&
     return planForApp(app, fi.absoluteFilePath(), workDir);
 }
 
-// A NUL-ended string in the code page, or UTF-16 when wide, at offset in bytes.
-QString cString(const QByteArray& b, qsizetype at, bool wide) {
-    if (at < 0 || at >= b.size()) return {};
-    if (!wide) {
-        const qsizetype end = b.indexOf('\0', at);
-        return fromAnsi(b.mid(at, end < 0 ? -1 : end - at));
-    }
-    QString s;
-    for (qsizetype i = at; i + 1 < b.size(); i += 2) {
-        const char16_t c = char16_t(uchar(b[i]) | (uchar(b[i + 1]) << 8));
-        if (!c) break;
-        s += QChar(c);
-    }
-    return s;
-}
-
 } // namespace
 
 Launcher& launcher() {
@@ -305,6 +293,12 @@ CommandLine splitCommandLine(const QString& commandLine) {
 }
 
 QStringList expandDesktopExec(const QString& exec, const QString& hostFile) {
+    const QString uri =
+        hostFile.isEmpty() ? QString() : QUrl::fromLocalFile(hostFile).toString(QUrl::FullyEncoded);
+    return expandDesktopExec(exec, hostFile, uri);
+}
+
+QStringList expandDesktopExec(const QString& exec, const QString& hostFile, const QString& uri) {
     gchar** argv = nullptr;
     gint argc = 0;
     if (!g_shell_parse_argv(exec.toUtf8().constData(), &argc, &argv, nullptr)) return {};
@@ -313,8 +307,6 @@ QStringList expandDesktopExec(const QString& exec, const QString& hostFile) {
         words << QString::fromUtf8(argv[k]);
     g_strfreev(argv);
 
-    const QString uri =
-        hostFile.isEmpty() ? QString() : QUrl::fromLocalFile(hostFile).toString(QUrl::FullyEncoded);
     bool fileUsed = false;
     QStringList out;
     for (const QString& w : words) {
@@ -361,76 +353,9 @@ bool isRunnable(const QString& hostFile) {
            head.startsWith("#!");
 }
 
-ShortcutTarget readShortcut(const QString& hostLnk) {
-    ShortcutTarget t;
-    QFile f(hostLnk);
-    if (!f.open(QIODevice::ReadOnly)) return t;
-    const QByteArray b = f.read(1 << 20);
-    auto u16 = [&](qsizetype at) -> qint64 {
-        if (at < 0 || at + 2 > b.size()) return -1;
-        return uchar(b[at]) | (uchar(b[at + 1]) << 8);
-    };
-    auto u32 = [&](qsizetype at) -> qint64 {
-        if (at < 0 || at + 4 > b.size()) return -1;
-        return qint64(quint32(uchar(b[at]) | (uchar(b[at + 1]) << 8) | (uchar(b[at + 2]) << 16) |
-                              (quint32(uchar(b[at + 3])) << 24)));
-    };
-    static const char clsid[16] = {0x01,       0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                   char(0xC0), 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-    if (u32(0) != 0x4C || b.mid(4, 16) != QByteArray(clsid, 16)) return t;
-    const qint64 flags = u32(20);
-    const bool unicode = flags & 0x80;
-    qsizetype at = 0x4C;
-    if (flags & 0x1) { // item id list: skipped
-        const qint64 size = u16(at);
-        if (size < 0) return t;
-        at += 2 + size;
-    }
-    QString path;
-    if (flags & 0x2) { // link info
-        const qsizetype li = at;
-        const qint64 size = u32(li), headerSize = u32(li + 4), infoFlags = u32(li + 8);
-        if (size < 0x1C || headerSize < 0x1C || li + size > b.size()) return t;
-        if (infoFlags & 0x1) {
-            const bool wideOffsets = headerSize >= 0x24;
-            const qint64 baseW = wideOffsets ? u32(li + 28) : 0, suffixW = wideOffsets ? u32(li + 32) : 0;
-            QString base = baseW > 0 ? cString(b, li + baseW, true) : cString(b, li + u32(li + 16), false);
-            const QString suffix =
-                suffixW > 0 ? cString(b, li + suffixW, true) : cString(b, li + u32(li + 24), false);
-            if (!suffix.isEmpty() && !base.endsWith(u'\\')) base += u'\\';
-            path = base + suffix;
-        }
-        at += size;
-    }
-    // String data, in their fixed order; each a count of characters and the characters.
-    QString relative, arguments;
-    for (int bit : {0x4, 0x8, 0x10, 0x20, 0x40}) {
-        if (!(flags & bit)) continue;
-        const qint64 count = u16(at);
-        if (count < 0) break;
-        const qsizetype bytes = count * (unicode ? 2 : 1);
-        if (at + 2 + bytes > b.size()) break;
-        const QByteArray raw = b.mid(at + 2, bytes);
-        QString s;
-        if (unicode) {
-            for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
-                s += QChar(char16_t(uchar(raw[i]) | (uchar(raw[i + 1]) << 8)));
-        } else {
-            s = fromAnsi(raw);
-        }
-        if (bit == 0x8) relative = s;
-        if (bit == 0x20) arguments = s;
-        at += 2 + bytes;
-    }
-    if (path.isEmpty() && !relative.isEmpty()) {
-        const QString dir = windowsPath(QFileInfo(hostLnk).absolutePath());
-        path = fullPath(dir + (dir.endsWith(u'\\') ? QString() : QStringLiteral("\\")) + relative);
-    }
-    if (path.isEmpty()) return t;
-    t.ok = true;
-    t.path = path;
-    t.arguments = arguments;
-    return t;
+QString defaultAppCommandLine(const QString& contentType) {
+    AppCommand app;
+    return defaultApp(contentType.toUtf8(), &app) ? app.exec : QString();
 }
 
 LaunchPlan launchPlan(const QString& operation, const QString& winFile, const QString& parameters,

@@ -20,6 +20,10 @@ QString FindExecutable(const QString& winFile);
 // form); empty when FindExecutable finds nothing.
 QString FindProgramIconFile(const QString& winFile);
 
+// The Exec line of the desktop's default application for a type ("text/plain"); empty when
+// the type has none.
+QString defaultAppCommandLine(const QString& contentType);
+
 // A Windows-style command line split into the program and its words, no shell involved:
 // "C:\WINDOWS\notepad.exe C:\a b.txt" -> program C:\WINDOWS\notepad.exe, words; quotes group.
 struct CommandLine {
@@ -46,17 +50,10 @@ LaunchPlan shellPlan(const QString& commandLine);
 // The words of a desktop entry's Exec line with its field codes filled for one file (host path;
 // empty for none). A line without a file code gets the file appended.
 QStringList expandDesktopExec(const QString& exec, const QString& hostFile);
+// The same with the text that stands for the file's URI given.
+QStringList expandDesktopExec(const QString& exec, const QString& hostFile, const QString& uri);
 // Whether a host file runs by itself: executable bit and an ELF image or a "#!" script.
 bool isRunnable(const QString& hostFile);
-
-// The target of a Windows shortcut (.lnk) file: the path it points at (Windows form) and the
-// words stored with it. ok is false when the file is no readable shell link.
-struct ShortcutTarget {
-    bool ok = false;
-    QString path;
-    QString arguments;
-};
-ShortcutTarget readShortcut(const QString& hostLnk);
 
 class Launcher {
   public:

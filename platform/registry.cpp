@@ -1,0 +1,496 @@
+// The classes root read from the compiled MIME database (globs2, types and the per-type XML
+// files of each database folder, which applications may read directly) and GIO. Qt's MIME
+// database is not used here: it rereads its folders only every few seconds and cannot be told
+// to do so at once. GIO can: after a change, and whenever the folders change under us, GIO is
+// pointed at them again, which makes it reread them.
+// GLib first: its headers use the word "signals", which Qt's headers turn into a keyword.
+#include <gio/gio.h>
+
+#include "codepage.h"
+#include "drives.h"
+#include "errors.h"
+#include "registry.h"
+#include "shell.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <map>
+
+namespace plat {
+
+namespace {
+
+const QString kPackageName = QStringLiteral("zelnori.xml");
+const QString kMimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
+constexpr int kOverrideWeight = 80;
+const QString kUnknownType = QStringLiteral("application/octet-stream");
+
+QStringList g_systemOverride;
+
+QStringList mimeDirs() {
+    QStringList dirs{userMimeDir()};
+    if (!g_systemOverride.isEmpty()) return dirs + g_systemOverride;
+    for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d)
+        dirs << QFile::decodeName(*d) + QStringLiteral("/mime");
+    return dirs;
+}
+
+// What the database says, as read from its folders.
+struct Catalogue {
+    QStringList dirs;
+    QString signature;               // sizes and times of the files read
+    QMap<QString, QString> extTypes; // ".ext" (lower case) -> type of its heaviest glob
+    struct Glob {
+        QString ext; // as written in the pattern, without "*"
+        QString type;
+        int weight;
+        bool caseSensitive;
+    };
+    QHash<QString, QList<Glob>> globs; // ".ext" (lower case) -> every literal glob for it
+    QSet<QString> types;               // every type (lower case)
+    QStringList rootKeys;              // extension keys, then classes, sorted
+};
+
+QString fileStamp(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists()) return QStringLiteral("-;");
+    return QStringLiteral("%1:%2;").arg(fi.size()).arg(fi.lastModified().toMSecsSinceEpoch());
+}
+
+QString signatureOf(const QStringList& dirs) {
+    QString s;
+    for (const QString& d : dirs)
+        s += d + u'|' + fileStamp(d + QStringLiteral("/globs2")) + fileStamp(d + QStringLiteral("/types"));
+    return s;
+}
+
+// "*.ext" with nothing else special in it names an extension.
+QString extensionOfGlob(const QString& glob) {
+    if (!glob.startsWith(QLatin1String("*.")) || glob.size() < 3) return {};
+    for (qsizetype i = 1; i < glob.size(); ++i)
+        if (QStringLiteral("*?[]\\/").contains(glob[i]) || glob[i].isSpace()) return {};
+    return glob.mid(1).toLower();
+}
+
+void load(Catalogue& c) {
+    c.extTypes.clear();
+    c.globs.clear();
+    c.types.clear();
+    QMap<QString, int> weights;
+    QSet<QString> noGlobs; // types whose globs of lower folders are dropped
+    for (const QString& dir : c.dirs) {
+        QSet<QString> noGlobsHere;
+        QFile globs(dir + QStringLiteral("/globs2"));
+        if (globs.open(QIODevice::ReadOnly)) {
+            while (!globs.atEnd()) {
+                const QString line = QString::fromUtf8(globs.readLine()).trimmed();
+                if (line.isEmpty() || line.startsWith(u'#')) continue;
+                const QStringList f = line.split(u':');
+                if (f.size() < 3) continue;
+                const QString type = f[1].toLower();
+                if (f[2] == QLatin1String("__NOGLOBS__")) {
+                    noGlobsHere.insert(type);
+                    continue;
+                }
+                if (noGlobs.contains(type)) continue;
+                const QString ext = extensionOfGlob(f[2]);
+                if (ext.isEmpty()) continue;
+                const int weight = f[0].toInt();
+                const bool cs = f.size() > 3 && f[3].split(u',').contains(QLatin1String("cs"));
+                c.globs[ext].append({f[2].mid(1), type, weight, cs});
+                // The heaviest glob wins; on a tie the folder read first (the user's).
+                if (!weights.contains(ext) || weight > weights[ext]) {
+                    weights[ext] = weight;
+                    c.extTypes[ext] = type;
+                }
+            }
+        }
+        noGlobs += noGlobsHere;
+        QFile types(dir + QStringLiteral("/types"));
+        if (types.open(QIODevice::ReadOnly)) {
+            while (!types.atEnd()) {
+                const QString t = QString::fromUtf8(types.readLine()).trimmed().toLower();
+                if (!t.isEmpty()) c.types.insert(t);
+            }
+        }
+    }
+    c.rootKeys = c.extTypes.keys();
+    QStringList classes(c.types.begin(), c.types.end());
+    std::sort(classes.begin(), classes.end());
+    c.rootKeys += classes;
+}
+
+void pointGioAt(const QStringList& dirs) {
+    if (g_systemOverride.isEmpty()) {
+        g_content_type_set_mime_dirs(nullptr);
+        return;
+    }
+    std::vector<QByteArray> names;
+    for (const QString& d : dirs)
+        names.push_back(QFile::encodeName(d));
+    std::vector<const gchar*> list;
+    for (const QByteArray& n : names)
+        list.push_back(n.constData());
+    list.push_back(nullptr);
+    g_content_type_set_mime_dirs(list.data());
+}
+
+// The catalogue, read again whenever a database file changed; GIO rereads with it.
+const Catalogue& catalogue() {
+    static Catalogue c;
+    const QStringList dirs = mimeDirs();
+    const QString sig = signatureOf(dirs);
+    if (dirs != c.dirs || sig != c.signature) {
+        const bool moved = !c.dirs.isEmpty() && dirs != c.dirs;
+        c.dirs = dirs;
+        c.signature = sig;
+        load(c);
+        if (moved) pointGioAt(dirs);
+    }
+    return c;
+}
+
+void forgetCatalogue() {
+    // A rebuilt database may keep the sizes and times to the second: read it again regardless.
+    const_cast<Catalogue&>(catalogue()).signature.clear();
+    catalogue();
+}
+
+// The type of a file name by the literal extension globs: the heaviest, then the longest;
+// empty when none matches or types tie (the content decides then).
+QString typeByName(const Catalogue& c, const QString& name) {
+    const Catalogue::Glob* best = nullptr;
+    bool tie = false;
+    for (qsizetype dot = name.indexOf(u'.'); dot >= 0; dot = name.indexOf(u'.', dot + 1)) {
+        const QString ext = name.mid(dot);
+        for (const Catalogue::Glob& g : c.globs.value(ext.toLower())) {
+            if (g.caseSensitive && g.ext != ext) continue;
+            if (!best || g.weight > best->weight ||
+                (g.weight == best->weight && g.ext.size() > best->ext.size())) {
+                best = &g;
+                tie = false;
+            } else if (g.weight == best->weight && g.ext.size() == best->ext.size() && g.type != best->type) {
+                tie = true;
+            }
+        }
+    }
+    return best && !tie ? best->type : QString();
+}
+
+// The type a file of that extension has: what the launcher and the icons see.
+QString typeOfExtension(const Catalogue& c, const QString& ext) {
+    const QString own = c.extTypes.value(ext.toLower());
+    if (own.isEmpty()) return {};
+    const QString byName = typeByName(c, QStringLiteral("x") + ext);
+    if (!byName.isEmpty()) return byName;
+    gboolean uncertain = FALSE;
+    gchar* guessed = g_content_type_guess(QFile::encodeName(QStringLiteral("x") + ext).constData(), nullptr,
+                                          0, &uncertain);
+    QString type = guessed ? QString::fromUtf8(guessed) : QString();
+    g_free(guessed);
+    if (type.isEmpty() || (uncertain && type == kUnknownType)) type = own;
+    return type;
+}
+
+// The type's description: Japanese where the database has one, else its plain comment.
+QString commentOf(const Catalogue& c, const QString& type) {
+    QString fallback;
+    for (const QString& dir : c.dirs) {
+        QFile f(dir + u'/' + type + QStringLiteral(".xml"));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        QXmlStreamReader xml(&f);
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("mime-type")) continue; // step inside
+            if (xml.name() != QLatin1String("comment")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const QString lang = xml.attributes().value(QStringLiteral("xml:lang")).toString();
+            const QString text = xml.readElementText().trimmed();
+            if (lang == QLatin1String("ja") || lang.startsWith(QLatin1String("ja_"))) return text;
+            if (lang.isEmpty() && fallback.isEmpty()) fallback = text;
+        }
+    }
+    return fallback;
+}
+
+QString quoted(const QString& word) {
+    return QStringLiteral("\"") + word + u'"';
+}
+
+// A desktop entry's Exec line as a Windows command: the program by its full Windows path,
+// quoted; the file as "%1".
+QString windowsCommand(const QString& exec) {
+    const QString file = QStringLiteral("%1");
+    QStringList words = exec.isEmpty() ? QStringList() : expandDesktopExec(exec, file, file);
+    if (words.isEmpty()) return {};
+    QString program = words.takeFirst();
+    if (gchar* found = g_find_program_in_path(QFile::encodeName(program).constData())) {
+        program = windowsPath(QFile::decodeName(found));
+        g_free(found);
+    }
+    QStringList out{quoted(program)};
+    for (const QString& w : words)
+        out << (w.contains(u' ') || w == file ? quoted(w) : w);
+    return out.join(u' ');
+}
+
+// A key path, parts lower-cased for the classes ("text/plain", "shell", "open", "command").
+struct Key {
+    bool exists = false;
+    QString value;
+    QStringList children;
+};
+
+Key lookUp(const QString& path) {
+    const Catalogue& c = catalogue();
+    Key k;
+    const QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        k.exists = true;
+        k.children = c.rootKeys;
+        return k;
+    }
+    const QString head = parts[0].toLower();
+    if (head.startsWith(u'.')) {
+        if (parts.size() > 1 || !c.extTypes.contains(head)) return k;
+        k.exists = true;
+        k.value = typeOfExtension(c, parts[0]);
+        return k;
+    }
+    if (!c.types.contains(head)) return k;
+    if (parts.size() == 1) {
+        k.exists = true;
+        k.value = commentOf(c, head);
+        k.children = {QStringLiteral("shell")};
+        return k;
+    }
+    static const QStringList chain{QStringLiteral("shell"), QStringLiteral("open"),
+                                   QStringLiteral("command")};
+    if (parts.size() > chain.size() + 1) return k;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (parts[i].compare(chain[i - 1], Qt::CaseInsensitive) != 0) return k;
+    const QString command = windowsCommand(defaultAppCommandLine(head));
+    if (command.isEmpty()) return k;
+    k.exists = true;
+    if (parts.size() == chain.size() + 1)
+        k.value = command;
+    else
+        k.children = {chain[parts.size() - 1]};
+    return k;
+}
+
+// Open handles: the key's path and, for enumeration, its subkeys as they were when opened.
+struct Handle {
+    QString path;
+    QStringList children;
+};
+std::map<HKEY, Handle> g_handles;
+HKEY g_nextHandle = 0x1000;
+// Enumeration straight on HKEY_CLASSES_ROOT keeps the list read at index 0.
+QStringList g_rootEnumeration;
+
+bool pathOf(HKEY key, QString* path) {
+    if (key == HKEY_CLASSES_ROOT) {
+        path->clear();
+        return true;
+    }
+    const auto it = g_handles.find(key);
+    if (it == g_handles.end()) return false;
+    *path = it->second.path;
+    return true;
+}
+
+QString joinKey(const QString& a, const QString& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    return a + u'\\' + b;
+}
+
+bool fits(const QString& text, int bufferSize) {
+    return toAnsi(text).size() + 1 <= bufferSize;
+}
+
+// ---- our package of reassigned extensions ----
+
+QString packagePath() {
+    return userMimeDir() + QStringLiteral("/packages/") + kPackageName;
+}
+
+// Extension -> type as our package holds them; false when the file is there but unreadable.
+bool readPackage(const QByteArray& bytes, QMap<QString, QString>* out) {
+    if (bytes.isEmpty()) return true;
+    QXmlStreamReader xml(bytes);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("mime-info")) return false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("mime-type")) return false;
+        const QString type = xml.attributes().value(QStringLiteral("type")).toString().toLower();
+        while (xml.readNextStartElement()) {
+            if (xml.name() != QLatin1String("glob")) return false;
+            const QString ext = extensionOfGlob(xml.attributes().value(QStringLiteral("pattern")).toString());
+            if (ext.isEmpty() || type.isEmpty()) return false;
+            out->insert(ext, type);
+            xml.skipCurrentElement();
+        }
+    }
+    return !xml.hasError();
+}
+
+QByteArray writePackage(const QMap<QString, QString>& map) {
+    QMap<QString, QStringList> byType;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        byType[it.value()] << it.key();
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeComment(QStringLiteral(" File types reassigned with ぬもZelnori "));
+    xml.writeStartElement(QStringLiteral("mime-info"));
+    xml.writeDefaultNamespace(kMimeNamespace);
+    for (auto it = byType.begin(); it != byType.end(); ++it) {
+        xml.writeStartElement(QStringLiteral("mime-type"));
+        xml.writeAttribute(QStringLiteral("type"), it.key());
+        for (const QString& ext : it.value()) {
+            xml.writeEmptyElement(QStringLiteral("glob"));
+            xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*") + ext);
+            xml.writeAttribute(QStringLiteral("weight"), QString::number(kOverrideWeight));
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+bool putPackage(const QByteArray& bytes) {
+    try {
+        if (bytes.isEmpty()) return !QFile::exists(packagePath()) || QFile::remove(packagePath());
+        if (!QDir().mkpath(QFileInfo(packagePath()).absolutePath())) return false;
+        writeFileAtomic(windowsPath(packagePath()), bytes);
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+bool rebuildUserDatabase() {
+    QProcess p;
+    p.start(QStringLiteral("update-mime-database"), {userMimeDir()});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool isExtensionKey(const QString& key) {
+    return key.size() >= 2 && key.startsWith(u'.') && !extensionOfGlob(u'*' + key).isEmpty();
+}
+
+} // namespace
+
+QString typeForFileName(const QString& name) {
+    return typeByName(catalogue(), name);
+}
+
+QString userMimeDir() {
+    return QFile::decodeName(g_get_user_data_dir()) + QStringLiteral("/mime");
+}
+
+void setSystemMimeDirs(const QStringList& dirs) {
+    g_systemOverride = dirs;
+    forgetCatalogue();
+}
+
+long RegOpenKey(HKEY key, const QString& subKey, HKEY* result) {
+    QString base;
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = 0;
+    if (!pathOf(key, &base)) return ERROR_INVALID_HANDLE;
+    const QString path = joinKey(base, subKey);
+    const Key k = lookUp(path);
+    if (!k.exists) return ERROR_FILE_NOT_FOUND;
+    const HKEY h = g_nextHandle++;
+    g_handles[h] = Handle{path, k.children};
+    *result = h;
+    return ERROR_SUCCESS;
+}
+
+long RegEnumKey(HKEY key, quint32 index, QString* name, int bufferSize) {
+    if (name) name->clear();
+    const QStringList* children = nullptr;
+    if (key == HKEY_CLASSES_ROOT) {
+        if (index == 0 || g_rootEnumeration.isEmpty()) g_rootEnumeration = catalogue().rootKeys;
+        children = &g_rootEnumeration;
+    } else {
+        const auto it = g_handles.find(key);
+        if (it == g_handles.end()) return ERROR_INVALID_HANDLE;
+        children = &it->second.children;
+    }
+    if (index >= quint32(children->size())) return ERROR_NO_MORE_ITEMS;
+    const QString& n = (*children)[qsizetype(index)];
+    if (!fits(n, bufferSize)) return ERROR_MORE_DATA;
+    if (name) *name = n;
+    return ERROR_SUCCESS;
+}
+
+long RegQueryValue(HKEY key, const QString& subKey, QString* value, int bufferSize) {
+    if (value) value->clear();
+    QString base;
+    if (!pathOf(key, &base)) return ERROR_INVALID_HANDLE;
+    const Key k = lookUp(joinKey(base, subKey));
+    if (!k.exists) return ERROR_FILE_NOT_FOUND;
+    if (!fits(k.value, bufferSize)) return ERROR_MORE_DATA;
+    if (value) *value = k.value;
+    return ERROR_SUCCESS;
+}
+
+long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value) {
+    QString base;
+    if (!pathOf(key, &base)) return ERROR_INVALID_HANDLE;
+    if (type != REG_SZ) return ERROR_INVALID_PARAMETER;
+    const QString path = joinKey(base, subKey);
+    if (!isExtensionKey(path)) return ERROR_ACCESS_DENIED;
+    const QString ext = path.toLower();
+    const QString cls = value.trimmed().toLower();
+    if (!cls.isEmpty() && !catalogue().types.contains(cls)) return ERROR_INVALID_PARAMETER;
+
+    QByteArray before;
+    if (QFile::exists(packagePath())) {
+        QFile f(packagePath());
+        if (!f.open(QIODevice::ReadOnly)) return ERROR_BADDB;
+        before = f.readAll();
+        if (before.isEmpty()) return ERROR_BADDB;
+    }
+    QMap<QString, QString> map;
+    if (!readPackage(before, &map)) return ERROR_BADDB;
+    if (cls.isEmpty())
+        map.remove(ext);
+    else
+        map[ext] = cls;
+    const QByteArray after = map.isEmpty() ? QByteArray() : writePackage(map);
+    if (!putPackage(after)) return ERROR_CANTWRITE;
+    if (!rebuildUserDatabase()) {
+        // Nothing half done: the package goes back to what it was.
+        putPackage(before);
+        forgetCatalogue();
+        return ERROR_CANTWRITE;
+    }
+    forgetCatalogue();
+    return ERROR_SUCCESS;
+}
+
+long RegCloseKey(HKEY key) {
+    if (key == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
+    return g_handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+} // namespace plat

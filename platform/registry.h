@@ -1,0 +1,65 @@
+#pragma once
+// HKEY_CLASSES_ROOT over the desktop's file types (the freedesktop shared MIME database).
+//
+//   ".ext"                      an extension the database knows; default value: its type
+//                               ("text/plain"), which is the class
+//   "text/plain"                a type; default value: its description in Japanese
+//   "text/plain\shell\open\command"
+//                               the command line of the type's default application, in
+//                               Windows form ("Z:\usr\bin\gedit" "%1")
+//
+// Enumerating HKEY_CLASSES_ROOT lists the extension keys, then the classes, sorted without
+// regard to case. Setting the default value of ".ext" makes that extension belong to another
+// type for the whole desktop: a MIME package of our own in $XDG_DATA_HOME/mime/packages (one
+// glob of weight 80 per reassigned extension) and a rebuilt user database. Lookups made here,
+// and the launcher's and icons' type lookups, see the change at once. Every other key is
+// read-only.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace plat {
+
+using HKEY = std::intptr_t;
+inline constexpr HKEY HKEY_CLASSES_ROOT = HKEY(0x80000000);
+inline constexpr int REG_SZ = 1;
+
+enum RegError : long {
+    ERROR_SUCCESS = 0,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_INVALID_PARAMETER = 87,
+    ERROR_MORE_DATA = 234,
+    ERROR_NO_MORE_ITEMS = 259,
+    ERROR_BADDB = 1009,    // our package file cannot be read: it is left as it is
+    ERROR_CANTWRITE = 1013 // the package or the database could not be written
+};
+
+// RegOpenKeyA: a handle for an existing key (empty subKey: key itself). Enumeration through
+// the handle sees the keys as they were when it was opened.
+long RegOpenKey(HKEY key, const QString& subKey, HKEY* result);
+// RegEnumKeyA: the name of subkey index into name; ERROR_MORE_DATA when the name does not fit
+// bufferSize bytes (code page, with its null); ERROR_NO_MORE_ITEMS past the last.
+long RegEnumKey(HKEY key, quint32 index, QString* name, int bufferSize);
+// RegQueryValueA: the default value of subKey; ERROR_FILE_NOT_FOUND for a missing key,
+// ERROR_MORE_DATA when the value does not fit bufferSize bytes. value is empty on failure.
+long RegQueryValue(HKEY key, const QString& subKey, QString* value, int bufferSize);
+// RegSetValueA with REG_SZ: only an extension key of HKEY_CLASSES_ROOT ("." and a name without
+// "\", "/", wildcards or blanks) may be set, to a known type, or to "" to take back our own
+// reassignment. ERROR_ACCESS_DENIED for other keys, ERROR_INVALID_PARAMETER for an unknown type.
+long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value);
+long RegCloseKey(HKEY key);
+
+// The type of a file by its name as the database stands now (literal extension globs: the
+// heaviest, then the longest); empty when no such glob decides it and the content must. The
+// launcher and the icon lookup ask this first, so a reassignment counts at once.
+QString typeForFileName(const QString& name);
+
+// The user's MIME database folder ($XDG_DATA_HOME/mime), where reassignments are written.
+QString userMimeDir();
+// Tests: the system database folders to read after the user's (a fixture database); empty
+// restores the desktop's own ($XDG_DATA_DIRS/mime).
+void setSystemMimeDirs(const QStringList& dirs);
+
+} // namespace plat

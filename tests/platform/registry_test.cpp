@@ -1,0 +1,171 @@
+// The classes root over a fixture MIME database: keys and values, enumeration, reassigning an
+// extension (seen at once by the launcher's type lookup) and every refusal leaving no trace.
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "support/mimefixture.h"
+#include "support/testenv.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+namespace {
+
+using namespace plat;
+using mimefix::fixture;
+
+class RegistryTest : public mimefix::MimeTest {
+  protected:
+    static QString query(const QString& key, long* result = nullptr) {
+        QString v = "untouched";
+        const long r = RegQueryValue(HKEY_CLASSES_ROOT, key, &v, 512);
+        if (result) *result = r;
+        return v;
+    }
+    static QStringList enumerate(HKEY key) {
+        QStringList names;
+        QString name;
+        for (quint32 i = 0; RegEnumKey(key, i, &name, 512) != ERROR_NO_MORE_ITEMS; ++i)
+            names << name;
+        return names;
+    }
+    // The program the real launcher would start for a file of that name.
+    QString opener(const QString& name) {
+        const QString file = "C:\\DATA\\" + name;
+        testenv::writeFile(env->host(file), "data");
+        return launchPlan("", file, "", "").program;
+    }
+};
+
+TEST_F(RegistryTest, KeysAndTheirValues) {
+    const struct {
+        QString key;
+        long result;
+        QString value;
+    } cases[] = {
+        {".zdoc", ERROR_SUCCESS, "application/x-zeltest-doc"},
+        {".ZDOC", ERROR_SUCCESS, "application/x-zeltest-doc"},
+        {".zd2", ERROR_SUCCESS, "application/x-zeltest-doc"},
+        {"application/x-zeltest-doc", ERROR_SUCCESS, "ゼル文書"},
+        {"text/plain", ERROR_SUCCESS, "平文テキストドキュメント"},
+        {"application/x-zeltest-bare", ERROR_SUCCESS, "Zel bare data"}, // no Japanese text
+        {"application/x-zeltest-doc\\shell\\open\\command", ERROR_SUCCESS, fixture().doc.command()},
+        {"application/x-zeltest-pic\\Shell\\Open\\Command", ERROR_SUCCESS, fixture().pic.command()},
+        {"application/x-zeltest-doc\\shell", ERROR_SUCCESS, ""},
+        {"application/x-zeltest-bare\\shell\\open\\command", ERROR_FILE_NOT_FOUND, ""},
+        {"application/x-zeltest-doc\\shell\\print\\command", ERROR_FILE_NOT_FOUND, ""},
+        {".lnk", ERROR_FILE_NOT_FOUND, ""},
+        {".nothing", ERROR_FILE_NOT_FOUND, ""},
+        {"no/such-type", ERROR_FILE_NOT_FOUND, ""},
+    };
+    for (const auto& c : cases) {
+        long r = -1;
+        EXPECT_EQ(query(c.key, &r), c.value) << c.key.toStdString();
+        EXPECT_EQ(r, c.result) << c.key.toStdString();
+    }
+    // A value longer than the buffer is not handed out.
+    QString v;
+    EXPECT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, "application/x-zeltest-doc", &v, 6), ERROR_MORE_DATA);
+    EXPECT_TRUE(v.isEmpty());
+}
+
+TEST_F(RegistryTest, EnumerationListsExtensionsThenClassesSorted) {
+    const QStringList all{".txt",
+                          ".zbare",
+                          ".zd2",
+                          ".zdoc",
+                          ".zpic",
+                          "application/x-zeltest-bare",
+                          "application/x-zeltest-doc",
+                          "application/x-zeltest-hidden",
+                          "application/x-zeltest-pic",
+                          "text/plain"};
+    EXPECT_EQ(enumerate(HKEY_CLASSES_ROOT), all);
+    HKEY root = 0;
+    ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "", &root), ERROR_SUCCESS);
+    EXPECT_EQ(enumerate(root), all);
+    QString name;
+    EXPECT_EQ(RegEnumKey(root, 5, &name, 10), ERROR_MORE_DATA); // "application/x-zeltest-bare"
+    EXPECT_EQ(RegCloseKey(root), ERROR_SUCCESS);
+    EXPECT_EQ(RegEnumKey(root, 0, &name, 512), ERROR_INVALID_HANDLE);
+
+    HKEY command = 0;
+    ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "application/x-zeltest-doc\\shell", &command), ERROR_SUCCESS);
+    EXPECT_EQ(enumerate(command), QStringList{"open"});
+    QString value;
+    EXPECT_EQ(RegQueryValue(command, "open\\command", &value, 512), ERROR_SUCCESS);
+    EXPECT_EQ(value, fixture().doc.command());
+    RegCloseKey(command);
+    EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, ".nothing", &command), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, ReassigningAnExtensionIsSeenAtOnceAndCanBeTakenBack) {
+    EXPECT_EQ(opener("a.zdoc"), fixture().doc.script);
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".ZDoc", REG_SZ, "application/x-zeltest-pic"), ERROR_SUCCESS);
+    EXPECT_EQ(query(".zdoc"), "application/x-zeltest-pic");
+    EXPECT_EQ(opener("b.zdoc"), fixture().pic.script);
+    EXPECT_EQ(query(".zd2"), "application/x-zeltest-doc"); // its sibling stays
+
+    // An extension nobody knew becomes a key; a second one joins the same package.
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zzz", REG_SZ, "text/plain"), ERROR_SUCCESS);
+    EXPECT_EQ(query(".zzz"), "text/plain");
+    EXPECT_TRUE(enumerate(HKEY_CLASSES_ROOT).contains(".zzz"));
+    const QString pkg = QString::fromUtf8(testenv::readFile(package()));
+    EXPECT_TRUE(pkg.contains(R"(<glob pattern="*.zdoc" weight="80"/>)")) << pkg.toStdString();
+    EXPECT_TRUE(pkg.contains(R"(<glob pattern="*.zzz" weight="80"/>)")) << pkg.toStdString();
+    EXPECT_EQ(opener("c.zzz"), fixture().plain.script);
+
+    // An empty class takes our reassignment back.
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zdoc", REG_SZ, ""), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zzz", REG_SZ, ""), ERROR_SUCCESS);
+    EXPECT_EQ(query(".zdoc"), "application/x-zeltest-doc");
+    EXPECT_EQ(opener("d.zdoc"), fixture().doc.script);
+    long r = 0;
+    query(".zzz", &r);
+    EXPECT_EQ(r, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(QFile::exists(package()));
+}
+
+TEST_F(RegistryTest, RefusalsWriteNothing) {
+    const struct {
+        QString key, value;
+        long result;
+    } cases[] = {
+        {"text/plain", "ゼル", ERROR_ACCESS_DENIED},
+        {"application/x-zeltest-doc\\shell\\open\\command", "x", ERROR_ACCESS_DENIED},
+        {".a\\b", "text/plain", ERROR_ACCESS_DENIED},
+        {"DATA.OLD\\readme", "text/plain", ERROR_ACCESS_DENIED},
+        {".", "text/plain", ERROR_ACCESS_DENIED},
+        {"", "text/plain", ERROR_ACCESS_DENIED},
+        {".a*", "text/plain", ERROR_ACCESS_DENIED},
+        {".my doc", "text/plain", ERROR_ACCESS_DENIED},
+        {".zdoc", "no/such-type", ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, c.key, REG_SZ, c.value), c.result) << c.key.toStdString();
+        EXPECT_FALSE(QDir(plat::userMimeDir()).exists()) << c.key.toStdString();
+    }
+    EXPECT_EQ(RegSetValue(HKEY(0x1234), ".zdoc", REG_SZ, "text/plain"), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, ADamagedPackageOrAFailedRebuildLosesNothing) {
+    // A package we cannot read is left as it is.
+    testenv::writeFile(package(), "<mime-info><mime-type type=\"text/plain\"><glob pattern=");
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zdoc", REG_SZ, "text/plain"), ERROR_BADDB);
+    EXPECT_EQ(testenv::readFile(package()), "<mime-info><mime-type type=\"text/plain\"><glob pattern=");
+    clearUserDatabase();
+
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zdoc", REG_SZ, "text/plain"), ERROR_SUCCESS);
+    const QByteArray before = testenv::readFile(package());
+    // The database tool cannot be run: the package goes back to what it was.
+    QTemporaryDir emptyBin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyBin.path().toUtf8());
+    const long r = RegSetValue(HKEY_CLASSES_ROOT, ".zpic", REG_SZ, "text/plain");
+    qputenv("PATH", path);
+    EXPECT_EQ(r, ERROR_CANTWRITE);
+    EXPECT_EQ(testenv::readFile(package()), before);
+    EXPECT_EQ(query(".zpic"), "application/x-zeltest-pic");
+    EXPECT_EQ(query(".zdoc"), "text/plain");
+}
+
+} // namespace
