@@ -162,6 +162,13 @@ void FileZelnori::createMenus() {
     connect(Cidofile, &QAction::triggered, this, [this] { Cidofile_Click(); });
     connect(Cdelfile, &QAction::triggered, this, [this] { Cdelfile_Click(); });
     connect(rnm, &QAction::triggered, this, [this] { rnm_Click(); });
+    connect(prop, &QAction::triggered, this, [this] { prop_Click(); });
+    connect(Czoku, &QAction::triggered, this, [this] { Czoku_Click(); });
+    connect(Ckabe, &QAction::triggered, this, [this] { Ckabe_Click(); });
+    connect(Dkabe, &QAction::triggered, this, [this] { Dkabe_Click(); });
+    connect(CViewer, &QAction::triggered, this, [this] { CViewer_Click(); });
+    connect(CPRINT, &QAction::triggered, this, [this] { CPRINT_Click(); });
+    connect(SETPRINT, &QAction::triggered, this, [this] { SETPRINT_Click(); });
 }
 
 } // namespace core

@@ -280,6 +280,7 @@ int RecordingLauncher::shellExecute(const QString& operation, const QString& fil
 
 int RecordingLauncher::shell(const QString& commandLine, int windowStyle) {
     shelled.push_back({commandLine, windowStyle});
+    if (shellError != 0) raise(shellError, commandLine);
     return int(shelled.size());
 }
 

@@ -81,6 +81,7 @@ class RecordingLauncher : public Launcher {
     std::vector<Exec> executed;
     std::vector<ShellCall> shelled;
     int shellExecuteResult = 42;
+    int shellError = 0; // when not 0, shell() records the call and raises this error
     int shellExecute(const QString& operation, const QString& file, const QString& parameters,
                      const QString& directory, int showCmd) override;
     int shell(const QString& commandLine, int windowStyle) override;

@@ -48,6 +48,8 @@ Env::Env() {
     plat::setLauncher(&launcher);
     plat::setClock(&clock);
     plat::setNotifier(&notifier);
+    plat::setWallpaper(&wallpaper);
+    plat::setPrinter(&printer);
     plat::setScreenSizeOverride(QSize(1024, 768));
     plat::setCursorPosOverride(QPoint(500, 400));
 }
@@ -57,6 +59,8 @@ Env::~Env() {
     plat::setLauncher(nullptr);
     plat::setClock(nullptr);
     plat::setNotifier(nullptr);
+    plat::setWallpaper(nullptr);
+    plat::setPrinter(nullptr);
     plat::setScreenSizeOverride(std::nullopt);
     plat::setCursorPosOverride(std::nullopt);
     plat::resetCurrentDirs();

@@ -4,7 +4,9 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/notify.h"
+#include "platform/printer.h"
 #include "platform/shell.h"
+#include "platform/wallpaper.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -37,6 +39,8 @@ class Env {
     plat::RecordingLauncher launcher;
     plat::VirtualClock clock;
     plat::RecordingNotifier notifier;
+    plat::RecordingWallpaper wallpaper;
+    plat::RecordingPrinter printer;
 
   private:
     QTemporaryDir dir_;
