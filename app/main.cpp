@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         plat::ensureDataHome();
         plat::installShellIconLibrary();
         plat::installToolStandIns();
+        plat::installViewerStandIn();
     } catch (const plat::RuntimeError& e) {
         plat::MsgBox(QStringLiteral("データフォルダを用意できませんでした。\n") + e.text(),
                      plat::vbCritical | plat::vbOKOnly, QStringLiteral("ぬもZelnori"));

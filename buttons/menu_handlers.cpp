@@ -4,6 +4,7 @@
 #include "core/tooltip.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/tools.h"
 #include <QMenu>
 
 namespace core {
@@ -16,7 +17,7 @@ void FileZelnori::btn_MouseDown(int index, int button, int, int, int) {
     const QString tail = p.right(3);
     const QString lower = tail.toLower();
     Ckabe->setEnabled(tail == QLatin1String("bmp") || tail == QLatin1String("BMP"));
-    CViewer->setEnabled(plat::DirExists(sdir + QStringLiteral("\\VIEWERS\\QUIKVIEW.EXE"), 46));
+    CViewer->setEnabled(plat::DirExists(plat::quickViewerPath(sdir), 46));
     static const QStringList printable = {"txt", "doc", "ini", "sys", "inf",
                                           "log", "wri", "frm", "bas", ".rc"};
     const bool canPrint = printable.contains(lower);

@@ -180,6 +180,13 @@ void FileZelnori::createMenus() {
         connect(action, &QAction::triggered, this, handler);
     connect(Cshortkat, &QAction::triggered, this, [this] { Cshortkat_Click(); });
     connect(Kzuke, &QAction::triggered, this, [this] { Kzuke_Click(); });
+    connect(prop, &QAction::triggered, this, [this] { prop_Click(); });
+    connect(Czoku, &QAction::triggered, this, [this] { Czoku_Click(); });
+    connect(Ckabe, &QAction::triggered, this, [this] { Ckabe_Click(); });
+    connect(Dkabe, &QAction::triggered, this, [this] { Dkabe_Click(); });
+    connect(CViewer, &QAction::triggered, this, [this] { CViewer_Click(); });
+    connect(CPRINT, &QAction::triggered, this, [this] { CPRINT_Click(); });
+    connect(SETPRINT, &QAction::triggered, this, [this] { SETPRINT_Click(); });
 }
 
 } // namespace core

@@ -7,6 +7,7 @@
 // page on screen (the button table, page count, current page and settings).
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
+#include "pages/fileprops.h"
 #include "platform/dragdrop.h"
 #include "platform/icons.h"
 #include <QImage>
@@ -27,6 +28,10 @@
 class QMenu;
 class QAction;
 class Splash;
+
+namespace plat {
+class RichTextBox;
+}
 
 namespace core {
 
@@ -307,6 +312,17 @@ class FileZelnori : public QWidget {
     void pagedel_Click();
     void clearPanel();
     void resetPanel();
+
+    // ---- properties, attributes, wallpaper, viewer and printing ----
+    FileProps propInfo; // the facts the properties and attribute dialogs show
+    void prop_Click();
+    void Czoku_Click();
+    void Ckabe_Click();
+    void Dkabe_Click();
+    void CViewer_Click();
+    void CPRINT_Click();
+    void SETPRINT_Click();
+    plat::RichTextBox* rt = nullptr; // print buffer, made on first use, never shown
 
     // ---- file search ----
     void ken1_Click();

@@ -269,6 +269,7 @@ int RecordingLauncher::shellExecute(const QString& operation, const QString& fil
 int RecordingLauncher::shell(const QString& commandLine, int windowStyle) {
     if (checkPrograms) shellPlan(commandLine);
     shelled.push_back({commandLine, windowStyle});
+    if (shellError != 0) raise(shellError, commandLine);
     return int(shelled.size());
 }
 

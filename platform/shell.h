@@ -85,6 +85,7 @@ class RecordingLauncher : public Launcher {
     // shell raises the errors the real launcher raises for its command line (a program that is
     // missing or cannot run) before recording it.
     bool checkPrograms = false;
+    int shellError = 0; // when not 0, shell() records the call and raises this error
     int shellExecute(const QString& operation, const QString& file, const QString& parameters,
                      const QString& directory, int showCmd) override;
     int shell(const QString& commandLine, int windowStyle) override;

@@ -177,7 +177,48 @@ QString execProgram(const QString& line) {
     return word;
 }
 
+// The script line that starts the first installed candidate with the caller's words; "" when
+// none is installed.
+QString execLine(const std::vector<Candidate>& candidates, const QStringList& dirs) {
+    for (const Candidate& c : candidates) {
+        const QString program = findIn(QString::fromLatin1(c.program), dirs);
+        if (program.isEmpty()) continue;
+        QString line = QStringLiteral("exec ") + shQuote(program);
+        if (*c.args) line += u' ' + QString::fromLatin1(c.args);
+        return line + QStringLiteral(" \"$@\"");
+    }
+    return QString();
+}
+
 } // namespace
+
+QString quickViewerPath(const QString& systemDir) {
+    return systemDir + QStringLiteral("\\VIEWERS\\QUIKVIEW.EXE");
+}
+
+void installViewerStandIn() {
+    installViewerStandIn(QString::fromLocal8Bit(qgetenv("PATH")));
+}
+
+void installViewerStandIn(const QString& searchPath) {
+    const QString marker = dataHome() + QStringLiteral("/.viewer-stand-in");
+    if (QFileInfo::exists(marker)) return;
+    const QString system = hostPath(GetSystemDirectory());
+    if (system.isEmpty() || !QFileInfo(system).isDir()) return;
+    const QStringList dirs = searchPath.split(u':', Qt::SkipEmptyParts);
+    static const std::vector<Candidate> openers = {{"xdg-open", ""}, {"gio", "open"}};
+    const QString line = execLine(openers, dirs);
+    if (line.isEmpty()) return;
+    QDir dir(system);
+    const QString viewers = QStringLiteral("VIEWERS");
+    if (!existsAnyCase(dir, viewers) && !dir.mkdir(viewers)) return;
+    const QString folder = hostPath(GetSystemDirectory() + QStringLiteral("\\VIEWERS"));
+    if (!existsAnyCase(QDir(folder), QStringLiteral("QUIKVIEW.EXE")))
+        writeScript(QDir(folder).filePath(QStringLiteral("QUIKVIEW.EXE")),
+                    QStringLiteral("#!/bin/sh\n") + line + u'\n');
+    QFile m(marker);
+    if (m.open(QIODevice::WriteOnly)) m.write("The quick viewer stand-in was installed once.\n");
+}
 
 QStringList knownTools() {
     QStringList names;

@@ -12,6 +12,13 @@ namespace plat {
 void installToolStandIns();
 // The same with the folders searched for the counterparts given, PATH style ("/usr/bin:/bin").
 void installToolStandIns(const QString& searchPath);
+// The quick viewer of a system directory: SYSTEM\VIEWERS\QUIKVIEW.EXE.
+QString quickViewerPath(const QString& systemDir);
+// Makes the quick viewer stand-in, which opens a file in the desktop's default application for
+// it, when it is missing and an opener is installed. Once per data home, as the tools.
+void installViewerStandIn();
+void installViewerStandIn(const QString& searchPath);
+
 // The Windows file names of every tool the program knows.
 QStringList knownTools();
 

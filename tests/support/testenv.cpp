@@ -50,6 +50,8 @@ Env::Env() {
     plat::setPower(&power);
     plat::setClock(&clock);
     plat::setNotifier(&notifier);
+    plat::setWallpaper(&wallpaper);
+    plat::setPrinter(&printer);
     plat::setScreenSizeOverride(QSize(1024, 768));
     plat::setCursorPosOverride(QPoint(500, 400));
 }
@@ -61,6 +63,8 @@ Env::~Env() {
     plat::setPower(nullptr);
     plat::setClock(nullptr);
     plat::setNotifier(nullptr);
+    plat::setWallpaper(nullptr);
+    plat::setPrinter(nullptr);
     plat::setScreenSizeOverride(std::nullopt);
     plat::setWorkAreaOverride(std::nullopt);
     plat::setCursorPosOverride(std::nullopt);

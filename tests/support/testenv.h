@@ -5,8 +5,10 @@
 #include "platform/dialogs.h"
 #include "platform/notify.h"
 #include "platform/power.h"
+#include "platform/printer.h"
 #include "platform/shell.h"
 #include "platform/tray.h"
+#include "platform/wallpaper.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -41,6 +43,8 @@ class Env {
     plat::RecordingPower power;
     plat::VirtualClock clock;
     plat::RecordingNotifier notifier;
+    plat::RecordingWallpaper wallpaper;
+    plat::RecordingPrinter printer;
 
   private:
     QTemporaryDir dir_;

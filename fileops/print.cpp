@@ -1,0 +1,69 @@
+// The quick viewer, printing a text target and the printer setup.
+#include "core/filezelnori.h"
+#include "core/tooltip.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/printer.h"
+#include "platform/richtext.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "platform/tools.h"
+
+namespace core {
+
+void FileZelnori::CViewer_Click() {
+    ShowTip(QString());
+    if (!buttons.valid(selBtn)) return;
+    // The target goes over as one word, blanks and all.
+    const QString commandLine =
+        plat::quickViewerPath(sdir) + QStringLiteral(" \"") + btnPath[size_t(selBtn)] + u'"';
+    try {
+        plat::launcher().shell(commandLine, optRunStyle);
+    } catch (const plat::RuntimeError& e) {
+        plat::MsgBox(QStringLiteral("クイックビューワを起動できませんでした。\n") + e.text(),
+                     plat::vbOKOnly | plat::vbCritical, QStringLiteral("クイックビューワ"));
+    }
+}
+
+namespace {
+// The normal pointer comes back however printing ends.
+struct Hourglass {
+    Hourglass() { plat::setBusyCursor(true); }
+    ~Hourglass() { plat::setBusyCursor(false); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+} // namespace
+
+void FileZelnori::CPRINT_Click() {
+    ShowTip(QString());
+    if (!buttons.valid(selBtn)) return;
+    if (plat::MsgBox(QStringLiteral("印刷しますか。"), plat::vbYesNo | plat::vbQuestion) != plat::vbYes)
+        return;
+    const QString path = btnPath[size_t(selBtn)];
+    if (!rt) {
+        rt = new plat::RichTextBox(this);
+        rt->hide();
+        QFont f(QStringLiteral("ＭＳ Ｐ明朝"), 9);
+        f.setBold(true);
+        rt->document()->setDefaultFont(f);
+    }
+    try {
+        rt->LoadFile(path, path.right(4).toUpper() == QLatin1String(".RTF") ? plat::rtfRTF : plat::rtfText);
+    } catch (const plat::RuntimeError& e) {
+        // What the box held before is not this file: nothing is printed.
+        rt->clear();
+        plat::MsgBox(path + QStringLiteral("を読み込めませんでした。印刷を中止します。\n") + e.text(),
+                     plat::vbOKOnly | plat::vbCritical, QStringLiteral("印刷"));
+        return;
+    }
+    Hourglass busy;
+    plat::printer().print(*rt->document());
+}
+
+void FileZelnori::SETPRINT_Click() {
+    ShowTip(QString());
+    plat::printer().setup();
+}
+
+} // namespace core

@@ -1,0 +1,103 @@
+#include "zokhen.h"
+#include "core/filezelnori.h"
+#include "core/tooltip.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include <QGridLayout>
+
+namespace core {
+
+namespace {
+const QString title = QStringLiteral("属性の変更");
+}
+
+bool marksAttributes(int attributes) {
+    return (attributes >= 1 && attributes <= 7) || (attributes >= 32 && attributes <= 39);
+}
+
+zokhen::zokhen(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset), owner_(owner) {
+    setObjectName("zokhen");
+    setWindowTitle(title);
+    Label1 = new QLabel(QStringLiteral("変更したい属性をチェックして下さい（複数選択も可）"), this);
+    Label1->setObjectName("Label1");
+    auto box = [this](const char* name, const char* caption) {
+        auto* c = new QCheckBox(QString::fromLatin1(caption), this);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    r = box("r", "ReadOnly");
+    h = box("h", "Hidden");
+    s = box("s", "System");
+    a = box("a", "Archive");
+    ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName("ok");
+    ok->setDefault(true);
+    no = new QPushButton(QStringLiteral("CANCEL"), this);
+    no->setObjectName("no");
+    auto* g = new QGridLayout(this);
+    g->setContentsMargins(18, 18, 18, 18);
+    g->addWidget(Label1, 0, 0, 1, 4);
+    g->addWidget(r, 1, 0);
+    g->addWidget(h, 1, 1);
+    g->addWidget(s, 1, 2);
+    g->addWidget(a, 1, 3);
+    g->addWidget(ok, 2, 1);
+    g->addWidget(no, 2, 2);
+    resize(plat::twipsToPx(5400), plat::twipsToPx(2000));
+    connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
+    connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    Form_Load();
+}
+
+void zokhen::Form_Load() {
+    const QSize sz = plat::screenSizePx();
+    move((sz.width() - width()) / 2, (sz.height() - height()) / 2);
+    const int v = owner_->propInfo.targetAttr.value_or(0);
+    if (!marksAttributes(v)) return;
+    r->setChecked(v & plat::vbReadOnly);
+    h->setChecked(v & plat::vbHidden);
+    s->setChecked(v & plat::vbSystem);
+    a->setChecked(v & plat::vbArchive);
+}
+
+void zokhen::ok_Click() {
+    int v = 0;
+    if (r->isChecked()) v += plat::vbReadOnly;
+    if (s->isChecked()) v += plat::vbSystem;
+    if (h->isChecked()) v += plat::vbHidden;
+    if (a->isChecked()) v += plat::vbArchive;
+    const QString& path = owner_->propInfo.targetPath;
+    try {
+        plat::SetAttr(path, v);
+    } catch (const plat::RuntimeError& e) {
+        // Nothing was changed; the user may pick other attributes or cancel.
+        plat::MsgBox(path + QStringLiteral("の属性を変更できませんでした。\n") + e.text(),
+                     plat::vbOKOnly | plat::vbCritical, title);
+        return;
+    }
+    accept();
+}
+
+void zokhen::no_Click() {
+    reject();
+}
+
+void FileZelnori::Czoku_Click() {
+    ShowTip(QString());
+    if (!buttons.valid(selBtn)) return;
+    propInfo.targetPath = btnPath[size_t(selBtn)];
+    try {
+        propInfo.targetAttr = plat::GetAttr(propInfo.targetPath);
+    } catch (const plat::RuntimeError&) {
+        propInfo.targetAttr.reset();
+        plat::MsgBox(propInfo.targetPath + QStringLiteral("が見つかりません。"),
+                     plat::vbOKOnly | plat::vbCritical, title);
+        return;
+    }
+    zokhen dlg(this);
+    plat::dialogs().showModal(&dlg);
+}
+
+} // namespace core

@@ -1,0 +1,46 @@
+#pragma once
+// The printer: documents printed on the default printer, and its setup dialog.
+//
+// The real printer uses the desktop's print system (CUPS) through Qt; with no printer nothing is
+// printed. PdfFilePrinter prints into a PDF file instead, for tests and for looking at a page;
+// RecordingPrinter only notes what it was given. Tests install one of the two.
+#include <QString>
+#include <vector>
+
+class QTextDocument;
+
+namespace plat {
+
+class Printer {
+  public:
+    virtual ~Printer() = default;
+    // Prints a whole document as one job. False when nothing was printed (no printer, a failed
+    // job).
+    virtual bool print(const QTextDocument& document) = 0;
+    // The printer setup dialog (the common dialog with flag 64); its choice is the print
+    // system's, the program reads nothing back.
+    virtual void setup() = 0;
+};
+
+Printer& printer();
+void setPrinter(Printer* p); // not owned; nullptr restores the real one
+
+class PdfFilePrinter : public Printer {
+  public:
+    explicit PdfFilePrinter(const QString& hostFile) : file(hostFile) {}
+    QString file;
+    int setups = 0;
+    bool print(const QTextDocument& document) override;
+    void setup() override { ++setups; }
+};
+
+class RecordingPrinter : public Printer {
+  public:
+    std::vector<QString> printed; // the plain text of each document
+    int setups = 0;
+    bool result = true;
+    bool print(const QTextDocument& document) override;
+    void setup() override { ++setups; }
+};
+
+} // namespace plat
