@@ -124,10 +124,10 @@ TEST_F(IconTest, DenseScreensDrawTheFaceFromTheLargerImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ratio << " " << c.file.toStdString());
+        if (w->btnCount == 0) putButton("C:\\X\\A");
         w->pictureRatio = c.ratio;
         w->btnIconFile[0] = c.file;
         w->btnIconIndex[0] = 0;
-        if (w->btnCount == 0) putButton("C:\\X\\A");
         w->restoreButtonIcon(0);
         const QPixmap pic = w->btn[0]->picture();
         EXPECT_EQ(pic.size(), QSize(c.pixels, c.pixels));
