@@ -1,5 +1,7 @@
+#include "core/cmdline.h"
 #include "core/filezelnori.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
@@ -10,6 +12,7 @@
 #include <QLocale>
 #include <QStyleFactory>
 #include <clocale>
+#include <cstdio>
 #include <langinfo.h>
 
 int main(int argc, char** argv) {
@@ -17,7 +20,26 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (QByteArray(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
 
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (const core::CommandLine cl = core::parseCommandLine(args); cl.action != core::CommandLine::Run) {
+        const bool refused = cl.action == core::CommandLine::Refuse;
+        std::fprintf(refused ? stderr : stdout, "%s\n", cl.text.toLocal8Bit().constData());
+        return refused ? 2 : 0;
+    }
+
+    // Set for this program only: the programs it launches choose their own platform.
+    const QByteArray platform =
+        plat::preferredPlatform(qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
+    if (!platform.isEmpty()) {
+        qunsetenv("QT_QPA_PLATFORM");
+        std::fprintf(
+            stderr, "%s\n",
+            plat::platformNotice(platform, QGuiApplication::platformName()).toLocal8Bit().constData());
+    }
     QApplication::setApplicationName(QStringLiteral("zelnori"));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));

@@ -4,6 +4,8 @@
 #include "core/filezelnori.h"
 #include "platform/shell.h"
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace core {
 
@@ -14,6 +16,13 @@ QString shellLibrary(const QString& wdir) {
 } // namespace
 
 void FileZelnori::clearPic1() {
+    // On a dense screen the picture holds more pixels for the same 36 x 36 face, so that the icon
+    // is drawn from its larger images instead of being enlarged on screen.
+    const qreal ratio = std::max<qreal>(1.0, pictureRatio > 0 ? pictureRatio : devicePixelRatioF());
+    const int side = int(std::lround(36 * ratio));
+    if (pic1.width() != side || pic1.height() != side)
+        pic1 = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    pic1.setDevicePixelRatio(ratio);
     pic1.fill(Qt::transparent);
 }
 

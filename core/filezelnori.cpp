@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QUrl>
+#include <QWheelEvent>
 
 namespace core {
 
@@ -73,6 +74,13 @@ void Surface::mouseMoveEvent(QMouseEvent* e) {
     QLabel::mouseMoveEvent(e);
 }
 
+void Surface::wheelEvent(QWheelEvent* e) {
+    if (onWheel)
+        onWheel(e->angleDelta().y());
+    else
+        QLabel::wheelEvent(e);
+}
+
 // ---- PanelButton ----
 
 PanelButton::PanelButton(int index, QWidget* parent) : QPushButton(parent), index_(index) {
@@ -103,6 +111,13 @@ void PanelButton::mouseMoveEvent(QMouseEvent* e) {
     QPushButton::mouseMoveEvent(e);
 }
 
+void PanelButton::wheelEvent(QWheelEvent* e) {
+    if (onWheel)
+        onWheel(e->angleDelta().y());
+    else
+        QPushButton::wheelEvent(e);
+}
+
 void PanelButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QStyleOptionButton opt;
@@ -112,7 +127,8 @@ void PanelButton::paintEvent(QPaintEvent*) {
     style()->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, this);
     if (!picture_.isNull()) {
         // The 36 x 36 face is centred; a pressed button shifts it by one pixel.
-        QPoint at((width() - picture_.width()) / 2, (height() - picture_.height()) / 2);
+        const QSize side = picture_.deviceIndependentSize().toSize();
+        QPoint at((width() - side.width()) / 2, (height() - side.height()) / 2);
         if (isDown()) at += QPoint(1, 1);
         p.setClipRect(rect().adjusted(2, 2, -2, -2));
         p.drawPixmap(at, picture_);
@@ -128,6 +144,9 @@ FileZelnori::FileZelnori(QWidget* parent)
     setAcceptDrops(true);
     setMouseTracking(true);
     setAutoFillBackground(true);
+    // A click on the panel leaves the keyboard with the window the user works in; the program a
+    // button starts takes it from there.
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     onEnd = [] { QCoreApplication::quit(); };
     pic1 = QImage(36, 36, QImage::Format_ARGB32_Premultiplied);
     pic1.fill(Qt::transparent);
@@ -187,6 +206,8 @@ void FileZelnori::createControls() {
     table->onMouseMove = [this](int b, int s, int x, int y) { table_MouseMove(b, s, x, y); };
     back->setAttribute(Qt::WA_NoMousePropagation);
     table->setAttribute(Qt::WA_NoMousePropagation);
+    back->onWheel = [this](int delta) { columnWheel(delta); };
+    table->onWheel = [this](int delta) { columnWheel(delta); };
 
     VScroll1 = new QScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName("VScroll1");
@@ -202,6 +223,7 @@ void FileZelnori::createControls() {
     b0->setGeometry(0, twipsToPx(12), twipsToPx(480), twipsToPx(468));
     b0->onMouseDown = [this](int i, int b, int s, int x, int y) { btn_MouseDown(i, b, s, x, y); };
     b0->onMouseMove = [this](int i, int b, int s, int x, int y) { btn_MouseMove(i, b, s, x, y); };
+    b0->onWheel = [this](int delta) { columnWheel(delta); };
     connect(b0, &QPushButton::clicked, this, [this] { btn_Click(0); });
     btn.push_back(b0);
 

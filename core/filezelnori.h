@@ -47,10 +47,12 @@ class Surface : public QLabel {
     using QLabel::QLabel;
     std::function<void(int button, int shift, int x, int y)> onMouseDown;
     std::function<void(int button, int shift, int x, int y)> onMouseMove;
+    std::function<void(int angleDelta)> onWheel; // vertical, in eighths of a degree
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 };
 
 // One launcher button: shows a picture, no text.
@@ -63,10 +65,12 @@ class PanelButton : public QPushButton {
     QPixmap picture() const { return picture_; }
     std::function<void(int index, int button, int shift, int x, int y)> onMouseDown;
     std::function<void(int index, int button, int shift, int x, int y)> onMouseMove;
+    std::function<void(int angleDelta)> onWheel; // vertical, in eighths of a degree
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
   private:
@@ -124,7 +128,8 @@ class FileZelnori : public QWidget {
     QScrollBar* VScroll1 = nullptr;
     QTimer* Timer2 = nullptr;
     std::vector<PanelButton*> btn; // btn[0] always exists; loaded elements follow
-    QImage pic1;                   // 36 x 36 scratch picture for icon drawing
+    QImage pic1;                   // 36 x 36 scratch picture for icon drawing (device-independent)
+    qreal pictureRatio = 0;        // pixels per unit of pic1; 0: the screen's (tests set it)
     QPixmap pic2;                  // its image, handed to buttons
 
     // ---- menus ----
@@ -207,6 +212,8 @@ class FileZelnori : public QWidget {
     void ShrinkPanel(int e);
     void VScroll1_Change();
     void VScroll1_Scroll();
+    // The wheel over the button column: one button height per notch, through VScroll1.
+    void columnWheel(int angleDelta);
     void Timer2_Timer();
     void Form_MouseDown(int button, int shift, int x, int y);
     void Form_MouseMove(int button, int shift, int x, int y);
@@ -411,6 +418,8 @@ class FileZelnori : public QWidget {
     QPointer<CIFile> copyDialog_;
     void openCopyDialog(bool move);
     bool laidOut_ = false; // the fixed controls have their places
+    int wheelRest_ = 0;          // eighths of a degree short of a whole notch
+    bool pointerAtEdge_ = false; // on the last tick, the pointer touched the left screen edge
 };
 
 // The title bar shows at most this many characters of a page name.

@@ -57,6 +57,7 @@ void FileZelnori::LoadButton(int k) {
     applyButtonPointer(b);
     b->onMouseDown = [this](int i, int bt, int s, int x, int y) { btn_MouseDown(i, bt, s, x, y); };
     b->onMouseMove = [this](int i, int bt, int s, int x, int y) { btn_MouseMove(i, bt, s, x, y); };
+    b->onWheel = [this](int delta) { columnWheel(delta); };
     connect(b, &QPushButton::clicked, this, [this, k] { btn_Click(k); });
     btn[size_t(k)] = b;
     b->show();
@@ -109,6 +110,15 @@ void FileZelnori::VScroll1_Scroll() {
     table->move(2, -VScroll1->value());
 }
 
+void FileZelnori::columnWheel(int angleDelta) {
+    // A fine-stepping wheel sends parts of a notch: they add up to whole ones.
+    wheelRest_ += angleDelta;
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    // Turning the wheel away from oneself (positive) shows the buttons above.
+    if (notches != 0) VScroll1->setValue(VScroll1->value() - notches * H());
+}
+
 void FileZelnori::Timer2_Timer() {
     Ltime->setText(plat::clock().timeOfDay().toString(QStringLiteral("H:mm:ss")));
     setLeft(0);
@@ -119,7 +129,12 @@ void FileZelnori::Timer2_Timer() {
     if (optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width()) ShowTip(QString());
     if (optAutoHide == 1) {
         if (pt.x() > leftPx + ScaleWidth() + back->width() + VScroll1->width()) hide();
-        if (pt.x() < 1) show();
+        const bool atEdge = pt.x() < 1;
+        if (atEdge) show();
+        // Coming back, the panel is put in front of the other windows (a maximized one would
+        // keep it covered); once each time the pointer reaches the edge.
+        if (atEdge && !pointerAtEdge_) raise();
+        pointerAtEdge_ = atEdge;
     }
 }
 

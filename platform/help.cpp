@@ -1,6 +1,8 @@
 // The help viewer: a small window with the help file's pages and their links.
 #include "help.h"
 #include "drives.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -14,6 +16,7 @@ namespace plat {
 namespace {
 
 QPointer<QWidget> g_viewer;
+QString g_dataDirOverride;
 
 QTextBrowser* browserOf(QWidget* viewer) {
     return viewer->findChild<QTextBrowser*>(QStringLiteral("helpText"));
@@ -49,7 +52,12 @@ int WinHelp(QWidget* owner, const QString& file, unsigned command, unsigned long
     if (!g_viewer) g_viewer = makeViewer(owner);
     QTextBrowser* text = browserOf(g_viewer);
 
-    const QString host = file.isEmpty() ? QString() : hostPath(file);
+    QString host = file.isEmpty() ? QString() : hostPath(file);
+    const bool bare = !file.isEmpty() && !file.contains('\\') && !file.contains('/') && !file.contains(':');
+    if (bare && (host.isEmpty() || !QFileInfo(host).isFile())) {
+        const QString installed = QDir(installedDataDir()).filePath(file);
+        if (QFileInfo(installed).isFile()) host = installed;
+    }
     if (!host.isEmpty() && QFileInfo(host).isFile()) {
         // The help file is HTML whatever its name ends in.
         text->setSource(QUrl::fromLocalFile(QFileInfo(host).absoluteFilePath()), QTextDocument::HtmlResource);
@@ -64,6 +72,20 @@ int WinHelp(QWidget* owner, const QString& file, unsigned command, unsigned long
     g_viewer->raise();
     g_viewer->activateWindow();
     return 1;
+}
+
+QString installedDataDir() {
+    if (!g_dataDirOverride.isEmpty()) return g_dataDirOverride;
+#ifdef ZELNORI_DATA_FROM_BIN
+    const QString fromBin = QStringLiteral(ZELNORI_DATA_FROM_BIN);
+#else
+    const QString fromBin = QStringLiteral("../share/zelnori");
+#endif
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + '/' + fromBin);
+}
+
+void setInstalledDataDirOverride(const QString& dir) {
+    g_dataDirOverride = dir;
 }
 
 QWidget* helpViewer() {

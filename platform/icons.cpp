@@ -213,12 +213,16 @@ std::vector<QImage> iconToImages(const QIcon& icon) {
     for (const QSize& s : sizes)
         if (s.width() >= 8 && s.width() <= 256) sides.insert(s.width());
     sides.insert(kFaceSide);
+    // Dense screens draw the 32-pixel face from this one.
+    sides.insert(2 * kFaceSide);
     QList<int> sorted(sides.begin(), sides.end());
     std::sort(sorted.begin(), sorted.end());
     std::vector<QImage> out;
     for (int side : sorted) {
         QImage img = icon.pixmap(QSize(side, side), 1.0).toImage();
         if (img.isNull()) continue;
+        // A size asked for beyond the face that the icon does not hold is left out.
+        if (side > kFaceSide && !sizes.isEmpty() && std::max(img.width(), img.height()) < side) continue;
         if (img.width() != side || img.height() != side) {
             // A non-square icon sits centred on a square, transparent face.
             QImage square(side, side, QImage::Format_ARGB32_Premultiplied);

@@ -2,6 +2,7 @@
 // restored from the recorded icon file and index; icon handles live only while drawing.
 #include "panelfixture.h"
 #include "platform/icons.h"
+#include "support/iconfixtures.h"
 #include <QImage>
 
 using namespace btntest;
@@ -95,6 +96,47 @@ TEST_F(IconTest, ButtonsShowDifferentFacesForDifferentSources) {
     EXPECT_NE(face(0), face(1));
     EXPECT_NE(face(1), face(2));
     EXPECT_NE(face(0), face(2));
+}
+
+} // namespace
+
+namespace {
+
+// On a dense screen the face keeps its 36 x 36 size in layout units and is drawn from the icon's
+// larger image: a 64-pixel source gives a sharp 72 x 72 picture at twice the density.
+TEST_F(IconTest, DenseScreensDrawTheFaceFromTheLargerImage) {
+    const QRgb green = qRgb(0, 160, 0), blue = qRgb(0, 0, 255), red = qRgb(220, 0, 0);
+    const QString both = makeFile(
+        "C:\\TOOLS\\TWO.ICO",
+        iconfix::icoFile({{1, 32, iconfix::dibIcon(32, green)}, {2, 64, iconfix::pngIcon(64, blue)}}));
+    const QString small =
+        makeFile("C:\\TOOLS\\ONE.ICO", iconfix::icoFile({{1, 32, iconfix::dibIcon(32, red)}}));
+    const struct {
+        qreal ratio;
+        QString file;
+        int pixels;
+        QRgb colour;
+    } cases[] = {
+        {1.0, both, 36, green},
+        {2.0, both, 72, blue},
+        {1.5, both, 54, blue},
+        {2.0, small, 72, red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ratio << " " << c.file.toStdString());
+        if (w->btnCount == 0) putButton("C:\\X\\A");
+        w->pictureRatio = c.ratio;
+        w->btnIconFile[0] = c.file;
+        w->btnIconIndex[0] = 0;
+        w->restoreButtonIcon(0);
+        const QPixmap pic = w->btn[0]->picture();
+        EXPECT_EQ(pic.size(), QSize(c.pixels, c.pixels));
+        EXPECT_EQ(pic.deviceIndependentSize().toSize(), QSize(36, 36));
+        const QImage img = pic.toImage();
+        EXPECT_EQ(img.pixel(c.pixels * 16 / 36, c.pixels * 16 / 36) | 0xFF000000u, c.colour);
+        // Nothing beyond the 32-unit icon.
+        EXPECT_EQ(qAlpha(img.pixel(c.pixels - 2, c.pixels / 2)), 0);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -204,6 +205,48 @@ TEST_F(PanelTest, ScrollBarMovesTheTableByItsValue) {
         w->VScroll1_Change();
         EXPECT_EQ(w->table->pos(), QPoint(2, -v));
     }
+}
+
+TEST_F(PanelTest, WheelOverTheColumnScrollsOneButtonPerNotch) {
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 3; ++i)
+        w->GrowPanel();
+    const int H = w->H();
+    ASSERT_GT(H, 0);
+    ASSERT_EQ(w->VScroll1->maximum(), 3 * H);
+    auto wheel = [](QWidget* target, int delta) {
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    // Turned towards oneself (negative) the column moves up; parts of a notch add up; the ends
+    // of the bar hold; the clock strip is not part of the column.
+    const struct {
+        QWidget* target;
+        int delta;
+        int value;
+    } steps[] = {
+        {w->btn[0], -120, H},    {w->table, -120, 2 * H}, {w->back, 120, H},      {w->btn[0], -60, H},
+        {w->btn[0], -60, 2 * H}, {w->table, -360, 3 * H}, {w->Ltime, 120, 3 * H}, {w->btn[0], 480, 0},
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << n++);
+        wheel(s.target, s.delta);
+        EXPECT_EQ(w->VScroll1->value(), s.value);
+        // The bar's change handler moved the table.
+        EXPECT_EQ(w->table->pos(), QPoint(2, -s.value));
+    }
+}
+
+TEST_F(PanelTest, WheelOverALoadedButtonScrollsToo) {
+    startWith(40);
+    ASSERT_GT(w->VScroll1->maximum(), 0);
+    w->VScroll1->setValue(0);
+    QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->btn[5], &e);
+    EXPECT_EQ(w->VScroll1->value(), std::min(2 * w->H(), w->VScroll1->maximum()));
 }
 
 TEST_F(PanelTest, PanelTimerPinsTheWindowAndShowsTheTime) {

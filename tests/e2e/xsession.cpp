@@ -118,7 +118,7 @@ QString Program::windowsDir() const {
     return dataHome() + "/drive_c/WINDOWS";
 }
 
-void Program::start() {
+void Program::start(const std::function<void(QProcessEnvironment&)>& adjust, bool captureErrors) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", x_.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -126,8 +126,9 @@ void Program::start() {
     env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("SESSION_MANAGER");
+    if (adjust) adjust(env);
     proc_.setProcessEnvironment(env);
-    proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    proc_.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     proc_.start(QStringLiteral(ZELNORI_BINARY), {});
     proc_.waitForStarted(10000);
 }

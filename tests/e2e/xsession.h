@@ -3,10 +3,12 @@
 // home of its own.
 #include <QMargins>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,7 +53,9 @@ class Program {
     ~Program();
     QString dataHome() const;   // <xdg data>/zelnori
     QString windowsDir() const; // host path of C:\WINDOWS
-    void start();
+    // adjust may change the environment the program gets; with captureErrors its stderr is kept
+    // for process().readAllStandardError() instead of being passed on.
+    void start(const std::function<void(QProcessEnvironment&)>& adjust = {}, bool captureErrors = false);
     bool waitForFile(const QString& hostPath, int timeoutMs = 20000) const;
     // The main window's geometry once it is mapped (the tallest window of the program).
     std::optional<QRect> mainWindowGeometry(int timeoutMs = 20000) const;

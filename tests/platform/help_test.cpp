@@ -13,7 +13,10 @@ namespace {
 
 class HelpTest : public testenv::EnvTest {
   protected:
-    void TearDown() override { delete plat::helpViewer(); }
+    void TearDown() override {
+        delete plat::helpViewer();
+        plat::setInstalledDataDirOverride(QString());
+    }
 
     QString shownText() {
         QWidget* viewer = plat::helpViewer();
@@ -61,6 +64,30 @@ TEST_F(HelpTest, MissingFileIsReportedByTheViewerNotByAMessageBox) {
     EXPECT_TRUE(text.contains("見つかりません")) << text.toStdString();
     EXPECT_TRUE(text.contains("ぬもZel.hlp"));
     EXPECT_TRUE(env->dialogs.messages.empty());
+}
+
+TEST_F(HelpTest, ABareNameMissingHereIsTakenFromTheInstalledDataFolder) {
+    const QString installed = env->host("C:\\INSTALLED");
+    testenv::writeFile(installed + "/ぬもZel.hlp", "<h1>インストール済みのヘルプ</h1>");
+    plat::setInstalledDataDirOverride(installed);
+    QDir().mkpath(env->host("C:\\EMPTY"));
+    testenv::writeFile(env->host("C:\\HERE\\ぬもZel.hlp"), "<h1>ここのヘルプ</h1>");
+    plat::ChDrive("C");
+    const struct {
+        const char* folder;
+        const char* file;
+        const char* shown;
+    } cases[] = {
+        {"C:\\EMPTY", "ぬもZel.hlp", "インストール済みのヘルプ"},
+        {"C:\\HERE", "ぬもZel.hlp", "ここのヘルプ"},               // the program's own folder comes first
+        {"C:\\EMPTY", "C:\\EMPTY\\ぬもZel.hlp", "見つかりません"}, // a full path means that file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        plat::ChDir(c.folder);
+        plat::WinHelp(nullptr, QString::fromUtf8(c.file), plat::HELP_CONTENTS, 0);
+        EXPECT_TRUE(shownText().contains(QString::fromUtf8(c.shown))) << shownText().toStdString();
+    }
 }
 
 TEST_F(HelpTest, QuitClosesTheViewer) {

@@ -1,0 +1,39 @@
+// The command line: the two options answer with one line, everything else is refused.
+#include "core/cmdline.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, OptionsAnswerAndEverythingElseIsRefused) {
+    struct Case {
+        QStringList args;
+        core::CommandLine::Action action;
+    };
+    const Case cases[] = {
+        {{}, core::CommandLine::Run},
+        {{"--version"}, core::CommandLine::Version},
+        {{"--help"}, core::CommandLine::Help},
+        {{"-v"}, core::CommandLine::Refuse},
+        {{"--Version"}, core::CommandLine::Refuse},
+        {{"--version", "--help"}, core::CommandLine::Refuse},
+        {{"--version", "extra"}, core::CommandLine::Refuse},
+        {{"C:\\WINDOWS\\notepad.exe"}, core::CommandLine::Refuse},
+        {{""}, core::CommandLine::Refuse},
+        {{"-platform", "xcb"}, core::CommandLine::Refuse},
+    };
+    for (const Case& c : cases) {
+        const core::CommandLine cl = core::parseCommandLine(c.args);
+        EXPECT_EQ(cl.action, c.action) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(cl.text.contains('\n')) << "one line each";
+        EXPECT_EQ(cl.text.isEmpty(), c.action == core::CommandLine::Run);
+    }
+}
+
+TEST(CommandLine, RefusalNamesTheArgumentAndTheVersionTheProgram) {
+    EXPECT_TRUE(core::parseCommandLine({"--verbose"}).text.contains("--verbose"));
+    EXPECT_TRUE(core::parseCommandLine({"--version"}).text.contains("1.40"));
+    // A long argument is cut: the message stays one readable line.
+    EXPECT_LT(core::parseCommandLine({QString(5000, 'x')}).text.size(), 200);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// The program among the desktop's: its command line and Wayland sessions.
+#include "support/testenv.h"
+#include "xsession.h"
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int status;
+    QString out, err;
+};
+
+// Runs the program with no display at all: the options must not need one.
+Outcome runWithoutDisplay(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ZELNORI_BINARY), args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}, {}};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(CommandLineE2E, OptionsPrintOneLineAndEndOthersAreRefused) {
+    struct Case {
+        QStringList args;
+        int status;
+        bool onStdout;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, true},
+        {{"--help"}, 0, true},
+        {{"--verbose"}, 2, false},
+        {{"/tmp/some file"}, 2, false},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = runWithoutDisplay(c.args);
+        const QString name = c.args.join(' ');
+        EXPECT_EQ(o.status, c.status) << name.toStdString() << "\n" << o.err.toStdString();
+        const QString& line = c.onStdout ? o.out : o.err;
+        EXPECT_EQ(line.count('\n'), 1) << name.toStdString() << ": " << line.toStdString();
+        EXPECT_TRUE((c.onStdout ? o.err : o.out).isEmpty()) << name.toStdString();
+    }
+    EXPECT_TRUE(runWithoutDisplay({"--version"}).out.startsWith(QStringLiteral("ぬもZelnori 1.40")));
+}
+
+// ./dev install and uninstall in a temporary home: what comes, what the desktop reads, and
+// nothing left behind.
+class InstallE2E : public ::testing::Test {
+  protected:
+    QTemporaryDir tmp;
+    QString home() const { return tmp.path() + "/home"; }
+
+    Outcome dev(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DEV_SKIP_BUILD", "1");
+        env.insert("DEV_BUILD_DIR", QStringLiteral(ZELNORI_BINARY_DIR));
+        env.insert("HOME", home());
+        env.insert("XDG_STATE_HOME", home() + "/.local/state");
+        env.insert("XDG_CONFIG_HOME", home() + "/.config");
+        env.insert("XDG_DATA_HOME", home() + "/.local/share");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ZELNORI_SOURCE_DIR) + "/dev", args);
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, {}, {}};
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    static QStringList filesUnder(const QString& dir) {
+        QStringList out;
+        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(dir.size());
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(InstallE2E, InstallPutsEverythingInPlaceAndUninstallTakesItAllAway) {
+    ASSERT_TRUE(tmp.isValid());
+    // A prefix with a space: the menu entry must still start the program.
+    const QString prefix = home() + "/my apps";
+    const QString entry = prefix + "/share/applications/zelnori.desktop";
+    const QString autostart = home() + "/.config/autostart/zelnori.desktop";
+    // The user's data and other programs' entries are not the install's business.
+    const QString kept = home() + "/.local/share/zelnori/drive_c/WINDOWS/zns14.ini";
+    const QString other = home() + "/.config/autostart/other.desktop";
+    testenv::writeFile(kept, "1\r\n");
+    testenv::writeFile(other, "[Desktop Entry]\n");
+
+    const Outcome in = dev({"install", "--autostart", prefix});
+    ASSERT_EQ(in.status, 0) << in.err.toStdString() << in.out.toStdString();
+
+    EXPECT_TRUE(QFileInfo(prefix + "/bin/zelnori").isExecutable());
+    EXPECT_TRUE(testenv::readFile(prefix + "/share/zelnori/ぬもZel.hlp").contains("ぬもZelnori"));
+    for (int side : {16, 32, 48, 256}) {
+        const QImage icon(
+            QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/zelnori.png").arg(prefix).arg(side));
+        EXPECT_EQ(icon.size(), QSize(side, side)) << side;
+        if (!icon.isNull()) {
+            EXPECT_EQ(qAlpha(icon.pixel(side / 2, side / 2)), 255) << side; // drawn, not blank
+        }
+    }
+    const QString text = QString::fromUtf8(testenv::readFile(entry));
+    for (const char* line :
+         {"Name=ぬもZelnori\n", "Icon=zelnori\n", "Categories=Utility;\n", "Type=Application\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains("Exec=\"" + prefix + "/bin/zelnori\"\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("\nComment=[^\n]*[\\x{3040}-\\x{30ff}]")))
+        << "a Japanese comment";
+    EXPECT_EQ(testenv::readFile(autostart), testenv::readFile(entry));
+
+    if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
+        QProcess v;
+        v.start("desktop-file-validate", {entry});
+        ASSERT_TRUE(v.waitForFinished(20000));
+        EXPECT_EQ(v.exitCode(), 0);
+        EXPECT_EQ(v.readAllStandardOutput() + v.readAllStandardError(), QByteArray());
+    }
+
+    // A second install over the first is refused until the first is removed.
+    EXPECT_NE(dev({"install", prefix}).status, 0);
+
+    const Outcome out = dev({"uninstall"});
+    ASSERT_EQ(out.status, 0) << out.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prefix)) << filesUnder(prefix).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(autostart));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_EQ(testenv::readFile(kept), QByteArray("1\r\n"));
+    // Nothing else of the install stays in the home.
+    EXPECT_EQ(filesUnder(home()),
+              QStringList({"/.config", "/.config/autostart", "/.config/autostart/other.desktop", "/.local",
+                           "/.local/share", "/.local/share/zelnori", "/.local/share/zelnori/drive_c",
+                           "/.local/share/zelnori/drive_c/WINDOWS",
+                           "/.local/share/zelnori/drive_c/WINDOWS/zns14.ini", "/.local/state"}));
+    EXPECT_NE(dev({"uninstall"}).status, 0); // nothing left to remove
+}
+
+TEST(WaylandE2E, AWaylandSessionRunsOnXWaylandPinnedToTheCorner) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+        QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool missing";
+    e2e::XSession x;
+    ASSERT_TRUE(x.ok());
+    e2e::Program prog(x);
+    // A Wayland session as the desktop sets it up: no platform chosen. No Wayland server answers
+    // here, so a program that took Wayland would not start at all.
+    prog.start(
+        [](QProcessEnvironment& env) {
+            env.remove("QT_QPA_PLATFORM");
+            env.insert("WAYLAND_DISPLAY", "wayland-zelnori-test");
+            env.insert("XDG_SESSION_TYPE", "wayland");
+        },
+        true);
+    std::optional<QRect> g;
+    for (int i = 0; i < 100; ++i) {
+        g = prog.mainWindowGeometry();
+        if (g && g->width() == 67) break;
+        e2e::settle(100);
+    }
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(g->topLeft(), QPoint(0, 0));
+    prog.terminate(SIGTERM);
+    const QString err = QString::fromUtf8(prog.process().readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("XWayland")), 1) << err.toStdString();
+}
+
+} // namespace
