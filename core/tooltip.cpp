@@ -82,8 +82,12 @@ void frmToolTip::tmrToolTip_Timer() {
     const int h = int(fm.height() * 1.1 + 0.5);
     picToolTip->setGeometry(0, 0, w, h);
     setGeometry(QRect(boxPosition(plat::GetCursorPos(), QSize(w, h), plat::screenRect()), QSize(w, h)));
+    const QString asked = tipText;
     show();
     QApplication::processEvents();
+    // The events run while the box comes up may hide it or ask for another text; this tick is
+    // then over and the box is not marked shown.
+    if (!tmrToolTip->isActive() || tipText != asked) return;
     auto* pic = static_cast<TipPicture*>(picToolTip);
     pic->text = s;
     shown_ = s;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using coretest::CoreTest;
@@ -208,10 +209,28 @@ TEST_F(ToolTipTest, ButtonsAndTheMenuButtonAskForTipsOnlyWhenTipsAreOn) {
     }
 }
 
+TEST_F(ToolTipTest, EventsWhileTheBoxComesUpCanHideOrRetargetIt) {
+    // The panel timer may hide the box, or the pointer reach another control, during the
+    // events the tick lets run.
+    ShowTip("first");
+    QTimer::singleShot(0, [] { ShowTip(QString()); });
+    tip().tmrToolTip_Timer();
+    EXPECT_EQ(state(), State::Hidden);
+
+    ShowTip("second");
+    QTimer::singleShot(0, [] { ShowTip("third"); });
+    tip().tmrToolTip_Timer();
+    EXPECT_EQ(state(), State::Pending);
+    tip().tmrToolTip_Timer();
+    EXPECT_EQ(state(), State::Shown);
+    EXPECT_TRUE(tip().shownText().contains("third"));
+}
+
 TEST_F(ToolTipTest, RealPointerMovesOverAButtonReachTheTooltip) {
     writeSettings(settings(1));
     writePage(1, "P", targets(1));
     ASSERT_TRUE(start());
+    pointerAt(5, 200); // over the column, where the panel timer leaves the box alone
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w->btn[0], &move);
