@@ -170,7 +170,10 @@ QString typeByName(const Catalogue& c, const QString& name) {
     bool tie = false;
     for (qsizetype dot = name.indexOf(u'.'); dot >= 0; dot = name.indexOf(u'.', dot + 1)) {
         const QString ext = name.mid(dot);
-        for (const Catalogue::Glob& g : c.globs.value(ext.toLower())) {
+        // Iterated in place: best keeps pointing into the catalogue after the loop.
+        const auto found = c.globs.constFind(ext.toLower());
+        if (found == c.globs.constEnd()) continue;
+        for (const Catalogue::Glob& g : *found) {
             if (g.caseSensitive && g.ext != ext) continue;
             if (!best || g.weight > best->weight ||
                 (g.weight == best->weight && g.ext.size() > best->ext.size())) {
