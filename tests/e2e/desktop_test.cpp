@@ -1,4 +1,5 @@
 // The program among the desktop's: its command line and Wayland sessions.
+#include "platform/codepage.h"
 #include "support/testenv.h"
 #include "xsession.h"
 #include <QDirIterator>
@@ -155,6 +156,78 @@ TEST_F(InstallE2E, InstallPutsEverythingInPlaceAndUninstallTakesItAllAway) {
                            "/.local/share/zelnori/drive_c/WINDOWS",
                            "/.local/share/zelnori/drive_c/WINDOWS/zns14.ini", "/.local/state"}));
     EXPECT_NE(dev({"uninstall"}).status, 0); // nothing left to remove
+}
+
+// With auto-hide, a maximized window covering the panel: the pointer at the left edge brings the
+// panel back in front of it, and a click on the panel leaves the keyboard with that window.
+TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "wmctrl", "xmessage", "xprop"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " missing";
+    e2e::XSession x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.startWindowManager());
+    auto sjis = [](const QStringList& lines) {
+        QByteArray out;
+        for (const QString& l : lines)
+            out += plat::toAnsi(l) + "\r\n";
+        return out;
+    };
+    e2e::Program prog(x);
+    testenv::writeFile(prog.windowsDir() + "/zns14.ini",
+                       sjis({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 1", " 0"}));
+    testenv::writeFile(prog.windowsDir() + "/znP1.ini", sjis({"999", "ページ１"}));
+    prog.start();
+    const QString panel = prog.mainWindowId();
+    ASSERT_FALSE(panel.isEmpty());
+    e2e::settle(2500); // the splash has gone
+
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.display());
+    other.setProcessEnvironment(env);
+    other.start("xmessage", {"-geometry", "300x200+300+200", "作業中のウィンドウ"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QString work;
+    for (int i = 0; i < 50 && work.isEmpty(); ++i) {
+        work = x.run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(other.processId())})
+                   .section('\n', 0, 0)
+                   .trimmed();
+        e2e::settle(100);
+    }
+    ASSERT_FALSE(work.isEmpty());
+    x.run("wmctrl", {"-i", "-r", work, "-b", "add,maximized_vert,maximized_horz"});
+    x.run("wmctrl", {"-i", "-a", work});
+    e2e::settle(500);
+
+    // Stacking order from the bottom up, as window ids.
+    auto stacking = [&] {
+        QList<qulonglong> ids;
+        const QString line = x.run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        for (const QString& hex : line.section('#', 1).split(',', Qt::SkipEmptyParts))
+            ids << hex.trimmed().toULongLong(nullptr, 16);
+        return ids;
+    };
+    const qulonglong panelId = panel.toULongLong(), workId = work.toULongLong();
+    ASSERT_GT(stacking().indexOf(workId), stacking().indexOf(panelId))
+        << "the maximized window is not on top";
+
+    x.run("xdotool", {"mousemove", "900", "300"}); // far away: the panel hides
+    e2e::settle(800);
+    x.run("xdotool", {"mousemove", "0", "300"}); // the left edge: it comes back
+    e2e::settle(1200);
+    const QList<qulonglong> order = stacking();
+    EXPECT_GT(order.indexOf(panelId), order.indexOf(workId)) << "the panel stayed under the maximized window";
+    EXPECT_EQ(x.run("xdotool", {"getactivewindow"}).trimmed(), work);
+
+    // A click on the panel's own surface: the window the user works in keeps the keyboard.
+    x.run("xdotool", {"mousemove", "20", "400"});
+    x.run("xdotool", {"click", "1"});
+    e2e::settle(500);
+    EXPECT_EQ(x.run("xdotool", {"getactivewindow"}).trimmed(), work);
+
+    other.kill();
+    other.waitForFinished(5000);
+    EXPECT_EQ(prog.terminate(SIGTERM), 0);
 }
 
 TEST(WaylandE2E, AWaylandSessionRunsOnXWaylandPinnedToTheCorner) {
