@@ -176,9 +176,10 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
     testenv::writeFile(prog.windowsDir() + "/zns14.ini",
                        sjis({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 1", " 0"}));
     testenv::writeFile(prog.windowsDir() + "/znP1.ini", sjis({"999", "ページ１"}));
-    prog.start();
+    x.run("xdotool", {"mousemove", "0", "300"}); // at the edge, so the hiding panel shows at the start
+    prog.start({}, true);
     const QString panel = prog.mainWindowId();
-    ASSERT_FALSE(panel.isEmpty());
+    ASSERT_FALSE(panel.isEmpty()) << prog.process().readAllStandardError().toStdString();
     e2e::settle(2500); // the splash has gone
 
     QProcess other;
@@ -189,7 +190,7 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
     ASSERT_TRUE(other.waitForStarted(5000));
     QString work;
     for (int i = 0; i < 50 && work.isEmpty(); ++i) {
-        work = x.run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(other.processId())})
+        work = x.run("xdotool", {"search", "--onlyvisible", "--class", "Xmessage"}) // it sets no _NET_WM_PID
                    .section('\n', 0, 0)
                    .trimmed();
         e2e::settle(100);
@@ -211,11 +212,26 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
     ASSERT_GT(stacking().indexOf(workId), stacking().indexOf(panelId))
         << "the maximized window is not on top";
 
+    // Shown but covered: the pointer over the panel, the maximized window brought over it, then
+    // the pointer at the edge. The window manager has no reason to restack; the panel must.
+    x.run("xdotool", {"mousemove", "20", "300"});
+    e2e::settle(500);
+    x.run("wmctrl", {"-i", "-a", work});
+    e2e::settle(500);
+    ASSERT_GT(stacking().indexOf(workId), stacking().indexOf(panelId));
+    x.run("xdotool", {"mousemove", "0", "300"});
+    e2e::settle(1200);
+    QList<qulonglong> order = stacking();
+    EXPECT_GT(order.indexOf(panelId), order.indexOf(workId)) << "the covered panel stayed under the window";
+    EXPECT_EQ(x.run("xdotool", {"getactivewindow"}).trimmed(), work);
+
+    // Hidden, then brought back from the edge.
+    x.run("wmctrl", {"-i", "-a", work});
     x.run("xdotool", {"mousemove", "900", "300"}); // far away: the panel hides
     e2e::settle(800);
     x.run("xdotool", {"mousemove", "0", "300"}); // the left edge: it comes back
     e2e::settle(1200);
-    const QList<qulonglong> order = stacking();
+    order = stacking();
     EXPECT_GT(order.indexOf(panelId), order.indexOf(workId)) << "the panel stayed under the maximized window";
     EXPECT_EQ(x.run("xdotool", {"getactivewindow"}).trimmed(), work);
 
