@@ -1,6 +1,7 @@
 // Startup of the main window: splash, placing the panel, the tool items, the settings and
 // page 1.
 #include "core/filezelnori.h"
+#include "core/pageshift.h"
 #include "core/splash.h"
 #include "core/tooltip.h"
 #include "platform/clock.h"
@@ -113,10 +114,8 @@ bool FileZelnori::startUp() {
     };
     for (const auto& [file, action] : tools)
         if (plat::DirExists(QString::fromLatin1(file), plat::vbNormal)) action->setEnabled(true);
-    // Files that saves cut short by a kill left behind.
-    plat::removeStaleSaves(SettingsFile);
-    for (int n = 1; n <= MaxPages; ++n)
-        plat::removeStaleSaves(pageFileName(n));
+    // Files that saves cut short by a kill left behind, and a page deletion cut short.
+    recoverInterruptedChanges();
     // 13, 14. The settings, made on the first start. A settings file exists whatever its
     // attributes; a folder in its place can never be saved and stops the start.
     if (plat::FolderExists(SettingsFile))

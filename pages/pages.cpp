@@ -1,6 +1,7 @@
 // Pages: adding, switching, renaming and deleting the page on screen. Only the page on screen
 // is in memory; the others live in their files.
 #include "core/filezelnori.h"
+#include "core/pageshift.h"
 #include "core/tooltip.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -107,56 +108,26 @@ void FileZelnori::pagedel_Click() {
         return;
     ShowTip(QString());
     // The later pages move down one number by renaming, so that a move needs no room on the
-    // disk and can be undone. Either all of them move or none does.
-    const QString parked = QStringLiteral(".") + pageFileName(curPage) + QStringLiteral(".del");
-    QString current;
-    bool isParked = false;
-    int moved = 0;
+    // disk and can be undone. Either all of them move or none does; the new page count is
+    // saved before the deletion is complete, so that a kill cannot leave the two apart.
+    QString failed;
     try {
         MakeWindowsDirCurrent();
-        // Everything that could stop a move is looked at before anything moves: the files
-        // whose content changes must be plain, writable files, and the later ones must exist.
-        for (int i = curPage; i <= pageCount; ++i) {
-            current = pageFileName(i);
-            if (i == curPage && !plat::DirExists(current, 46 | plat::vbDirectory)) continue;
-            const int attr = plat::GetAttr(current);
-            if (attr & (plat::vbDirectory | plat::vbReadOnly)) plat::raise(plat::ErrPathFileAccess, current);
-        }
-        current = pageFileName(curPage);
-        if (plat::DirExists(current, 46)) {
-            if (plat::DirExists(parked, 46)) plat::Kill(parked); // left over from an earlier run
-            plat::Name(current, parked);
-            isParked = true;
-        }
-        for (int i = curPage; i < pageCount; ++i) {
-            current = pageFileName(i + 1);
-            plat::Name(current, pageFileName(i));
-            ++moved;
-        }
+        deletePageFiles(
+            curPage, pageCount,
+            [this] {
+                pageCount -= 1;
+                try {
+                    WriteSettings();
+                } catch (const plat::RuntimeError&) {
+                    // The count is saved again at the end.
+                }
+            },
+            &failed);
     } catch (const plat::RuntimeError& e) {
-        for (int j = moved - 1; j >= 0; --j) {
-            try {
-                plat::Name(pageFileName(curPage + j), pageFileName(curPage + j + 1));
-            } catch (const plat::RuntimeError&) {
-            }
-        }
-        if (isParked) {
-            try {
-                plat::Name(parked, pageFileName(curPage));
-            } catch (const plat::RuntimeError&) {
-            }
-        }
-        reportPageError(wdir, current, e);
+        reportPageError(wdir, failed, e);
         return;
     }
-    // The page is gone; its parked file is only litter now.
-    if (isParked) {
-        try {
-            plat::Kill(parked);
-        } catch (const plat::RuntimeError&) {
-        }
-    }
-    pageCount -= 1;
     curPage = pageCount;
     clearPanel();
     ReadPage(curPage);

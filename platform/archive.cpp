@@ -79,36 +79,80 @@ class Mover {
                 if (!r.ok()) return r;
                 continue;
             }
+            if (exists && match == name) {
+                // The new file replaces the old one in a single rename, so that the name never
+                // stands empty; a second link to the old one keeps it for an undo.
+                const QString target = dst + u'/' + name;
+                const QString aside = backup_ + u'/' + QString::number(++backups_);
+                if (::link(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) ==
+                    0) {
+                    if (!replace(from, target, aside))
+                        return lzh::Result::fail(UnlhaWriteFailed,
+                                                 QStringLiteral("%1: %2").arg(target, errnoText(errno)));
+                    continue;
+                }
+                // Where the file system has no second links, the old file goes aside first.
+                if (!move(target, aside))
+                    return lzh::Result::fail(UnlhaWriteFailed,
+                                             QStringLiteral("%1: %2").arg(target, errnoText(errno)));
+                if (!move(from, target))
+                    return lzh::Result::fail(UnlhaWriteFailed,
+                                             QStringLiteral("%1: %2").arg(target, errnoText(errno)));
+                continue;
+            }
+            // The new file comes in before an old one of another spelling goes aside, so that
+            // at no moment is neither in place.
+            if (!move(from, dst + u'/' + name))
+                return lzh::Result::fail(UnlhaWriteFailed,
+                                         QStringLiteral("%1: %2").arg(dst + u'/' + name, errnoText(errno)));
             if (exists) {
                 const QString aside = backup_ + u'/' + QString::number(++backups_);
                 if (!move(dst + u'/' + match, aside))
                     return lzh::Result::fail(
                         UnlhaWriteFailed, QStringLiteral("%1: %2").arg(dst + u'/' + match, errnoText(errno)));
             }
-            if (!move(from, dst + u'/' + name))
-                return lzh::Result::fail(UnlhaWriteFailed,
-                                         QStringLiteral("%1: %2").arg(dst + u'/' + name, errnoText(errno)));
         }
         return {};
     }
 
     void undo() {
-        for (auto it = done_.crbegin(); it != done_.crend(); ++it)
-            ::rename(QFile::encodeName(it->second).constData(), QFile::encodeName(it->first).constData());
+        for (auto it = done_.crbegin(); it != done_.crend(); ++it) {
+            // A replaced file comes back over the new one; a moved one goes back to the staging.
+            if (!it->kept.isEmpty())
+                ::rename(QFile::encodeName(it->kept).constData(), QFile::encodeName(it->to).constData());
+            else
+                ::rename(QFile::encodeName(it->to).constData(), QFile::encodeName(it->from).constData());
+        }
         done_.clear();
     }
 
   private:
+    struct Step {
+        QString from, to;
+        QString kept; // the replaced file's second link, when the step replaced one
+    };
+
     bool move(const QString& from, const QString& to) {
         if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
             return false;
-        done_.append({from, to});
+        done_.append({from, to, QString()});
+        return true;
+    }
+
+    bool replace(const QString& from, const QString& to, const QString& kept) {
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            const int err = errno;
+            ::unlink(QFile::encodeName(kept).constData());
+            errno = err;
+            return false;
+        }
+        done_.append({from, to, kept});
         return true;
     }
 
     QString backup_;
     int backups_ = 0;
-    QList<std::pair<QString, QString>> done_;
+    QList<Step> done_;
 };
 
 const QString kStagingPrefix = QStringLiteral(".unlha-");

@@ -211,7 +211,10 @@ Result Stage::endFile() {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(openMtime_), 0}};
         ::futimens(fd_, times); // a file without its date is still the file
     }
-    if (::close(fd_) != 0)
+    // On the disk before it may replace a file of the destination.
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        r = Result::fail(UnlhaWriteFailed, QStringLiteral("%1: %2").arg(openPath_, errnoText(errno)));
+    if (::close(fd_) != 0 && r.ok())
         r = Result::fail(UnlhaWriteFailed, QStringLiteral("%1: %2").arg(openPath_, errnoText(errno)));
     fd_ = -1;
     if (r.ok()) ++members_;

@@ -450,6 +450,43 @@ QString decodeText(const QByteArray& content) {
     return text;
 }
 
+namespace {
+
+// The new file of a write: a dot, the file's name, ".zelnori~" and six letters or digits.
+const QString kSaveMark = QStringLiteral("zelnori~");
+
+// Whether name is a new file that a write of the file `prefix` names (".name.") made: ours
+// always; with legacy also the shorter form of earlier versions (the six letters straight
+// after the prefix), which only the data files of the Windows folder ever had.
+bool isSaveName(const QString& name, const QString& prefix, bool legacy) {
+    if (!name.startsWith(prefix, Qt::CaseInsensitive)) return false;
+    QStringView rest = QStringView(name).mid(prefix.size());
+    if (rest.startsWith(kSaveMark))
+        rest = rest.mid(kSaveMark.size());
+    else if (!legacy)
+        return false;
+    if (rest.size() != 6) return false;
+    for (QChar c : rest)
+        if (c.unicode() >= 128 || !c.isLetterOrNumber()) return false;
+    return true;
+}
+
+// Removes, beside the host file host, the new files that writes of it cut short left behind.
+void removeStaleSavesOf(const QString& host, bool legacy) {
+    const QFileInfo info(host);
+    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+    const QDir folder(info.absolutePath());
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries) {
+        if (!isSaveName(e, prefix, legacy)) continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(e));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
+    }
+}
+
+} // namespace
+
 void writeFileAtomic(const QString& winPath, const QByteArray& content) {
     QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
@@ -467,8 +504,10 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content) {
         if (!(old.st_mode & S_IWUSR)) throw makeError(ErrPermissionDenied, winPath);
     }
 
+    // What an earlier write of this file, killed half-way, left beside it goes first.
+    removeStaleSavesOf(host, false);
     QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(host).fileName() +
-                                        QStringLiteral(".XXXXXX"));
+                                        QStringLiteral(".") + kSaveMark + QStringLiteral("XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
@@ -513,23 +552,7 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content) {
 
 void removeStaleSaves(const QString& winPath) {
     const QString host = hostPath(winPath);
-    if (host.isEmpty()) return;
-    const QFileInfo info(host);
-    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
-    const QDir folder(info.absolutePath());
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& e : entries) {
-        // The name writeTextFile gives its new file: a dot, the file's name, a dot and six
-        // letters or digits.
-        if (e.size() != prefix.size() + 6 || !e.startsWith(prefix, Qt::CaseInsensitive)) continue;
-        bool ours = true;
-        for (QChar c : QStringView(e).mid(prefix.size()))
-            ours = ours && c.unicode() < 128 && c.isLetterOrNumber();
-        if (!ours) continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(e));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
-    }
+    if (!host.isEmpty()) removeStaleSavesOf(host, true);
 }
 
 void setWriteFailureAfter(qint64 n) {

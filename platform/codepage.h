@@ -43,11 +43,14 @@ QByteArray readFileBytes(const QString& winPath);
 // old one. On failure the old file is untouched and RuntimeError is thrown (61 disk full,
 // 70 permission denied, 76 path not found).
 void writeTextFile(const QString& winPath, const QStringList& lines);
-// The same for any content: written whole under the final name, or not at all.
+// The same for any content: written whole under the final name, or not at all. The new file is
+// ".<name>.zelnori~" and six letters or digits; what a killed earlier write of the same file
+// left under such a name is removed first.
 void writeFileAtomic(const QString& winPath, const QByteArray& content);
 
 // Removes the new files that writes of this file left behind when the program was killed
-// half-way (only regular files named as writeTextFile names them).
+// half-way (only regular files named as writeFileAtomic names them, or as earlier versions
+// did: ".<name>." and six letters or digits).
 void removeStaleSaves(const QString& winPath);
 
 // Tests: makes the next writes fail after n bytes (simulated full disk), -1 switches off.

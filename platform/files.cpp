@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -408,23 +410,108 @@ Transfer prepareTransfer(const QString& from, const QString& to) {
     return t;
 }
 
-void copyWhole(const Transfer& t, const QString& to) {
-    QByteArray temp =
-        local(joinHost(QFileInfo(t.dst).absolutePath(), QStringLiteral(".zelnori-copy-XXXXXX")));
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) raiseFromErrno(errno, to);
-    ::close(fd);
-    try {
-        transfer(t.src, QFile::decodeName(temp), false, to);
-    } catch (const RuntimeError&) {
-        ::unlink(temp.constData());
-        throw;
+const QString kCopyPrefix = QStringLiteral(".zelnori-copy-");
+
+// Removes the temporary files that copies killed half-way left in a folder: our name, a plain
+// file of ours, and no running copy holds its lock.
+void removeStaleCopies(const QString& folder) {
+    const QStringList entries = QDir(folder).entryList({kCopyPrefix + QStringLiteral("*")},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries) {
+        if (e.size() != kCopyPrefix.size() + 6) continue;
+        const QByteArray path = local(joinHost(folder, e));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
+        ::close(fd);
     }
-    if (::rename(temp.constData(), local(t.dst).constData()) != 0) {
+}
+
+// Writes all of data, resuming after interruptions.
+bool writeAll(int fd, const char* data, ssize_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The content, mode, user extended attributes and times of the open file from, onto to.
+// Returns 0 or the errno of the first failure.
+int copyContent(int from, const struct stat& st, int to) {
+    std::vector<char> buf(1 << 20);
+    while (true) {
+        const ssize_t n = ::read(from, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        if (!writeAll(to, buf.data(), n)) return errno;
+    }
+    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
+    if (listSize > 0) {
+        QByteArray names(listSize, '\0');
+        const ssize_t got = ::flistxattr(from, names.data(), size_t(names.size()));
+        for (const QByteArray& name : names.left(got > 0 ? got : 0).split('\0')) {
+            if (!name.startsWith("user.")) continue;
+            char value[4096];
+            const ssize_t v = ::fgetxattr(from, name.constData(), value, sizeof value);
+            if (v >= 0) ::fsetxattr(to, name.constData(), value, size_t(v), 0);
+        }
+    }
+    ::fchmod(to, st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(to, times);
+    return 0;
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The copy is written under a temporary name beside the target, locked for as long as it is
+// being written, made durable, and only then renamed to the target's name. A copy killed
+// half-way leaves only its temporary file, which the next copy into that folder removes.
+void copyWhole(const Transfer& t, const QString& to) {
+    const QString folder = QFileInfo(t.dst).absolutePath();
+    removeStaleCopies(folder);
+    const int in = ::open(local(t.src).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) raiseFromErrno(errno, to);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        raise(ErrPathFileAccess, to);
+    }
+    QByteArray temp = local(joinHost(folder, kCopyPrefix + QStringLiteral("XXXXXX")));
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
         const int err = errno;
-        ::unlink(temp.constData());
+        ::close(in);
         raiseFromErrno(err, to);
     }
+    ::flock(out, LOCK_EX);
+    int err = copyContent(in, st, out);
+    ::close(in);
+    if (err == 0 && ::fsync(out) != 0) err = errno;
+    if (err == 0 && ::rename(temp.constData(), local(t.dst).constData()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.constData());
+        ::close(out);
+        raiseFromErrno(err, to);
+    }
+    ::close(out);
+    syncFolder(folder);
 }
 
 } // namespace
@@ -435,7 +522,12 @@ void FileCopyWhole(const QString& from, const QString& to) {
 
 QString MoveFile(const QString& from, const QString& to) {
     const Transfer t = prepareTransfer(from, to);
-    if (::rename(local(t.src).constData(), local(t.dst).constData()) == 0) return {};
+    removeStaleCopies(QFileInfo(t.dst).absolutePath());
+    if (::rename(local(t.src).constData(), local(t.dst).constData()) == 0) {
+        syncFolder(QFileInfo(t.dst).absolutePath());
+        syncFolder(QFileInfo(t.src).absolutePath());
+        return {};
+    }
     const int err = errno;
     if (err != EXDEV) raiseFromErrno(err, to, ErrnoUse::Path);
     copyWhole(t, to);
@@ -444,6 +536,7 @@ QString MoveFile(const QString& from, const QString& to) {
         const int unlinkErr = errno;
         return makeError(errorNumberFromErrno(unlinkErr, ErrnoUse::Path), from).text();
     }
+    syncFolder(QFileInfo(t.src).absolutePath());
     return {};
 }
 
@@ -482,7 +575,15 @@ void Name(const QString& from, const QString& to) {
     if (err != EXDEV) raiseFromErrno(err, to, ErrnoUse::Path);
     // Files move to another drive by copy and delete; folders stay on their drive.
     if (S_ISDIR(sst.st_mode)) raise(ErrPathFileAccess, to);
-    transfer(src, dst, true, to);
+    // A copy made whole under the new name, then the old name removed; if the old name cannot
+    // go, the copy goes instead and nothing has moved.
+    copyWhole(Transfer{src, dst}, to);
+    if (::unlink(local(src).constData()) != 0) {
+        const int unlinkErr = errno;
+        ::unlink(local(dst).constData());
+        raiseFromErrno(unlinkErr, from, ErrnoUse::Path);
+    }
+    syncFolder(QFileInfo(src).absolutePath());
 }
 
 void MkDir(const QString& winPath) {

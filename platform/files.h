@@ -83,17 +83,20 @@ qint64 FileLen(const QString& winPath);
 QDateTime FileDateTime(const QString& winPath);
 void FileCopy(const QString& from, const QString& to); // replaces an existing target
 void Kill(const QString& winPath);                     // one file (no wildcards)
-void Name(const QString& from, const QString& to);     // rename or move
+void Name(const QString& from, const QString& to);     // rename or move (to another drive as MoveFile)
 void MkDir(const QString& winPath);                    // one level; 75 when it exists
 void RmDir(const QString& winPath);
 
-// Copies a file whole: the copy is made under a temporary name beside the target and takes the
-// target's name only once it is complete, so a failure (a full disk, a read error) leaves
-// neither a partial file nor a damaged old target. An existing target is replaced; a read-only
-// one or a folder is refused (75). Times, mode and stored attributes go with the copy.
+// Copies a file whole: the copy is made under a temporary name beside the target
+// (".zelnori-copy-" and six letters or digits), flushed to the disk and takes the target's name
+// only once it is complete, so a failure or a kill (a full disk, a read error) leaves neither a
+// partial file nor a damaged old target. What a killed copy left in the target's folder is
+// removed by the next copy or move into it. An existing target is replaced; a read-only one or a
+// folder is refused (75). Times, mode and user extended attributes go with the copy.
 void FileCopyWhole(const QString& from, const QString& to);
 // Moves a file, replacing an existing target as FileCopyWhole does: a rename within one file
-// system, else a whole copy and then the deletion of the source. Throws, with the source
+// system, else a whole copy (as FileCopyWhole makes it) and then the deletion of the source, so
+// that a kill leaves the file whole in one of its places at least. Throws, with the source
 // untouched, when nothing was moved. When the copy is made but the source cannot be deleted,
 // both stay and the reason is returned; "" when the file has moved.
 QString MoveFile(const QString& from, const QString& to);

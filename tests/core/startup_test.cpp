@@ -736,6 +736,57 @@ TEST_F(StartupTest, NewFilesOfSavesCutShortAreRemovedAtTheStart) {
     EXPECT_TRUE(QFileInfo(windowsFile(".znP2.ini.FOLDER")).isDir());
 }
 
+// A deletion of page 2 of 4 (pages A, B, C, D) killed at each of its steps: the start
+// completes it, so that the pages are A, C, D and the settings count three.
+TEST_F(StartupTest, PageDeletionCutShortByAKillIsCompletedAtTheStart) {
+    struct Case {
+        const char* killedAfter;
+        int settingsCount;
+        std::vector<const char*> files; // page names in znP1 ... (nullptr: no file)
+        const char* parked;             // the parked file's page, "" for the marker of a page without file
+    } cases[] = {
+        {"parking", 4, {"A", nullptr, "C", "D"}, "B"},
+        {"the first move", 4, {"A", "C", nullptr, "D"}, "B"},
+        {"every move", 4, {"A", "C", "D"}, "B"},
+        {"saving the count", 3, {"A", "C", "D"}, "B"},
+        {"the first move of a page without file", 4, {"A", "C", nullptr, "D"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.killedAfter);
+        freshHome();
+        writeSettings(settings(c.settingsCount));
+        for (size_t i = 0; i < c.files.size(); ++i)
+            if (c.files[i]) writePage(int(i) + 1, QString::fromLatin1(c.files[i]), targets(1));
+        writeWindowsFile(".znP2.ini.del", *c.parked
+                                              ? sjis(pageLines(QString::fromLatin1(c.parked), targets(1)))
+                                              : QByteArray());
+        const QByteArray d = windowsFileBytes("znP" + QString::number(c.files.size()) + ".ini");
+        ASSERT_TRUE(start());
+        EXPECT_EQ(w->pageCount, 3);
+        EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(0), QStringLiteral(" 3"));
+        EXPECT_EQ(windowsFileBytes("znP3.ini"), d);
+        EXPECT_EQ(plat::decodeLines(windowsFileBytes("znP2.ini")).value(1), QStringLiteral("C"));
+        EXPECT_FALSE(QFileInfo::exists(windowsFile("znP4.ini")));
+        EXPECT_FALSE(QFileInfo::exists(windowsFile(".znP2.ini.del")));
+        w->end_Click();
+    }
+}
+
+// A parked file with every page still in its place stays from an earlier failure: it goes,
+// and nothing moves.
+TEST_F(StartupTest, ParkedPageWithoutAGapOnlyGoes) {
+    writeSettings(settings(3));
+    for (int n = 1; n <= 3; ++n)
+        writePage(n, QStringLiteral("P%1").arg(n), targets(1));
+    writeWindowsFile(".znP2.ini.del", "old");
+    const QByteArray p2 = windowsFileBytes("znP2.ini"), p3 = windowsFileBytes("znP3.ini");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(w->pageCount, 3);
+    EXPECT_EQ(windowsFileBytes("znP2.ini"), p2);
+    EXPECT_EQ(windowsFileBytes("znP3.ini"), p3);
+    EXPECT_FALSE(QFileInfo::exists(windowsFile(".znP2.ini.del")));
+}
+
 TEST_F(StartupTest, AVeryLongPageNameIsKeptWholeButTheTitleShowsABoundedPart) {
     const QString name = QString(200000, QChar(u'長'));
     writeSettings(settings(1));

@@ -87,6 +87,8 @@ TEST_F(DeletePage, LaterPagesMoveDownAndTheNewLastIsShown) {
         EXPECT_FALSE(pageBytes(n).contains("never saved"));
     EXPECT_EQ(w->pageCount, 3);
     EXPECT_EQ(w->curPage, 3);
+    // The count is saved with the deletion, so that a kill cannot leave it behind the files.
+    EXPECT_TRUE(testenv::readFile(windowsFile(QStringLiteral("zns14.ini"))).startsWith(" 3\r\n"));
     // D is stored empty: its own name is the caption, its menu item is not touched.
     EXPECT_EQ(w->Caption(), QStringLiteral("D"));
     EXPECT_EQ(w->btnCount, 0);
@@ -130,8 +132,8 @@ TEST_F(DeletePage, QuestionNamesThePageAsRenamedAndTheTooltipGoes) {
 
 TEST_F(DeletePage, LeftoverFromAnInterruptedDeletionIsNoObstacle) {
     writeABCD();
-    testenv::writeFile(windowsFile(QStringLiteral(".znP2.ini.del")), "old");
     start();
+    testenv::writeFile(windowsFile(QStringLiteral(".znP2.ini.del")), "old");
     w->Pchange_Click(2);
     const QByteArray c = pageBytes(3);
     QStringList expected = windowsListing();

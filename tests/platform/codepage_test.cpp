@@ -278,6 +278,25 @@ TEST_F(TextFileTest, AnInterruptedWriteLeavesTheOldFile) {
     EXPECT_EQ(testenv::readFile(win("znP1.ini")), "999\r\nnew\r\n");
 }
 
+// A write killed half-way leaves its new file beside the old one; the next write of the same
+// file removes it, and only what is plainly such a file.
+TEST_F(TextFileTest, TheNextWriteRemovesWhatAKilledWriteOfTheSameFileLeft) {
+    QDir().mkpath(win("docs"));
+    const char* stale[] = {".memo.rtf.zelnori~a1B2c3", ".MEMO.RTF.zelnori~000000"};
+    const char* kept[] = {".memo.rtf.backup", ".memo.rtf.a1B2c3", ".memo.rtf.zelnori~toolong",
+                          ".other.rtf.zelnori~a1B2c3", "memo.rtf.zelnori~a1B2c3"};
+    for (const char* n : stale)
+        testenv::writeFile(win("docs/") + n, "half");
+    for (const char* n : kept)
+        testenv::writeFile(win("docs/") + n, "mine");
+    plat::writeFileAtomic("C:\\WINDOWS\\docs\\memo.rtf", "{\\rtf1 new}");
+    EXPECT_EQ(testenv::readFile(win("docs/memo.rtf")), "{\\rtf1 new}");
+    for (const char* n : stale)
+        EXPECT_FALSE(QFileInfo::exists(win("docs/") + n)) << n;
+    for (const char* n : kept)
+        EXPECT_EQ(testenv::readFile(win("docs/") + n), "mine") << n;
+}
+
 TEST_F(TextFileTest, ReadOnlyFileOrFolderIsRefusedAndKept) {
     const QByteArray old = "0\r\n";
     testenv::writeFile(win("zns14.ini"), old);

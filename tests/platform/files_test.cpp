@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
@@ -375,6 +377,29 @@ TEST_F(FilesTest, WholeCopiesAndMovesReplaceOnlyWhenDoneAndRefuseAsFileCopyDoes)
               QStringList({"dst.txt", "other.txt", "src.txt"}));
     EXPECT_TRUE(QDir(t("to")).isEmpty());
     ::chmod(enc(t("dst.txt")).constData(), 0644);
+}
+
+// A copy killed half-way leaves its temporary file in the target folder; the next copy or move
+// into that folder removes it, unless a copy still running holds it.
+TEST_F(FilesTest, TheNextCopyRemovesWhatAKilledCopyLeft) {
+    file("src.txt", "new content");
+    folder("to");
+    file("to/.zelnori-copy-a1B2c3", "half");
+    file("to/.zelnori-copy-d4E5f6", "running");
+    file("to/.zelnori-copy-notes", "mine");
+    folder("to/.zelnori-copy-g7H8i9");
+    const int running = ::open(enc(t("to/.zelnori-copy-d4E5f6")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    plat::FileCopyWhole("C:\\T\\src.txt", "C:\\T\\to\\dst.txt");
+    EXPECT_EQ(testenv::readFile(t("to/dst.txt")), "new content");
+    EXPECT_EQ(
+        QDir(t("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        QStringList({".zelnori-copy-d4E5f6", ".zelnori-copy-g7H8i9", ".zelnori-copy-notes", "dst.txt"}));
+    ::close(running);
+    EXPECT_EQ(plat::MoveFile("C:\\T\\src.txt", "C:\\T\\to\\moved.txt"), QString());
+    EXPECT_FALSE(QFileInfo::exists(t("to/.zelnori-copy-d4E5f6")));
+    EXPECT_EQ(testenv::readFile(t("to/.zelnori-copy-notes")), "mine");
 }
 
 TEST_F(FilesTest, KillRemovesOneFileAndRefusesTheRest) {

@@ -1,0 +1,889 @@
+// Kills the program's file changes at random moments and checks what a kill leaves behind.
+//
+//   zelnori_soak [--kills N] [--seed S] [kind ...]
+//
+// Kinds: save (the settings and a page of 999 buttons), pagedel (a page deletion's renames),
+// copy and move (a large file; the move goes to another file system where /dev/shm is one),
+// extract (an LZH archive over older copies of its members), shortcut (a .lnk over an older
+// one), newdoc (a new document over an older file). Each kind first runs its operation a few
+// times to measure it; then, N times (default 1000), a fresh child process runs it and is
+// killed with SIGKILL after a random delay within that time. After each kill:
+//   - every file holds its complete old or its complete new content;
+//   - nothing is lost (a move leaves the file whole at one of its two places at least);
+//   - nothing half-made stands under a user's name; a temporary file or staging folder may
+//     stay only where the next start or the next operation removes it, which is checked by
+//     running that start or operation.
+// The child is this program again (--child KIND WORK), running the same code the program runs
+// for that change. Exits 1 on any fault found.
+#include "core/datafiles.h"
+#include "core/pageshift.h"
+#include "platform/archive.h"
+#include "platform/codepage.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/richtext.h"
+#include "platform/shortcut.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- files ----
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "soak: cannot write %s\n", qPrintable(path));
+        std::exit(2);
+    }
+}
+
+// Content of a large file: version and offset in every 8 bytes, so that any mix of two
+// versions or any shortened copy differs.
+QByteArray pattern(quint64 version, qint64 size) {
+    QByteArray b(size, '\0');
+    for (qint64 i = 0; i + 8 <= size; i += 8) {
+        const quint64 v = (version << 48) ^ quint64(i) ^ 0x5a5a000000000000ull;
+        std::memcpy(b.data() + i, &v, 8);
+    }
+    return b;
+}
+
+// Entries of a folder, dot files included, sorted.
+QStringList listing(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+// ---- an LZH archive of stored (-lh0-) members, level 0 headers ----
+
+quint16 crc16(const QByteArray& data) {
+    quint16 crc = 0;
+    for (char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+void le(QByteArray& b, quint32 v, int n) {
+    for (int i = 0; i < n; ++i)
+        b.append(char((v >> (8 * i)) & 0xff));
+}
+
+QByteArray lzhArchive(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
+    QByteArray out;
+    for (const auto& [name, data] : members) {
+        QByteArray h;
+        h += "-lh0-";
+        le(h, quint32(data.size()), 4);
+        le(h, quint32(data.size()), 4);
+        le(h, (quint32(45) << 25) | (1u << 21) | (1u << 16), 4); // 2025-01-01, DOS time
+        h.append(char(0x20));
+        h.append(char(0)); // level 0
+        h.append(char(name.size()));
+        h += name;
+        le(h, crc16(data), 2);
+        quint8 sum = 0;
+        for (char c : h)
+            sum = quint8(sum + quint8(c));
+        out.append(char(h.size()));
+        out.append(char(sum));
+        out += h;
+        out += data;
+    }
+    out.append('\0');
+    return out;
+}
+
+// ---- kinds ----
+
+// What one kill left, after the check.
+struct Verdict {
+    QString outcome;       // "old", "new", "moved", ...
+    QStringList faults;    // empty when all is well
+    bool leftover = false; // a temporary file or staging folder was there after the kill
+};
+
+struct Kind {
+    QString name;
+    QString what;
+    // Parent: makes the state before the operation (called before every run).
+    std::function<void()> prepare;
+    // Child: the operation.
+    std::function<void()> run;
+    // Parent: the state the kill left. Then the next start or operation, and the state after.
+    std::function<Verdict()> check;
+    std::function<void()> recover;
+    std::function<QStringList()> checkRecovered;
+};
+
+struct Paths {
+    QString work;  // host folder of everything on the main file system
+    QString home;  // data home
+    QString win;   // host path of C:\WINDOWS
+    QString other; // host folder on another file system (or under work)
+    bool otherFs = false;
+};
+
+Paths g;
+
+QString winPath(const QString& host) {
+    return plat::windowsPath(host);
+}
+
+void enterWindowsFolder() {
+    plat::setDataHome(g.home);
+    plat::ChDrive(QStringLiteral("C"));
+    plat::ChDir(plat::GetWindowsDirectory());
+}
+
+// -- save: the settings, then a page of 999 buttons, as the program's end saves them --
+
+core::Settings settingsVersion(int v) {
+    core::Settings s;
+    s.pageCount = 1;
+    s.width = v ? 1200 : 900;
+    s.left = v ? 30 : 0;
+    s.backColor = v ? 0x336699 : 0x800000;
+    s.optAutoHide = v;
+    s.optNoTips = v;
+    return s;
+}
+
+QStringList pageVersion(int v) {
+    std::vector<core::ButtonEntry> buttons;
+    for (int i = 0; i < core::MaxButtons; ++i)
+        buttons.push_back(
+            {QStringLiteral("C:\\SOAK\\資料%1\\file%2.txt").arg(v).arg(i),
+             QStringLiteral("C:\\WINDOWS\\SYSTEM\\shell32.dll"),
+             QStringLiteral("ボタン%1-%2").arg(i).arg(v ? QStringLiteral("新") : QStringLiteral("旧")),
+             i % 7});
+    return core::formatPage(v ? QStringLiteral("新しいページ") : QStringLiteral("古いページ"), buttons);
+}
+
+Kind saveKind() {
+    auto oldSettings =
+        std::make_shared<QByteArray>(plat::encodeLines(core::formatSettings(settingsVersion(0))));
+    auto newSettings =
+        std::make_shared<QByteArray>(plat::encodeLines(core::formatSettings(settingsVersion(1))));
+    auto oldPage = std::make_shared<QByteArray>(plat::encodeLines(pageVersion(0)));
+    auto newPage = std::make_shared<QByteArray>(plat::encodeLines(pageVersion(1)));
+    auto expected = std::make_shared<QStringList>();
+    Kind k;
+    k.name = QStringLiteral("save");
+    k.what = QStringLiteral("settings and a page of 999 buttons");
+    k.prepare = [=] {
+        put(g.win + QStringLiteral("/zns14.ini"), *oldSettings);
+        put(g.win + QStringLiteral("/znP1.ini"), *oldPage);
+        if (expected->isEmpty()) *expected = listing(g.win);
+    };
+    k.run = [] {
+        enterWindowsFolder();
+        plat::writeTextFile(core::SettingsFile, core::formatSettings(settingsVersion(1)));
+        plat::writeTextFile(core::pageFileName(1), pageVersion(1));
+    };
+    k.check = [=] {
+        Verdict v;
+        const QByteArray s = readAll(g.win + QStringLiteral("/zns14.ini"));
+        const QByteArray p = readAll(g.win + QStringLiteral("/znP1.ini"));
+        const bool sNew = s == *newSettings, pNew = p == *newPage;
+        if (!sNew && s != *oldSettings) v.faults << QStringLiteral("zns14.ini is neither old nor new");
+        if (!pNew && p != *oldPage) v.faults << QStringLiteral("znP1.ini is neither old nor new");
+        if (pNew && !sNew) v.faults << QStringLiteral("the page was saved before the settings");
+        v.outcome = sNew && pNew ? QStringLiteral("new")
+                    : sNew       ? QStringLiteral("settings new, page old")
+                                 : QStringLiteral("old");
+        for (const QString& e : listing(g.win))
+            if (!expected->contains(e)) {
+                if (e.startsWith(QStringLiteral(".zns14.ini.")) || e.startsWith(QStringLiteral(".znP1.ini.")))
+                    v.leftover = true;
+                else
+                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
+            }
+        return v;
+    };
+    k.recover = [] {
+        enterWindowsFolder();
+        core::recoverInterruptedChanges();
+    };
+    k.checkRecovered = [=] {
+        QStringList faults;
+        if (listing(g.win) != *expected)
+            faults << QStringLiteral("after the start the Windows folder holds %1")
+                          .arg(listing(g.win).join(u' '));
+        return faults;
+    };
+    return k;
+}
+
+// -- pagedel: page 3 of 9 is deleted; pages 4 to 9 move down, the count is saved --
+
+constexpr int kPages = 9;
+constexpr int kDeleted = 3;
+
+QByteArray pageBytes(int n) {
+    return plat::encodeLines(core::formatPage(
+        QStringLiteral("ページ%1").arg(n),
+        {{QStringLiteral("C:\\SOAK\\p%1.txt").arg(n), QString(), QStringLiteral("p%1").arg(n), 0}}));
+}
+
+QByteArray settingsWithPages(int n) {
+    core::Settings s = settingsVersion(0);
+    s.pageCount = n;
+    return plat::encodeLines(core::formatSettings(s));
+}
+
+Kind pagedelKind() {
+    auto expected = std::make_shared<QStringList>();
+    Kind k;
+    k.name = QStringLiteral("pagedel");
+    k.what = QStringLiteral("deletion of page 3 of 9");
+    k.prepare = [=] {
+        for (const QString& e : listing(g.win))
+            if (e.startsWith(QStringLiteral("znP")) || e.startsWith(QStringLiteral(".znP")))
+                QFile::remove(g.win + u'/' + e);
+        put(g.win + QStringLiteral("/zns14.ini"), settingsWithPages(kPages));
+        for (int n = 1; n <= kPages; ++n)
+            put(g.win + u'/' + core::pageFileName(n), pageBytes(n));
+        if (expected->isEmpty()) *expected = listing(g.win);
+    };
+    k.run = [] {
+        enterWindowsFolder();
+        // As the handler does: the count drops and the settings are saved once the files moved.
+        core::deletePageFiles(
+            kDeleted, kPages,
+            [] { plat::writeTextFile(core::SettingsFile, plat::decodeLines(settingsWithPages(kPages - 1))); },
+            nullptr);
+    };
+    // The state after the start: all old, or the deletion done.
+    auto state = [=]() -> QString {
+        const QByteArray s = readAll(g.win + QStringLiteral("/zns14.ini"));
+        bool old = s == settingsWithPages(kPages), done = s == settingsWithPages(kPages - 1);
+        for (int n = 1; n <= kPages; ++n) {
+            const QString f = g.win + u'/' + core::pageFileName(n);
+            old = old && readAll(f) == pageBytes(n);
+            if (n < kPages)
+                done = done && readAll(f) == pageBytes(n < kDeleted ? n : n + 1);
+            else
+                done = done && !exists(f);
+        }
+        QStringList rest = listing(g.win);
+        rest.removeAll(core::pageFileName(kPages));
+        QStringList base = *expected;
+        base.removeAll(core::pageFileName(kPages));
+        if (rest != base) return {};
+        return old ? QStringLiteral("old") : done ? QStringLiteral("new") : QString();
+    };
+    k.check = [=] {
+        Verdict v;
+        // Every page's content is in one place exactly: a page file or, for the deleted page,
+        // its parked file; only the deleted page may be gone, and only once all others moved.
+        std::map<int, int> seen;
+        for (int n = 1; n <= kPages; ++n) {
+            const QString f = g.win + u'/' + core::pageFileName(n);
+            if (!exists(f)) continue;
+            const QByteArray b = readAll(f);
+            int which = 0;
+            for (int m = 1; m <= kPages; ++m)
+                if (b == pageBytes(m)) which = m;
+            if (which == 0)
+                v.faults << QStringLiteral("%1 holds no page whole").arg(core::pageFileName(n));
+            else
+                ++seen[which];
+        }
+        const QString parked = g.win + u'/' + core::parkedPageFileName(kDeleted);
+        if (exists(parked)) {
+            v.leftover = true;
+            if (readAll(parked) == pageBytes(kDeleted))
+                ++seen[kDeleted];
+            else
+                v.faults << QStringLiteral("the parked page is not page 3 whole");
+        }
+        for (int m = 1; m <= kPages; ++m) {
+            if (seen[m] > 1) v.faults << QStringLiteral("page %1 is there twice").arg(m);
+            if (seen[m] == 0 && m != kDeleted) v.faults << QStringLiteral("page %1 is lost").arg(m);
+        }
+        const QString now = state();
+        v.outcome = now.isEmpty() ? QStringLiteral("cut short") : now;
+        for (const QString& e : listing(g.win))
+            if (!expected->contains(e) && e != core::parkedPageFileName(kDeleted)) {
+                if (e.startsWith(QStringLiteral(".zns14.ini.")))
+                    v.leftover = true;
+                else
+                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
+            }
+        return v;
+    };
+    k.recover = [] {
+        enterWindowsFolder();
+        core::recoverInterruptedChanges();
+    };
+    k.checkRecovered = [=] {
+        QStringList faults;
+        if (state().isEmpty())
+            faults << QStringLiteral("after the start the pages are neither as before nor deleted: %1")
+                          .arg(listing(g.win).join(u' '));
+        return faults;
+    };
+    return k;
+}
+
+// -- copy and move of a large file --
+
+constexpr qint64 kLargeSize = 24 << 20;
+
+struct LargeFiles {
+    QString srcDir, dstDir, src, dst;
+    QByteArray oldBytes, newBytes;
+};
+
+std::shared_ptr<LargeFiles> largeFiles(bool across) {
+    auto f = std::make_shared<LargeFiles>();
+    f->srcDir = g.work + QStringLiteral("/home/drive_c/SOAK/SRC");
+    f->dstDir = across ? g.other + QStringLiteral("/DST") : g.work + QStringLiteral("/home/drive_c/SOAK/DST");
+    f->src = f->srcDir + QStringLiteral("/large.bin");
+    f->dst = f->dstDir + QStringLiteral("/large.bin");
+    f->oldBytes = pattern(1, kLargeSize);
+    f->newBytes = pattern(2, kLargeSize);
+    return f;
+}
+
+// The next operation into the folder: a small copy, which removes what a killed one left.
+void nextCopyInto(const std::shared_ptr<LargeFiles>& f) {
+    put(f->srcDir + QStringLiteral("/small.txt"), "small");
+    enterWindowsFolder();
+    plat::FileCopyWhole(winPath(f->srcDir + QStringLiteral("/small.txt")),
+                        winPath(f->dstDir + QStringLiteral("/small.txt")));
+    QFile::remove(f->dstDir + QStringLiteral("/small.txt"));
+    QFile::remove(f->srcDir + QStringLiteral("/small.txt"));
+}
+
+QStringList strangers(const QString& dir, const QStringList& allowed, bool* leftover) {
+    QStringList faults;
+    for (const QString& e : listing(dir)) {
+        if (allowed.contains(e)) continue;
+        if (e.startsWith(QStringLiteral(".zelnori-copy-")))
+            *leftover = true;
+        else
+            faults << QStringLiteral("unexpected entry %1 in %2").arg(e, dir);
+    }
+    return faults;
+}
+
+Kind largeKind(bool move) {
+    auto f = largeFiles(move && g.otherFs);
+    Kind k;
+    k.name = move ? QStringLiteral("move") : QStringLiteral("copy");
+    k.what = QStringLiteral("%1 of a %2 MB file over an older one%3")
+                 .arg(move ? QStringLiteral("move") : QStringLiteral("copy"))
+                 .arg(kLargeSize >> 20)
+                 .arg(move ? (g.otherFs ? QStringLiteral(", to another file system")
+                                        : QStringLiteral(", same file system"))
+                           : QString());
+    k.prepare = [=] {
+        QDir().mkpath(f->srcDir);
+        QDir().mkpath(f->dstDir);
+        if (readAll(f->src) != f->newBytes) put(f->src, f->newBytes);
+        if (readAll(f->dst) != f->oldBytes) put(f->dst, f->oldBytes);
+    };
+    k.run = [=] {
+        enterWindowsFolder();
+        if (move) {
+            const QString kept = plat::MoveFile(winPath(f->src), winPath(f->dst));
+            if (!kept.isEmpty()) std::fprintf(stderr, "soak: %s\n", qPrintable(kept));
+        } else {
+            plat::FileCopyWhole(winPath(f->src), winPath(f->dst));
+        }
+    };
+    k.check = [=] {
+        Verdict v;
+        const bool srcThere = exists(f->src);
+        const QByteArray dst = readAll(f->dst);
+        const bool dstNew = dst == f->newBytes;
+        if (!exists(f->dst))
+            v.faults << QStringLiteral("the target's old file is lost");
+        else if (!dstNew && dst != f->oldBytes)
+            v.faults << QStringLiteral("the target is neither old nor new");
+        if (srcThere && readAll(f->src) != f->newBytes) v.faults << QStringLiteral("the source is damaged");
+        if (!srcThere && (!move || !dstNew))
+            v.faults << QStringLiteral("the source is gone, the file is lost");
+        v.outcome = !dstNew    ? QStringLiteral("old")
+                    : srcThere ? (move ? QStringLiteral("copied, source kept") : QStringLiteral("new"))
+                               : QStringLiteral("moved");
+        v.faults += strangers(f->dstDir, {QStringLiteral("large.bin")}, &v.leftover);
+        v.faults += strangers(f->srcDir, {QStringLiteral("large.bin")}, &v.leftover);
+        return v;
+    };
+    k.recover = [=] { nextCopyInto(f); };
+    k.checkRecovered = [=] {
+        QStringList faults;
+        bool left = false;
+        faults += strangers(f->dstDir, {QStringLiteral("large.bin")}, &left);
+        if (left) faults << QStringLiteral("the next copy left a temporary file in %1").arg(f->dstDir);
+        return faults;
+    };
+    return k;
+}
+
+// -- extract: an archive of 64 members over older copies of half of them --
+
+struct ArchiveFiles {
+    QString archive, next, parent, dest;
+    std::vector<std::pair<QByteArray, QByteArray>> members;
+    std::map<QString, QByteArray> olds; // member path -> old content
+    QByteArray mine;                    // a file of the user's, not in the archive
+};
+
+std::shared_ptr<ArchiveFiles> archiveFiles() {
+    auto a = std::make_shared<ArchiveFiles>();
+    a->parent = g.work + QStringLiteral("/home/drive_c/SOAK/X");
+    a->dest = a->parent + QStringLiteral("/dest");
+    a->archive = g.work + QStringLiteral("/archive.lzh");
+    a->next = g.work + QStringLiteral("/next.lzh");
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray name =
+            (i % 4 == 0 ? QByteArray("SUB\\") : QByteArray()) + "M" + QByteArray::number(i) + ".DAT";
+        a->members.push_back({name, pattern(100 + quint64(i), 96 * 1024 + i)});
+        if (i % 2 == 0)
+            a->olds[QString::fromLatin1(name).replace(u'\\', u'/')] =
+                pattern(500 + quint64(i), 50 * 1024 + i);
+    }
+    a->mine = "the user's own file";
+    if (!exists(a->archive)) put(a->archive, lzhArchive(a->members));
+    if (!exists(a->next)) put(a->next, lzhArchive({{"NEXT.TXT", "next"}}));
+    return a;
+}
+
+Kind extractKind() {
+    auto a = archiveFiles();
+    Kind k;
+    k.name = QStringLiteral("extract");
+    k.what = QStringLiteral("LZH extraction of 64 members (6 MB) over older copies of 32");
+    k.prepare = [=] {
+        QDir(a->dest).removeRecursively();
+        QDir().mkpath(a->dest + QStringLiteral("/SUB"));
+        for (const auto& [path, bytes] : a->olds)
+            put(a->dest + u'/' + path, bytes);
+        put(a->dest + QStringLiteral("/mine.txt"), a->mine);
+    };
+    k.run = [=] {
+        const int status = plat::extractLzh(a->archive, a->dest);
+        if (status != plat::UnlhaOk)
+            std::fprintf(stderr, "soak: extraction failed: %s\n", qPrintable(plat::lastUnlhaError()));
+    };
+    k.check = [=] {
+        Verdict v;
+        int fresh = 0;
+        for (const auto& [name, bytes] : a->members) {
+            const QString path = QString::fromLatin1(name).replace(u'\\', u'/');
+            const QString host = a->dest + u'/' + path;
+            const auto old = a->olds.find(path);
+            if (!exists(host)) {
+                if (old != a->olds.end()) v.faults << QStringLiteral("%1 is lost").arg(path);
+                continue;
+            }
+            const QByteArray now = readAll(host);
+            if (now == bytes)
+                ++fresh;
+            else if (old == a->olds.end() || now != old->second)
+                v.faults << QStringLiteral("%1 is neither old nor new").arg(path);
+        }
+        if (readAll(a->dest + QStringLiteral("/mine.txt")) != a->mine)
+            v.faults << QStringLiteral("the user's file changed");
+        v.outcome = fresh == 0                        ? QStringLiteral("old")
+                    : fresh == int(a->members.size()) ? QStringLiteral("new")
+                                                      : QStringLiteral("partly extracted");
+        for (const QString& dir : {a->parent, a->dest})
+            for (const QString& e : listing(dir)) {
+                if (e.startsWith(QStringLiteral(".unlha-")))
+                    v.leftover = true;
+                else if (e.startsWith(u'.'))
+                    v.faults << QStringLiteral("unexpected entry %1 in %2").arg(e, dir);
+            }
+        return v;
+    };
+    // The next extraction into the same folder removes a killed one's staging folder.
+    k.recover = [=] {
+        plat::extractLzh(a->next, a->dest);
+        QFile::remove(a->dest + QStringLiteral("/NEXT.TXT"));
+    };
+    k.checkRecovered = [=] {
+        QStringList faults;
+        for (const QString& dir : {a->parent, a->dest})
+            for (const QString& e : listing(dir))
+                if (e.startsWith(u'.'))
+                    faults << QStringLiteral("after the next extraction %1 is still in %2").arg(e, dir);
+        return faults;
+    };
+    return k;
+}
+
+// -- shortcut: a .lnk written over an older one --
+
+Kind shortcutKind() {
+    struct S {
+        QString dir, link, oldTarget, newTarget;
+        QByteArray oldBytes, newBytes;
+    };
+    auto s = std::make_shared<S>();
+    s->dir = g.work + QStringLiteral("/home/drive_c/SOAK/LINKS");
+    s->link = s->dir + QStringLiteral("/予定表.lnk");
+    s->oldTarget = g.work + QStringLiteral("/home/drive_c/SOAK/old.txt");
+    s->newTarget = g.work + QStringLiteral("/home/drive_c/SOAK/新しい文書.txt");
+    Kind k;
+    k.name = QStringLiteral("shortcut");
+    k.what = QStringLiteral("a shortcut written over an older one");
+    k.prepare = [=] {
+        if (s->oldBytes.isEmpty()) {
+            put(s->oldTarget, "old");
+            put(s->newTarget, "new");
+            QDir().mkpath(s->dir);
+            enterWindowsFolder();
+            plat::CreateShortcut(winPath(s->link), winPath(s->newTarget), QString());
+            s->newBytes = readAll(s->link);
+            plat::CreateShortcut(winPath(s->link), winPath(s->oldTarget), QString());
+            s->oldBytes = readAll(s->link);
+        }
+        if (readAll(s->link) != s->oldBytes) put(s->link, s->oldBytes);
+    };
+    k.run = [=] {
+        enterWindowsFolder();
+        if (plat::CreateShortcut(winPath(s->link), winPath(s->newTarget), QString()) == 0)
+            std::fprintf(stderr, "soak: no shortcut made\n");
+    };
+    k.check = [=] {
+        Verdict v;
+        const QByteArray now = readAll(s->link);
+        if (!exists(s->link))
+            v.faults << QStringLiteral("the shortcut is lost");
+        else if (now != s->oldBytes && now != s->newBytes)
+            v.faults << QStringLiteral("the shortcut is neither old nor new");
+        v.outcome = now == s->newBytes ? QStringLiteral("new") : QStringLiteral("old");
+        for (const QString& e : listing(s->dir))
+            if (e != QFileInfo(s->link).fileName()) {
+                if (e.startsWith(u'.' + QFileInfo(s->link).fileName() + u'.'))
+                    v.leftover = true;
+                else
+                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
+            }
+        return v;
+    };
+    // The next shortcut of that name removes what a killed one left.
+    k.recover = [=] {
+        enterWindowsFolder();
+        plat::CreateShortcut(winPath(s->link), winPath(s->newTarget), QString());
+    };
+    k.checkRecovered = [=] {
+        QStringList faults;
+        if (listing(s->dir) != QStringList{QFileInfo(s->link).fileName()})
+            faults << QStringLiteral("after the next shortcut the folder holds %1")
+                          .arg(listing(s->dir).join(u' '));
+        return faults;
+    };
+    return k;
+}
+
+// -- newdoc: a new rich-text document written over an older file --
+
+Kind newdocKind() {
+    struct D {
+        QString dir, file;
+        QByteArray oldBytes, newBytes;
+    };
+    auto d = std::make_shared<D>();
+    d->dir = g.work + QStringLiteral("/home/drive_c/SOAK/DOCS");
+    d->file = d->dir + QStringLiteral("/議事録.rtf");
+    const QString text =
+        QStringLiteral("議事録\n") + QStringLiteral("本日の議題と決定事項。\n").repeated(2000);
+    // As the new-document window saves its text: rich text in the window's font.
+    d->newBytes = plat::rtfFromText(text, QStringLiteral("ＭＳ Ｐゴシック"), 18);
+    d->oldBytes =
+        plat::rtfFromText(QStringLiteral("古い文書\n").repeated(500), QStringLiteral("ＭＳ Ｐゴシック"), 18);
+    Kind k;
+    k.name = QStringLiteral("newdoc");
+    k.what = QStringLiteral("a new %1 KB document over an older file").arg(d->newBytes.size() / 1024);
+    k.prepare = [=] {
+        if (readAll(d->file) != d->oldBytes) put(d->file, d->oldBytes);
+    };
+    k.run = [=] {
+        enterWindowsFolder();
+        plat::writeFileAtomic(winPath(d->file),
+                              plat::rtfFromText(text, QStringLiteral("ＭＳ Ｐゴシック"), 18));
+    };
+    k.check = [=] {
+        Verdict v;
+        const QByteArray now = readAll(d->file);
+        if (!exists(d->file))
+            v.faults << QStringLiteral("the document is lost");
+        else if (now != d->oldBytes && now != d->newBytes)
+            v.faults << QStringLiteral("the document is neither old nor new");
+        v.outcome = now == d->newBytes ? QStringLiteral("new") : QStringLiteral("old");
+        for (const QString& e : listing(d->dir))
+            if (e != QFileInfo(d->file).fileName()) {
+                if (e.startsWith(u'.' + QFileInfo(d->file).fileName() + u'.'))
+                    v.leftover = true;
+                else
+                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
+            }
+        return v;
+    };
+    // The next save of that document removes what a killed one left.
+    k.recover = [=] {
+        enterWindowsFolder();
+        plat::writeFileAtomic(winPath(d->file), d->newBytes);
+    };
+    k.checkRecovered = [=] {
+        QStringList faults;
+        if (listing(d->dir) != QStringList{QFileInfo(d->file).fileName()})
+            faults
+                << QStringLiteral("after the next save the folder holds %1").arg(listing(d->dir).join(u' '));
+        return faults;
+    };
+    return k;
+}
+
+// The kinds by name, each made only when asked for (the child makes only its own).
+const std::vector<std::pair<QString, std::function<Kind()>>>& kinds() {
+    static const std::vector<std::pair<QString, std::function<Kind()>>> all = {
+        {QStringLiteral("save"), saveKind},
+        {QStringLiteral("pagedel"), pagedelKind},
+        {QStringLiteral("copy"), [] { return largeKind(false); }},
+        {QStringLiteral("move"), [] { return largeKind(true); }},
+        {QStringLiteral("extract"), extractKind},
+        {QStringLiteral("shortcut"), shortcutKind},
+        {QStringLiteral("newdoc"), newdocKind},
+    };
+    return all;
+}
+
+// ---- running a child ----
+
+QString g_self;
+
+struct ChildRun {
+    pid_t pid = -1;
+    int fd = -1; // reads "R" once the child is ready, "D" when it is done
+};
+
+ChildRun startChild(const QString& kind) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) std::exit(2);
+    const QByteArray self = QFile::encodeName(g_self), k = kind.toUtf8(), w = QFile::encodeName(g.work),
+                     o = QFile::encodeName(g.other);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(p[1], 3);
+        const char* argv[] = {self.constData(), "--child",     k.constData(),
+                              w.constData(),    o.constData(), nullptr};
+        ::execv(self.constData(), const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(p[1]);
+    return {pid, p[0]};
+}
+
+bool readByte(int fd, char want) {
+    char c = 0;
+    while (true) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 && c == want;
+    }
+}
+
+// Runs the kind's operation to its end; the seconds from ready to done.
+double timedRun(const Kind& k) {
+    k.prepare();
+    ChildRun c = startChild(k.name);
+    if (!readByte(c.fd, 'R')) std::exit(2);
+    const auto t0 = Clock::now();
+    const bool done = readByte(c.fd, 'D');
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    int status = 0;
+    ::waitpid(c.pid, &status, 0);
+    ::close(c.fd);
+    if (!done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "soak: %s: the operation failed without a kill\n", qPrintable(k.name));
+        std::exit(2);
+    }
+    return s;
+}
+
+void sleepFor(double seconds) {
+    struct timespec ts;
+    ts.tv_sec = time_t(seconds);
+    ts.tv_nsec = long((seconds - double(ts.tv_sec)) * 1e9);
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+struct Tally {
+    int kills = 0, finished = 0, leftovers = 0;
+    std::map<QString, int> outcomes;
+    QStringList faults;
+};
+
+Tally soak(const Kind& k, int kills, std::mt19937_64& rng) {
+    Tally t;
+    // The operation's duration from the child's ready signal: the longest of a few runs.
+    double longest = 0;
+    for (int i = 0; i < 3; ++i)
+        longest = std::max(longest, timedRun(k));
+    const Verdict clean = k.check();
+    if (clean.outcome != QStringLiteral("new") && clean.outcome != QStringLiteral("moved"))
+        t.faults << QStringLiteral("a run without a kill ends %1").arg(clean.outcome);
+    std::printf("%-9s %s: runs %.1f ms; %d kills within %.1f ms\n", qPrintable(k.name), qPrintable(k.what),
+                longest * 1000, kills, longest * 1250);
+    std::fflush(stdout);
+    std::uniform_real_distribution<double> delay(0, longest * 1.25);
+    for (int i = 0; i < kills; ++i) {
+        k.prepare();
+        ChildRun c = startChild(k.name);
+        if (!readByte(c.fd, 'R')) std::exit(2);
+        sleepFor(delay(rng));
+        ::kill(c.pid, SIGKILL);
+        int status = 0;
+        ::waitpid(c.pid, &status, 0);
+        char b = 0;
+        if (::read(c.fd, &b, 1) == 1 && b == 'D') ++t.finished;
+        ::close(c.fd);
+        ++t.kills;
+        Verdict v = k.check();
+        ++t.outcomes[v.outcome + (v.leftover ? QStringLiteral(" + temporary left") : QString())];
+        if (v.leftover) ++t.leftovers;
+        k.recover();
+        v.faults += k.checkRecovered();
+        for (const QString& f : v.faults)
+            if (!t.faults.contains(f)) t.faults << f;
+    }
+    return t;
+}
+
+int childMain(const QString& kind) {
+    for (const auto& [name, make] : kinds())
+        if (name == kind) {
+            const Kind k = make();
+            if (::write(3, "R", 1) != 1) return 2;
+            try {
+                k.run();
+            } catch (const plat::RuntimeError& e) {
+                std::fprintf(stderr, "soak: %s: %s\n", qPrintable(kind), qPrintable(e.text()));
+                return 1;
+            }
+            if (::write(3, "D", 1) != 1) return 2;
+            return 0;
+        }
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    g_self = QCoreApplication::applicationFilePath();
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 4 && args[0] == QStringLiteral("--child")) {
+        g.work = args[2];
+        g.other = args[3];
+        g.otherFs = !g.other.startsWith(g.work + u'/');
+        g.home = g.work + QStringLiteral("/home");
+        g.win = g.home + QStringLiteral("/drive_c/WINDOWS");
+        plat::setDataHome(g.home);
+        return childMain(args[1]);
+    }
+    int kills = 1000;
+    quint64 seed = std::random_device{}();
+    QStringList chosen;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--kills") && i + 1 < args.size())
+            kills = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--seed") && i + 1 < args.size())
+            seed = args[++i].toULongLong();
+        else if (args[i].startsWith(u'-')) {
+            std::fprintf(stderr, "usage: zelnori_soak [--kills N] [--seed S] [kind ...]\n");
+            return 2;
+        } else
+            chosen << args[i];
+    }
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelnori-soak-XXXXXX"));
+    // The move goes to another file system where /dev/shm is one.
+    std::unique_ptr<QTemporaryDir> shm;
+    struct stat a {
+    }, b{};
+    if (::stat("/dev/shm", &b) == 0 && ::stat(QFile::encodeName(work.path()).constData(), &a) == 0 &&
+        a.st_dev != b.st_dev) {
+        shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zelnori-soak-XXXXXX"));
+        if (!shm->isValid()) shm.reset();
+    }
+    g.work = work.path();
+    g.home = g.work + QStringLiteral("/home");
+    g.win = g.home + QStringLiteral("/drive_c/WINDOWS");
+    g.other = shm ? shm->path() : g.work + QStringLiteral("/other");
+    g.otherFs = bool(shm);
+    QDir().mkpath(g.other);
+    plat::setDataHome(g.home);
+    plat::ensureDataHome();
+    std::printf("soak: %d kills per kind, seed %llu, in %s\n", kills, static_cast<unsigned long long>(seed),
+                qPrintable(g.work));
+    std::mt19937_64 rng(seed);
+    bool anyFault = false;
+    int ran = 0;
+    for (const auto& [name, make] : kinds()) {
+        if (!chosen.isEmpty() && !chosen.contains(name)) continue;
+        ++ran;
+        const Kind k = make();
+        const auto t0 = Clock::now();
+        const Tally t = soak(k, kills, rng);
+        std::printf(
+            "%-9s %d kills (%d after the end), %d left a temporary file or folder, all removed by the next "
+            "start or operation%s; %.0f s\n",
+            qPrintable(k.name), t.kills, t.finished, t.leftovers, t.faults.isEmpty() ? "" : " (see faults)",
+            std::chrono::duration<double>(Clock::now() - t0).count());
+        for (const auto& [outcome, n] : t.outcomes)
+            std::printf("%-9s   %5d  %s\n", "", n, qPrintable(outcome));
+        for (const QString& f : t.faults)
+            std::printf("%-9s   FAULT: %s\n", "", qPrintable(f));
+        std::fflush(stdout);
+        anyFault = anyFault || !t.faults.isEmpty();
+    }
+    if (ran == 0) {
+        std::fprintf(stderr, "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc\n");
+        return 2;
+    }
+    std::printf(anyFault ? "soak: FAULTS FOUND\n" : "soak: no faults\n");
+    return anyFault ? 1 : 0;
+}
