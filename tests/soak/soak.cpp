@@ -171,6 +171,25 @@ void enterWindowsFolder() {
     plat::ChDir(plat::GetWindowsDirectory());
 }
 
+// Sorts the entries of dir that known() does not take: one whose name starts with one of temps
+// is a temporary file the kill left, anything else a fault.
+void noteStrangers(const QString& dir, const std::function<bool(const QString&)>& known,
+                   const QStringList& temps, Verdict& v) {
+    for (const QString& e : listing(dir)) {
+        if (known(e)) continue;
+        if (std::any_of(temps.begin(), temps.end(), [&](const QString& t) { return e.startsWith(t); }))
+            v.leftover = true;
+        else
+            v.faults << QStringLiteral("unexpected entry %1 in %2").arg(e, dir);
+    }
+}
+
+// The next start, as far as the data files go.
+void startAgain() {
+    enterWindowsFolder();
+    core::recoverInterruptedChanges();
+}
+
 // -- save: the settings, then a page of 999 buttons, as the program's end saves them --
 
 core::Settings settingsVersion(int v) {
@@ -227,19 +246,12 @@ Kind saveKind() {
         v.outcome = sNew && pNew ? QStringLiteral("new")
                     : sNew       ? QStringLiteral("settings new, page old")
                                  : QStringLiteral("old");
-        for (const QString& e : listing(g.win))
-            if (!expected->contains(e)) {
-                if (e.startsWith(QStringLiteral(".zns14.ini.")) || e.startsWith(QStringLiteral(".znP1.ini.")))
-                    v.leftover = true;
-                else
-                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
-            }
+        noteStrangers(
+            g.win, [=](const QString& e) { return expected->contains(e); },
+            {QStringLiteral(".zns14.ini."), QStringLiteral(".znP1.ini.")}, v);
         return v;
     };
-    k.recover = [] {
-        enterWindowsFolder();
-        core::recoverInterruptedChanges();
-    };
+    k.recover = startAgain;
     k.checkRecovered = [=] {
         QStringList faults;
         if (listing(g.win) != *expected)
@@ -339,19 +351,15 @@ Kind pagedelKind() {
         }
         const QString now = state();
         v.outcome = now.isEmpty() ? QStringLiteral("cut short") : now;
-        for (const QString& e : listing(g.win))
-            if (!expected->contains(e) && e != core::parkedPageFileName(kDeleted)) {
-                if (e.startsWith(QStringLiteral(".zns14.ini.")))
-                    v.leftover = true;
-                else
-                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
-            }
+        noteStrangers(
+            g.win,
+            [=](const QString& e) {
+                return expected->contains(e) || e == core::parkedPageFileName(kDeleted);
+            },
+            {QStringLiteral(".zns14.ini.")}, v);
         return v;
     };
-    k.recover = [] {
-        enterWindowsFolder();
-        core::recoverInterruptedChanges();
-    };
+    k.recover = startAgain;
     k.checkRecovered = [=] {
         QStringList faults;
         if (state().isEmpty())
@@ -390,18 +398,6 @@ void nextCopyInto(const std::shared_ptr<LargeFiles>& f) {
                         winPath(f->dstDir + QStringLiteral("/small.txt")));
     QFile::remove(f->dstDir + QStringLiteral("/small.txt"));
     QFile::remove(f->srcDir + QStringLiteral("/small.txt"));
-}
-
-QStringList strangers(const QString& dir, const QStringList& allowed, bool* leftover) {
-    QStringList faults;
-    for (const QString& e : listing(dir)) {
-        if (allowed.contains(e)) continue;
-        if (e.startsWith(QStringLiteral(".zelnori-copy-")))
-            *leftover = true;
-        else
-            faults << QStringLiteral("unexpected entry %1 in %2").arg(e, dir);
-    }
-    return faults;
 }
 
 Kind largeKind(bool move) {
@@ -444,17 +440,18 @@ Kind largeKind(bool move) {
         v.outcome = !dstNew    ? QStringLiteral("old")
                     : srcThere ? (move ? QStringLiteral("copied, source kept") : QStringLiteral("new"))
                                : QStringLiteral("moved");
-        v.faults += strangers(f->dstDir, {QStringLiteral("large.bin")}, &v.leftover);
-        v.faults += strangers(f->srcDir, {QStringLiteral("large.bin")}, &v.leftover);
+        for (const QString& dir : {f->dstDir, f->srcDir})
+            noteStrangers(
+                dir, [](const QString& e) { return e == QStringLiteral("large.bin"); },
+                {QStringLiteral(".zelnori-copy-")}, v);
         return v;
     };
     k.recover = [=] { nextCopyInto(f); };
     k.checkRecovered = [=] {
-        QStringList faults;
-        bool left = false;
-        faults += strangers(f->dstDir, {QStringLiteral("large.bin")}, &left);
-        if (left) faults << QStringLiteral("the next copy left a temporary file in %1").arg(f->dstDir);
-        return faults;
+        Verdict v;
+        noteStrangers(
+            f->dstDir, [](const QString& e) { return e == QStringLiteral("large.bin"); }, {}, v);
+        return v.faults;
     };
     return k;
 }
@@ -552,6 +549,31 @@ Kind extractKind() {
     return k;
 }
 
+// -- one file that a single write replaces --
+
+// After a kill: the file is its old or its new content; beside it only the write's new file.
+Verdict checkReplaced(const QString& file, const QByteArray& oldBytes, const QByteArray& newBytes,
+                      const QString& what) {
+    Verdict v;
+    const QString name = QFileInfo(file).fileName();
+    const QByteArray now = readAll(file);
+    if (!exists(file))
+        v.faults << QStringLiteral("the %1 is lost").arg(what);
+    else if (now != oldBytes && now != newBytes)
+        v.faults << QStringLiteral("the %1 is neither old nor new").arg(what);
+    v.outcome = now == newBytes ? QStringLiteral("new") : QStringLiteral("old");
+    noteStrangers(
+        QFileInfo(file).absolutePath(), [&](const QString& e) { return e == name; }, {u'.' + name + u'.'}, v);
+    return v;
+}
+
+// After the next write of the same file: nothing but the file in its folder.
+QStringList onlyFileLeft(const QString& file, const QString& after) {
+    const QStringList left = listing(QFileInfo(file).absolutePath());
+    if (left == QStringList{QFileInfo(file).fileName()}) return {};
+    return {QStringLiteral("after %1 the folder holds %2").arg(after, left.join(u' '))};
+}
+
 // -- shortcut: a .lnk written over an older one --
 
 Kind shortcutKind() {
@@ -585,35 +607,13 @@ Kind shortcutKind() {
         if (plat::CreateShortcut(winPath(s->link), winPath(s->newTarget), QString()) == 0)
             std::fprintf(stderr, "soak: no shortcut made\n");
     };
-    k.check = [=] {
-        Verdict v;
-        const QByteArray now = readAll(s->link);
-        if (!exists(s->link))
-            v.faults << QStringLiteral("the shortcut is lost");
-        else if (now != s->oldBytes && now != s->newBytes)
-            v.faults << QStringLiteral("the shortcut is neither old nor new");
-        v.outcome = now == s->newBytes ? QStringLiteral("new") : QStringLiteral("old");
-        for (const QString& e : listing(s->dir))
-            if (e != QFileInfo(s->link).fileName()) {
-                if (e.startsWith(u'.' + QFileInfo(s->link).fileName() + u'.'))
-                    v.leftover = true;
-                else
-                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
-            }
-        return v;
-    };
+    k.check = [=] { return checkReplaced(s->link, s->oldBytes, s->newBytes, QStringLiteral("shortcut")); };
     // The next shortcut of that name removes what a killed one left.
     k.recover = [=] {
         enterWindowsFolder();
         plat::CreateShortcut(winPath(s->link), winPath(s->newTarget), QString());
     };
-    k.checkRecovered = [=] {
-        QStringList faults;
-        if (listing(s->dir) != QStringList{QFileInfo(s->link).fileName()})
-            faults << QStringLiteral("after the next shortcut the folder holds %1")
-                          .arg(listing(s->dir).join(u' '));
-        return faults;
-    };
+    k.checkRecovered = [=] { return onlyFileLeft(s->link, QStringLiteral("the next shortcut")); };
     return k;
 }
 
@@ -644,35 +644,13 @@ Kind newdocKind() {
         plat::writeFileAtomic(winPath(d->file),
                               plat::rtfFromText(text, QStringLiteral("ＭＳ Ｐゴシック"), 18));
     };
-    k.check = [=] {
-        Verdict v;
-        const QByteArray now = readAll(d->file);
-        if (!exists(d->file))
-            v.faults << QStringLiteral("the document is lost");
-        else if (now != d->oldBytes && now != d->newBytes)
-            v.faults << QStringLiteral("the document is neither old nor new");
-        v.outcome = now == d->newBytes ? QStringLiteral("new") : QStringLiteral("old");
-        for (const QString& e : listing(d->dir))
-            if (e != QFileInfo(d->file).fileName()) {
-                if (e.startsWith(u'.' + QFileInfo(d->file).fileName() + u'.'))
-                    v.leftover = true;
-                else
-                    v.faults << QStringLiteral("unexpected entry %1").arg(e);
-            }
-        return v;
-    };
+    k.check = [=] { return checkReplaced(d->file, d->oldBytes, d->newBytes, QStringLiteral("document")); };
     // The next save of that document removes what a killed one left.
     k.recover = [=] {
         enterWindowsFolder();
         plat::writeFileAtomic(winPath(d->file), d->newBytes);
     };
-    k.checkRecovered = [=] {
-        QStringList faults;
-        if (listing(d->dir) != QStringList{QFileInfo(d->file).fileName()})
-            faults
-                << QStringLiteral("after the next save the folder holds %1").arg(listing(d->dir).join(u' '));
-        return faults;
-    };
+    k.checkRecovered = [=] { return onlyFileLeft(d->file, QStringLiteral("the next save")); };
     return k;
 }
 
