@@ -1,0 +1,51 @@
+#include "fuzzsupport.h"
+#include "platform/drives.h"
+#include "platform/icons.h"
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+QString dataHome() {
+    // Removed when the process ends normally.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelnori-fuzz-XXXXXX"));
+    static const bool made = [] {
+        check(dir.isValid(), "no temporary folder");
+        // The desktop's own folders stay out of reach: GLib reads these once, on first use.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/share")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+        QDir().mkpath(dir.path() + QStringLiteral("/share/mime"));
+        plat::setDataHome(dir.path() + QStringLiteral("/zelnori"));
+        plat::ensureDataHome();
+        plat::resetCurrentDirs();
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
+void guiApplication() {
+    static QGuiApplication* app = [] {
+        dataHome();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "zelnori-fuzz";
+        static char* argv[] = {name, nullptr};
+        auto* a = new QGuiApplication(argc, argv);
+        plat::setupIconTheme(QStringLiteral(ZELNORI_TEST_ICONS));
+        return a;
+    }();
+    (void)app;
+}
+
+} // namespace fuzz
