@@ -79,6 +79,17 @@ QString extensionOfGlob(const QString& glob) {
     return glob.mid(1).toLower();
 }
 
+// "media/subtype": a type name that is one key of the classes root. Lines of a damaged database
+// naming anything else ("a\\b", ".ext", blanks) are passed over, as no such key could be opened.
+bool isTypeName(const QString& type) {
+    const qsizetype slash = type.indexOf(u'/');
+    if (slash <= 0 || slash == type.size() - 1 || type.indexOf(u'/', slash + 1) >= 0 || type.startsWith(u'.'))
+        return false;
+    for (QChar ch : type)
+        if (ch.unicode() <= 0x20 || ch.unicode() == 0x7f || ch == u'\\') return false;
+    return true;
+}
+
 void load(Catalogue& c) {
     c.extTypes.clear();
     c.globs.clear();
@@ -95,6 +106,7 @@ void load(Catalogue& c) {
                 const QStringList f = line.split(u':');
                 if (f.size() < 3) continue;
                 const QString type = f[1].toLower();
+                if (!isTypeName(type)) continue;
                 if (f[2] == QLatin1String("__NOGLOBS__")) {
                     noGlobsHere.insert(type);
                     continue;
@@ -117,7 +129,7 @@ void load(Catalogue& c) {
         if (types.open(QIODevice::ReadOnly)) {
             while (!types.atEnd()) {
                 const QString t = QString::fromUtf8(types.readLine()).trimmed().toLower();
-                if (!t.isEmpty()) c.types.insert(t);
+                if (isTypeName(t)) c.types.insert(t);
             }
         }
     }

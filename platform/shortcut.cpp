@@ -142,11 +142,16 @@ ShortcutTarget parseShellLink(const QByteArray& b, const QString& linkFolder) {
         if (at + 2 + bytes > b.size()) break;
         const QByteArray raw = b.mid(at + 2, bytes);
         QString s;
+        // A NUL ends the string: what follows it is no part of a path or of the words.
         if (unicode) {
-            for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
-                s += QChar(char16_t(uchar(raw[i]) | (uchar(raw[i + 1]) << 8)));
+            for (qsizetype i = 0; i + 1 < raw.size(); i += 2) {
+                const char16_t c = char16_t(uchar(raw[i]) | (uchar(raw[i + 1]) << 8));
+                if (!c) break;
+                s += QChar(c);
+            }
         } else {
-            s = fromAnsi(raw);
+            const qsizetype nul = raw.indexOf('\0');
+            s = fromAnsi(nul < 0 ? raw : raw.left(nul));
         }
         if (bit == HasRelativePath) relative = s;
         if (bit == 0x20) arguments = s;

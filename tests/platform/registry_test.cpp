@@ -98,6 +98,25 @@ TEST_F(RegistryTest, EnumerationListsExtensionsThenClassesSorted) {
     EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, ".nothing", &command), ERROR_FILE_NOT_FOUND);
 }
 
+// A damaged database: lines naming no type ("media/subtype") make no key, so that every key
+// listed can be opened.
+TEST_F(RegistryTest, DatabaseLinesNamingNoTypeMakeNoKey) {
+    QTemporaryDir dir;
+    testenv::writeFile(dir.path() + "/globs2", "50:text/plain:*.txt\n50:.bad:*.bd1\n50:a\\b/c:*.bd2\n"
+                                               "50:noslash:*.bd3\n50:text/x-ok:*.ok\n50:a/b/c:*.bd4\n");
+    static const char types[] = "text/plain\n.bad\na\\b/c\nno space/x\n\0\0/x\ntext/x-ok\n/x\nx/\n";
+    testenv::writeFile(dir.path() + "/types", QByteArray(types, sizeof types - 1));
+    setSystemMimeDirs({dir.path()});
+    const QStringList keys = enumerate(HKEY_CLASSES_ROOT);
+    EXPECT_EQ(keys, (QStringList{".ok", ".txt", "text/plain", "text/x-ok"}));
+    for (const QString& key : keys) {
+        HKEY h = 0;
+        EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, key, &h), ERROR_SUCCESS) << qPrintable(key);
+        RegCloseKey(h);
+    }
+    setSystemMimeDirs({fixture().systemDir});
+}
+
 TEST_F(RegistryTest, ReassigningAnExtensionIsSeenAtOnceAndCanBeTakenBack) {
     EXPECT_EQ(opener("a.zdoc"), fixture().doc.script);
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".ZDoc", REG_SZ, "application/x-zeltest-pic"), ERROR_SUCCESS);

@@ -45,6 +45,20 @@ TEST_F(ShortcutTest, ReadShortcutTakesLocalPathRelativePathOrNothing) {
     }
 }
 
+// A counted string holding a NUL ends there, as for every reader that takes it as a C string:
+// what follows is no part of the path or the words.
+TEST_F(ShortcutTest, CountedStringsEndAtTheirFirstNul) {
+    const QString junk = QStringLiteral("\0\x03\0junk");
+    plat::ShortcutTarget t =
+        plat::parseShellLink(linkWithRelativePath("..\\DATA\\a.txt" + junk), "C:\\LINKS");
+    EXPECT_TRUE(t.ok);
+    EXPECT_EQ(t.path, "C:\\DATA\\a.txt");
+
+    t = plat::parseShellLink(linkWithLocalPath("C:\\DATA\\b.txt", "/p" + junk), "C:\\LINKS");
+    EXPECT_EQ(t.path, "C:\\DATA\\b.txt");
+    EXPECT_EQ(t.arguments, "/p");
+}
+
 TEST_F(ShortcutTest, LinksWrittenByWindowsReadBack) {
     const QString dir = testenv::fixture("lnk");
     const QString dirWin = plat::windowsPath(dir);
