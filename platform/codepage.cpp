@@ -358,8 +358,9 @@ QByteArray toAnsi(const QString& text, bool* ok) {
 
 bool fitsAnsi(const QString& text) {
     bool ok = true;
-    toAnsi(text, &ok);
-    return ok;
+    const QByteArray bytes = toAnsi(text, &ok);
+    // A byte kept alone (U+DC80 + byte) can join its neighbour into another character.
+    return ok && fromAnsi(bytes) == text;
 }
 
 QStringList decodeLines(const QByteArray& content) {

@@ -18,6 +18,7 @@ QString fromAnsi(const QByteArray& bytes);
 // has no CP932 form (then that character is written as "?", so callers that must not lose
 // text check ok).
 QByteArray toAnsi(const QString& text, bool* ok = nullptr);
+// Whether the text's CP932 bytes read back as the very same text.
 bool fitsAnsi(const QString& text);
 // Decodes bytes of any encoding iconv knows ("CP1252", "MACINTOSH"); invalid bytes become
 // U+DC80 + byte as above. Throws RuntimeError 5 for an encoding iconv does not know.

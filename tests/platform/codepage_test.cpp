@@ -66,6 +66,15 @@ TEST(CodePage, TextWithoutACodePageFormIsReportedNotBentToLookAlikes) {
     EXPECT_EQ(plat::toAnsi(QString::fromUtf8("a😀b"), &ok), "a?b"); // one "?" for the pair
 }
 
+TEST(CodePage, AKeptByteThatWouldJoinItsNeighbourDoesNotFit) {
+    // A lead byte kept alone, then "\\": written out, the two bytes read back as one character.
+    const QString joined = QString(QChar(0xDC81)) + "\\a";
+    EXPECT_FALSE(plat::fitsAnsi(joined));
+    EXPECT_NE(plat::fromAnsi(plat::toAnsi(joined)), joined);
+    EXPECT_TRUE(plat::fitsAnsi(plat::fromAnsi("\x81")));
+    EXPECT_TRUE(plat::fitsAnsi(plat::fromAnsi("C:\\\x81\\a")));
+}
+
 TEST(CodePage, InvalidBytesSurviveDecodeAndEncode) {
     const QByteArray samples[] = {
         "\x80",

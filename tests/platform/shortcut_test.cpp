@@ -59,6 +59,16 @@ TEST_F(ShortcutTest, CountedStringsEndAtTheirFirstNul) {
     EXPECT_EQ(t.arguments, "/p");
 }
 
+// Paths read from other links may hold bytes kept alone (U+DC80 + byte); one before "\\" would
+// join it into another character in the code page, so such a path goes in the Unicode fields.
+TEST_F(ShortcutTest, APathWhoseBytesWouldJoinReadsBackTheSame) {
+    const QString target = QString("C:\\DATA") + QChar(0xDC81) + "\\a.txt";
+    const plat::ShortcutTarget t =
+        plat::parseShellLink(plat::buildShellLink(target, "C:\\LINKS", {}), "C:\\LINKS");
+    EXPECT_TRUE(t.ok);
+    EXPECT_EQ(t.path, target);
+}
+
 TEST_F(ShortcutTest, LinksWrittenByWindowsReadBack) {
     const QString dir = testenv::fixture("lnk");
     const QString dirWin = plat::windowsPath(dir);
