@@ -17,9 +17,7 @@ const QString kEntry = QStringLiteral("C:\\DATA\\entry.desktop");
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::guiApplication();
-    fuzz::dataHome();
-    return 0;
+    return fuzz::guiApplication(), 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

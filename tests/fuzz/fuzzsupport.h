@@ -20,7 +20,8 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
 // home (zelnori/: drive C: with WINDOWS and WINDOWS\SYSTEM). Returns its host path.
 QString dataHome();
 
-// A QGuiApplication on the offscreen platform with the tests' small icon theme; made once.
+// A QGuiApplication on the offscreen platform with the tests' small icon theme, and the
+// temporary folder above; made once.
 void guiApplication();
 
 } // namespace fuzz

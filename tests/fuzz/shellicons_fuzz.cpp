@@ -16,9 +16,7 @@ const QByteArray kHeader = "ZELNORI-SHELL-ICONS 1\n";
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::guiApplication();
-    fuzz::dataHome();
-    return 0;
+    return fuzz::guiApplication(), 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
