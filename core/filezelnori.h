@@ -374,6 +374,21 @@ class FileZelnori : public QWidget {
     void layoutAfterLoad();
     // The viewport and the scroll range after the window's inner height changed by delta.
     void followHeight(int delta);
+    // While it lives, the button column is hidden and the panel not painted: buttons are made or
+    // removed without the window looking for the one under the pointer or painting each one, and
+    // the full column is shown and painted once at the end.
+    class ColumnFill {
+      public:
+        explicit ColumnFill(FileZelnori& w);
+        ~ColumnFill();
+        ColumnFill(const ColumnFill&) = delete;
+        ColumnFill& operator=(const ColumnFill&) = delete;
+
+      private:
+        FileZelnori& w_;
+        bool shown_;
+        bool updates_;
+    };
     // Loads entries into slots; startup adds the splash texts and its own growth test.
     int loadEntries(const std::vector<ButtonEntry>& entries, bool startup);
     void showEmptyPage(const QString& name);
@@ -417,7 +432,7 @@ class FileZelnori : public QWidget {
     std::vector<std::pair<QString, QString>> startNotices_;
     QPointer<CIFile> copyDialog_;
     void openCopyDialog(bool move);
-    bool laidOut_ = false; // the fixed controls have their places
+    bool laidOut_ = false;       // the fixed controls have their places
     int wheelRest_ = 0;          // eighths of a degree short of a whole notch
     bool pointerAtEdge_ = false; // on the last tick, the pointer touched the left screen edge
 };

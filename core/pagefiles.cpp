@@ -22,7 +22,8 @@ void FileZelnori::CreateDefaultFiles() {
 QString FileZelnori::ReadPageName(int n) {
     MakeWindowsDirCurrent();
     try {
-        const QStringList lines = plat::readTextFile(pageFileName(n));
+        // The name is the second line: the buttons after it are not read.
+        const QStringList lines = plat::readTextFileHead(pageFileName(n), 2);
         return lines.size() >= 2 ? lines[1] : QString();
     } catch (const plat::RuntimeError&) {
         return QString(); // a page whose file is gone reads as an empty page without a name
@@ -145,9 +146,21 @@ void FileZelnori::ReadPage(int n) {
     plat::setBusyCursor(false);
 }
 
+FileZelnori::ColumnFill::ColumnFill(FileZelnori& w)
+    : w_(w), shown_(!w.table->isHidden()), updates_(w.updatesEnabled()) {
+    w_.setUpdatesEnabled(false);
+    w_.table->hide();
+}
+
+FileZelnori::ColumnFill::~ColumnFill() {
+    w_.table->setVisible(shown_);
+    w_.setUpdatesEnabled(updates_);
+}
+
 int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool startup) {
     const int h = int(entries.size()) - 1;
     int s = 0;
+    const ColumnFill fill(*this);
     for (int i = 0; i <= h; ++i) {
         const int k = i - s;
         const ButtonEntry& e = entries[size_t(i)];

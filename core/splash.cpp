@@ -8,8 +8,13 @@
 using plat::twipsToPx;
 
 void ProgressPanel::setPercent(int p) {
-    percent_ = std::clamp(p, 0, 100);
-    repaint();
+    const int value = std::clamp(p, 0, 100);
+    // Painted with the next round of events, which every caller lets run, together with the
+    // rest of its window; setting the value shown again paints nothing new.
+    if (value != percent_) {
+        percent_ = value;
+        update();
+    }
     emit percentSet(percent_);
 }
 

@@ -181,11 +181,13 @@ bool FileZelnori::startUp() {
     optRunStyle = st.optRunStyle;
     optAutoHide = st.optAutoHide;
     optNoTips = st.optNoTips;
-    // 17. Page names into the page menu.
-    for (int n = 1; n <= pageCount; ++n)
+    // 17. Page names into the page menu. Page 1's file is read whole, once: its name and then
+    // its buttons come from that one reading.
+    const LoadedPage first = readPageFile(1);
+    Pchange[1]->setText(first.data.name);
+    for (int n = 2; n <= pageCount; ++n)
         Pchange[size_t(n)]->setText(ReadPageName(n));
     // 18. Page 1.
-    const LoadedPage first = readPageFile(1);
     notePageRead(1, first);
     const PageData& data = first.data;
     if (data.buttons.empty()) {

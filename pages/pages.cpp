@@ -29,6 +29,7 @@ void FileZelnori::resetPanel() {
 }
 
 void FileZelnori::clearPanel() {
+    const ColumnFill fill(*this);
     for (int i = btnCount - 1; i >= 0; --i) {
         if (i == 0) {
             btn[0]->setPicture(QPixmap());

@@ -394,7 +394,27 @@ QStringList readTextFile(const QString& winPath) {
     return decodeLines(readFileBytes(winPath));
 }
 
+QStringList readTextFileHead(const QString& winPath, int count) {
+    // Enough bytes for count lines: a CR LF pair ends one line, a lone CR or LF ends one too.
+    int ends = 0;
+    bool afterCr = false;
+    QStringList lines = decodeLines(readFileBytes(winPath, [&](const char* chunk, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = chunk[i];
+            if (c == '\r' || (c == '\n' && !afterCr)) ++ends;
+            afterCr = c == '\r';
+        }
+        return ends >= count;
+    }));
+    if (lines.size() > count) lines.erase(lines.begin() + count, lines.end());
+    return lines;
+}
+
 QByteArray readFileBytes(const QString& winPath) {
+    return readFileBytes(winPath, nullptr);
+}
+
+QByteArray readFileBytes(const QString& winPath, const std::function<bool(const char*, qsizetype)>& enough) {
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
     const QByteArray name = QFile::encodeName(host);
@@ -419,7 +439,8 @@ QByteArray readFileBytes(const QString& winPath) {
     QByteArray content;
     char buf[65536];
     while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        // A reader that stops early takes small steps: it wants the head of the file only.
+        const ssize_t n = ::read(fd, buf, enough ? 4096 : sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -428,6 +449,7 @@ QByteArray readFileBytes(const QString& winPath) {
         }
         if (n == 0) break;
         content.append(buf, n);
+        if (enough && enough(buf, n)) break;
     }
     ::close(fd);
     return content;

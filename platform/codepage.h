@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace plat {
 
@@ -38,8 +39,14 @@ QString decodeText(const QByteArray& content);
 // Reads a whole text file (Windows path). Throws RuntimeError (53 and the like; 75 for a
 // folder, a pipe or a device, which are never opened for reading in a way that could wait).
 QStringList readTextFile(const QString& winPath);
+// Only the first count lines of a text file (fewer when it has fewer), read no further than
+// they reach. The same errors.
+QStringList readTextFileHead(const QString& winPath, int count);
 // The bytes of a whole file, with the same errors.
 QByteArray readFileBytes(const QString& winPath);
+// The same, reading no further once enough says the bytes read so far (given chunk by chunk,
+// in order) suffice.
+QByteArray readFileBytes(const QString& winPath, const std::function<bool(const char*, qsizetype)>& enough);
 // Writes a whole text file atomically: a new file beside it, flushed, then renamed over the
 // old one. On failure the old file is untouched and RuntimeError is thrown (61 disk full,
 // 70 permission denied, 76 path not found).

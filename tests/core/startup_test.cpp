@@ -211,6 +211,7 @@ TEST_F(StartupTest, LoadedFirstPageShowsEachCaptionAndItsShareThenWaitsOneSecond
     EXPECT_EQ(rec.waitStepsStill, 0);
 
     EXPECT_EQ(w->btnCount, 4);
+    EXPECT_TRUE(w->updatesEnabled()); // the panel paints again once the column is full
     EXPECT_EQ(w->curPage, 1);
     EXPECT_EQ(w->Caption(), QStringLiteral("仕事"));
     EXPECT_EQ(w->Pchange[1]->text(), QStringLiteral("仕事"));

@@ -59,6 +59,7 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
     EXPECT_TRUE(w->btn[0]->isVisible());
     EXPECT_FALSE(plat::busyCursor());
     EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->updatesEnabled()); // the panel paints again once the column is full
 
     // Changes made in memory reach the file when the page is left.
     w->setCaption(QStringLiteral("二"));

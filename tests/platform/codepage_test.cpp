@@ -339,6 +339,38 @@ TEST_F(TextFileTest, ReplacingKeepsModeAndStoredAttributes) {
     }
 }
 
+// The head of a file is what the whole file's first lines are, whatever ends its lines and
+// wherever a line or a character falls against the steps in which the file is read.
+TEST_F(TextFileTest, TheHeadIsTheFirstLinesOfTheWholeFile) {
+    const QByteArray longName = QByteArray(5000, 'n');
+    const QByteArray cp932 = "\x83y\x81[\x83W"; // ページ
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"CR LF", " 1\r\n" + cp932 + "\r\nC:\\a\r\nC:\\a\r\na\r\n 0\r\n"},
+        {"LF only", " 1\n" + cp932 + "\nC:\\a\n"},
+        {"CR only", " 1\r" + cp932 + "\rC:\\a\r"},
+        {"empty-page marker alone", "999\r\n"},
+        {"no line end after the name", "999\r\n" + cp932},
+        {"empty file", ""},
+        {"empty lines", "\r\n\r\n\r\n"},
+        {"UTF-8 with its mark", kBom + " 0\r\nr\xC3\xA9sum\xC3\xA9\r\nZ:\\r\xC3\xA9\r\n"},
+        {"a name longer than a step", " 0\r\n" + longName + "\r\nC:\\a\r\n"},
+        {"CR LF split between two steps", QByteArray(4095, 'x') + "\r\n" + cp932 + "\r\nrest\r\n"},
+        {"a character split between two steps", " 0\r\n" + QByteArray(4091, 'y') + cp932 + "\r\nrest\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::writeFile(win("znP5.ini"), c.bytes);
+        const QStringList whole = plat::readTextFile("C:\\WINDOWS\\znP5.ini");
+        for (int count : {1, 2, 3})
+            EXPECT_EQ(plat::readTextFileHead("C:\\WINDOWS\\znP5.ini", count), whole.mid(0, count)) << count;
+    }
+    EXPECT_EQ(errorOf([] { plat::readTextFileHead("C:\\WINDOWS\\none.ini", 2); }), plat::ErrFileNotFound);
+    EXPECT_EQ(errorOf([] { plat::readTextFileHead("C:\\WINDOWS\\SYSTEM", 2); }), plat::ErrPathFileAccess);
+}
+
 TEST_F(TextFileTest, MissingFilesFoldersAndDrives) {
     struct Case {
         const char* what;

@@ -1,0 +1,39 @@
+#pragma once
+// The start benchmark: the program's start, page switch and save beside the toolkit's floor.
+// Every measurement that compares peaks runs in a process of its own; the driver starts them
+// and prints the ratios.
+#include <QString>
+#include <functional>
+
+class QObject;
+
+namespace startbench {
+
+constexpr int kButtons = 999;
+
+// Milliseconds on the monotonic clock.
+double nowMs();
+// Peak resident set of this process, in KiB.
+long peakRssKb();
+// One measurement line for the driver: "name value".
+void report(const char* name, double value);
+
+// Runs until pred is true or ten seconds have passed; false on the timeout.
+bool processUntil(const std::function<bool()>& pred);
+
+// The data home of the benchmark, built under root: settings and two pages of kButtons buttons
+// of mixed targets each. Needs an application object and XDG_DATA_HOME pointing into root.
+void buildFixture(const QString& root);
+// The page files and the settings as built, put back before each child runs.
+void saveFixtureFiles(const QString& root);
+void restoreFixtureFiles(const QString& root);
+// The page file of page n as built (Windows directory host path is found by the caller).
+QByteArray pristinePage(const QString& root, int n);
+
+// Children. Each writes its measurements with report() and returns the exit status.
+int floorStart(int argc, char** argv, double t0);
+int floorSwitch(int argc, char** argv, int rounds);
+int programStart(int argc, char** argv, double t0);
+int programSession(int argc, char** argv, const QString& root, int rounds);
+
+} // namespace startbench
