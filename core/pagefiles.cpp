@@ -7,7 +7,9 @@
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "platform/screen.h"
+#include <QHash>
 #include <cmath>
+#include <utility>
 
 namespace core {
 
@@ -161,17 +163,30 @@ int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool start
     const int h = int(entries.size()) - 1;
     int s = 0;
     const ColumnFill fill(*this);
+    QHash<std::pair<QString, int>, QPixmap> faces;
     for (int i = 0; i <= h; ++i) {
         const int k = i - s;
         const ButtonEntry& e = entries[size_t(i)];
         buttons.setEntry(k, e);
         if (startup && splash_) splash_->Label1->setText(QStringLiteral("Load in Progress - ") + e.caption);
-        // The button and its icon.
+        // Targets that vanished are dropped without a word (below); their buttons get no face.
+        const bool exists = !e.path.isEmpty() && plat::DirExists(e.path, 62);
+        // The button and its icon. Buttons with the same icon file and index show the same face:
+        // it is drawn once per load and shared.
         if (k > 0)
             LoadButton(k);
         else
             btn[0]->show();
-        restoreButtonIcon(k);
+        if (exists) {
+            const std::pair<QString, int> source(e.iconFile, e.iconIndex);
+            if (const auto face = faces.constFind(source); face != faces.cend()) {
+                pic2 = *face;
+                btn[size_t(k)]->setPicture(pic2);
+            } else {
+                restoreButtonIcon(k);
+                faces.insert(source, pic2);
+            }
+        }
         // Growth: at startup the clock strip counts too.
         const int need = H() * (k + 1) + main->height() + (startup ? Ltime->height() : 0);
         if (ScaleHeight() <= need) GrowPanel();
@@ -180,8 +195,7 @@ int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool start
             splash_->SSPanel1->setPercent(h == 0 ? 100 : int(std::nearbyint(double(i) / h * 100)));
             showProgress();
         }
-        // Targets that vanished are dropped without a word.
-        if (e.path.isEmpty() || !plat::DirExists(e.path, 62)) {
+        if (!exists) {
             if (k == 0) {
                 btn[0]->hide();
                 btn[0]->setPicture(QPixmap());
