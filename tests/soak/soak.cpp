@@ -149,6 +149,8 @@ struct Kind {
     std::function<Verdict()> check;
     std::function<void()> recover;
     std::function<QStringList()> checkRecovered;
+    // Parent, where the next start finishes what the kill cut short: the state it leaves.
+    std::function<QString()> settled;
 };
 
 struct Paths {
@@ -157,6 +159,7 @@ struct Paths {
     QString win;   // host path of C:\WINDOWS
     QString other; // host folder on another file system (or under work)
     bool otherFs = false;
+    bool child = false; // in the child only the paths are wanted
 };
 
 Paths g;
@@ -360,6 +363,7 @@ Kind pagedelKind() {
         return v;
     };
     k.recover = startAgain;
+    k.settled = state;
     k.checkRecovered = [=] {
         QStringList faults;
         if (state().isEmpty())
@@ -372,12 +376,25 @@ Kind pagedelKind() {
 
 // -- copy and move of a large file --
 
-constexpr qint64 kLargeSize = 24 << 20;
+constexpr qint64 kLargeSize = 16 << 20;
 
 struct LargeFiles {
     QString srcDir, dstDir, src, dst;
-    QByteArray oldBytes, newBytes;
+    // Each run starts from second links to these, so that no run has to write the file again.
+    QString masterNew, masterOld;
+    QByteArray oldBytes, newBytes; // made in the parent only
 };
+
+// path becomes a second link to master (made first, with bytes, where missing).
+void linkTo(const QString& master, const QByteArray& bytes, const QString& path) {
+    if (!exists(master)) put(master, bytes);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ::unlink(QFile::encodeName(path).constData());
+    if (::link(QFile::encodeName(master).constData(), QFile::encodeName(path).constData()) != 0) {
+        std::fprintf(stderr, "soak: cannot link %s\n", qPrintable(path));
+        std::exit(2);
+    }
+}
 
 std::shared_ptr<LargeFiles> largeFiles(bool across) {
     auto f = std::make_shared<LargeFiles>();
@@ -385,8 +402,8 @@ std::shared_ptr<LargeFiles> largeFiles(bool across) {
     f->dstDir = across ? g.other + QStringLiteral("/DST") : g.work + QStringLiteral("/home/drive_c/SOAK/DST");
     f->src = f->srcDir + QStringLiteral("/large.bin");
     f->dst = f->dstDir + QStringLiteral("/large.bin");
-    f->oldBytes = pattern(1, kLargeSize);
-    f->newBytes = pattern(2, kLargeSize);
+    f->masterNew = g.work + QStringLiteral("/masters/new.bin");
+    f->masterOld = (across ? g.other : g.work) + QStringLiteral("/masters/old.bin");
     return f;
 }
 
@@ -411,10 +428,12 @@ Kind largeKind(bool move) {
                                         : QStringLiteral(", same file system"))
                            : QString());
     k.prepare = [=] {
-        QDir().mkpath(f->srcDir);
-        QDir().mkpath(f->dstDir);
-        if (readAll(f->src) != f->newBytes) put(f->src, f->newBytes);
-        if (readAll(f->dst) != f->oldBytes) put(f->dst, f->oldBytes);
+        if (f->oldBytes.isEmpty()) {
+            f->oldBytes = pattern(1, kLargeSize);
+            f->newBytes = pattern(2, kLargeSize);
+        }
+        linkTo(f->masterNew, f->newBytes, f->src);
+        linkTo(f->masterOld, f->oldBytes, f->dst);
     };
     k.run = [=] {
         enterWindowsFolder();
@@ -456,7 +475,7 @@ Kind largeKind(bool move) {
     return k;
 }
 
-// -- extract: an archive of 64 members over older copies of half of them --
+// -- extract: an archive of 32 members over older copies of half of them --
 
 struct ArchiveFiles {
     QString archive, next, parent, dest;
@@ -471,10 +490,11 @@ std::shared_ptr<ArchiveFiles> archiveFiles() {
     a->dest = a->parent + QStringLiteral("/dest");
     a->archive = g.work + QStringLiteral("/archive.lzh");
     a->next = g.work + QStringLiteral("/next.lzh");
-    for (int i = 0; i < 64; ++i) {
+    if (g.child) return a;
+    for (int i = 0; i < 32; ++i) {
         const QByteArray name =
             (i % 4 == 0 ? QByteArray("SUB\\") : QByteArray()) + "M" + QByteArray::number(i) + ".DAT";
-        a->members.push_back({name, pattern(100 + quint64(i), 96 * 1024 + i)});
+        a->members.push_back({name, pattern(100 + quint64(i), 64 * 1024 + i)});
         if (i % 2 == 0)
             a->olds[QString::fromLatin1(name).replace(u'\\', u'/')] =
                 pattern(500 + quint64(i), 50 * 1024 + i);
@@ -489,7 +509,7 @@ Kind extractKind() {
     auto a = archiveFiles();
     Kind k;
     k.name = QStringLiteral("extract");
-    k.what = QStringLiteral("LZH extraction of 64 members (6 MB) over older copies of 32");
+    k.what = QStringLiteral("LZH extraction of 32 members (2 MB) over older copies of 16");
     k.prepare = [=] {
         QDir(a->dest).removeRecursively();
         QDir().mkpath(a->dest + QStringLiteral("/SUB"));
@@ -737,17 +757,20 @@ struct Tally {
 
 Tally soak(const Kind& k, int kills, std::mt19937_64& rng) {
     Tally t;
-    // The operation's duration from the child's ready signal: the longest of a few runs.
-    double longest = 0;
-    for (int i = 0; i < 3; ++i)
-        longest = std::max(longest, timedRun(k));
+    // The operation's duration from the child's ready signal: the middle one of a few runs (on
+    // a busy machine the longest is far off the usual).
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i)
+        runs.push_back(timedRun(k));
+    std::sort(runs.begin(), runs.end());
+    const double usual = runs[runs.size() / 2];
     const Verdict clean = k.check();
     if (clean.outcome != QStringLiteral("new") && clean.outcome != QStringLiteral("moved"))
         t.faults << QStringLiteral("a run without a kill ends %1").arg(clean.outcome);
     std::printf("%-9s %s: runs %.1f ms; %d kills within %.1f ms\n", qPrintable(k.name), qPrintable(k.what),
-                longest * 1000, kills, longest * 1250);
+                usual * 1000, kills, usual * 1250);
     std::fflush(stdout);
-    std::uniform_real_distribution<double> delay(0, longest * 1.25);
+    std::uniform_real_distribution<double> delay(0, usual * 1.25);
     for (int i = 0; i < kills; ++i) {
         k.prepare();
         ChildRun c = startChild(k.name);
@@ -761,10 +784,13 @@ Tally soak(const Kind& k, int kills, std::mt19937_64& rng) {
         ::close(c.fd);
         ++t.kills;
         Verdict v = k.check();
-        ++t.outcomes[v.outcome + (v.leftover ? QStringLiteral(" + temporary left") : QString())];
+        QString outcome = v.outcome + (v.leftover ? QStringLiteral(" + temporary left") : QString());
         if (v.leftover) ++t.leftovers;
         k.recover();
         v.faults += k.checkRecovered();
+        if (k.settled && k.settled() != v.outcome)
+            outcome += QStringLiteral(", %1 after the start").arg(k.settled());
+        ++t.outcomes[outcome];
         for (const QString& f : v.faults)
             if (!t.faults.contains(f)) t.faults << f;
     }
@@ -798,6 +824,7 @@ int main(int argc, char** argv) {
         g.work = args[2];
         g.other = args[3];
         g.otherFs = !g.other.startsWith(g.work + u'/');
+        g.child = true;
         g.home = g.work + QStringLiteral("/home");
         g.win = g.home + QStringLiteral("/drive_c/WINDOWS");
         plat::setDataHome(g.home);
