@@ -750,7 +750,7 @@ void sleepFor(double seconds) {
 }
 
 struct Tally {
-    int kills = 0, finished = 0, leftovers = 0;
+    int kills = 0, finished = 0, leftovers = 0, faulty = 0; // faulty: kills that left a fault
     std::map<QString, int> outcomes;
     QStringList faults;
 };
@@ -791,6 +791,7 @@ Tally soak(const Kind& k, int kills, std::mt19937_64& rng) {
         if (k.settled && k.settled() != v.outcome)
             outcome += QStringLiteral(", %1 after the start").arg(k.settled());
         ++t.outcomes[outcome];
+        if (!v.faults.isEmpty()) ++t.faulty;
         for (const QString& f : v.faults)
             if (!t.faults.contains(f)) t.faults << f;
     }
@@ -873,15 +874,18 @@ int main(int argc, char** argv) {
         const Kind k = make();
         const auto t0 = Clock::now();
         const Tally t = soak(k, kills, rng);
-        std::printf(
-            "%-9s %d kills (%d after the end), %d left a temporary file or folder, all removed by the next "
-            "start or operation%s; %.0f s\n",
-            qPrintable(k.name), t.kills, t.finished, t.leftovers, t.faults.isEmpty() ? "" : " (see faults)",
-            std::chrono::duration<double>(Clock::now() - t0).count());
+        std::printf("%-9s %d kills (%d after the end), %d left a temporary file or folder%s; %.0f s\n",
+                    qPrintable(k.name), t.kills, t.finished, t.leftovers,
+                    t.faults.isEmpty() ? ", each removed by the next start or operation" : "; FAULTS",
+                    std::chrono::duration<double>(Clock::now() - t0).count());
         for (const auto& [outcome, n] : t.outcomes)
             std::printf("%-9s   %5d  %s\n", "", n, qPrintable(outcome));
-        for (const QString& f : t.faults)
+        if (t.faulty > 0) std::printf("%-9s   %5d  FAULTY\n", "", t.faulty);
+        // The first faults found; later ones mostly repeat them under other temporary names.
+        for (const QString& f : t.faults.mid(0, 12))
             std::printf("%-9s   FAULT: %s\n", "", qPrintable(f));
+        if (t.faults.size() > 12)
+            std::printf("%-9s   ... and %lld more\n", "", static_cast<long long>(t.faults.size() - 12));
         std::fflush(stdout);
         anyFault = anyFault || !t.faults.isEmpty();
     }
