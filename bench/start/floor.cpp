@@ -85,6 +85,7 @@ int floorStart(int argc, char** argv, double t0) {
     floor.window.show();
     if (!processUntil([&] { return watch.painted; })) return 1;
     report("start_ms", nowMs() - t0);
+    report("start_cpu_ms", cpuMs());
     report("peak_rss_kb", double(peakRssKb()));
     return 0;
 }
@@ -98,16 +99,20 @@ int floorSwitch(int argc, char** argv, int rounds) {
     Floor floor(sets[0]);
     floor.window.show();
     if (!processUntil([&] { return watch.painted; })) return 1;
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int r = 0; r < rounds; ++r) {
         watch.painted = false;
         const double t = nowMs();
+        const double c = cpuMs();
         floor.area->setWidget(makeColumn(sets[(r + 1) % 2])); // the old column goes
         if (!processUntil([&] { return watch.painted; })) return 1;
         times.push_back(nowMs() - t);
+        cpu.push_back(cpuMs() - c);
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
     report("switch_ms", times[times.size() / 2]);
+    report("switch_cpu_ms", cpu[cpu.size() / 2]);
     return 0;
 }
 

@@ -32,6 +32,13 @@ double nowMs() {
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 long peakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -107,7 +114,7 @@ int drive(int argc, char** argv) {
     buildFixture(root.path());
     saveFixtureFiles(root.path());
     if (!only.isEmpty()) return 0;
-    std::vector<double> fs, ps, fm, pm;
+    std::vector<double> fs, ps, fm, pm, fc, pc;
     for (int i = 0; i < runs; ++i) {
         const QMap<QString, double> f = runChild(root.path(), QStringLiteral("floor-start"));
         const QMap<QString, double> p = runChild(root.path(), QStringLiteral("program-start"));
@@ -115,6 +122,8 @@ int drive(int argc, char** argv) {
         fs.push_back(f[QStringLiteral("start_ms")]);
         ps.push_back(p[QStringLiteral("start_ms")]);
         fm.push_back(f[QStringLiteral("peak_rss_kb")]);
+        fc.push_back(f[QStringLiteral("start_cpu_ms")]);
+        pc.push_back(p[QStringLiteral("start_cpu_ms")]);
         pm.push_back(p[QStringLiteral("peak_rss_kb")]);
     }
     const QMap<QString, double> fsw = runChild(root.path(), QStringLiteral("floor-switch"));
@@ -127,6 +136,9 @@ int drive(int argc, char** argv) {
     line("start (main to panel painted)", median(ps), median(fs), "ms", 1.3);
     line("page switch (shown panel)", psw[QStringLiteral("switch_ms")], fsw[QStringLiteral("switch_ms")],
          "ms", 1.3);
+    line("  processor time of the start", median(pc), median(fc), "ms", 1.3);
+    line("  processor time of the switch", psw[QStringLiteral("switch_cpu_ms")],
+         fsw[QStringLiteral("switch_cpu_ms")], "ms", 1.3);
     line("peak memory of the start", median(pm) / 1024, median(fm) / 1024, "MB", 1.2);
     std::printf("%-34s program %9.1f %-3s  plain %9.1f %-3s  ratio %5.2fx  (goal 2.0x%s)  %.0f bytes\n",
                 "save (settings + page)", psw[QStringLiteral("save_ms")], "ms",

@@ -207,6 +207,7 @@ int programStart(int argc, char** argv, double t0) {
         watch = new PaintWatch(w);
         watch->onFirst = [t0] {
             report("start_ms", nowMs() - t0);
+            report("start_cpu_ms", cpuMs());
             report("peak_rss_kb", double(peakRssKb()));
             std::fflush(stdout);
             ::_exit(0);
@@ -231,18 +232,21 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
             ready->stop();
             if (!processUntil([&] { return watch->painted; })) ::_exit(1);
             // Switches between the two mixed pages, each page file as built.
-            std::vector<double> switches;
+            std::vector<double> switches, cpu;
             for (int r = 0; r < rounds; ++r) {
                 const int dest = w.curPage == 1 ? 2 : 1;
                 copyFile(keptName(root, core::pageFileName(dest)),
                          windowsHost() + QLatin1Char('/') + core::pageFileName(dest));
                 watch->painted = false;
                 const double t = nowMs();
+                const double c = cpuMs();
                 w.Pchange_Click(dest);
                 if (!processUntil([&] { return watch->painted; })) ::_exit(1);
                 switches.push_back(nowMs() - t);
+                cpu.push_back(cpuMs() - c);
             }
             report("switch_ms", median(switches));
+            report("switch_cpu_ms", median(cpu));
             // The save of the page of kButtons buttons that all exist, and the settings.
             w.Pchange_Click(kPages);
             if (w.btnCount != kButtons)

@@ -13,6 +13,9 @@ constexpr int kButtons = 999;
 
 // Milliseconds on the monotonic clock.
 double nowMs();
+// Processor time of this process so far (user and system, all threads), in milliseconds: on a
+// busy machine it says what the work cost when the wall clock also counts the waits for a core.
+double cpuMs();
 // Peak resident set of this process, in KiB.
 long peakRssKb();
 // One measurement line for the driver: "name value".
