@@ -54,6 +54,34 @@ class FilesTest : public EnvTest {
     }
     void file(const QString& rel, const QByteArray& bytes = "x") { testenv::writeFile(t(rel), bytes); }
     void folder(const QString& rel) { QDir().mkpath(t(rel)); }
+    // src.txt hidden, archived and dated 2001-09-09; dst.txt holding "old".
+    void hiddenDatedSourceAndOldTarget() {
+        file("src.txt", "new content");
+        setRaw(t("src.txt"), "0x22");
+        const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ::utimes(enc(t("src.txt")).constData(), times);
+        file("dst.txt", "old");
+    }
+    // What every copy and move refuses, with other.txt, a read-only dst.txt and the folder "to"
+    // in C:\T. Each refusal leaves the files as they were (the callers check).
+    void expectRefusals(const char* name, const std::function<void(const char*, const char*)>& op) {
+        struct Case {
+            const char* from;
+            const char* to;
+            int number;
+        } cases[] = {
+            {"C:\\T\\other.txt", "C:\\T\\dst.txt", plat::ErrPathFileAccess}, // read-only target
+            {"C:\\T\\none.txt", "C:\\T\\x.txt", plat::ErrFileNotFound},
+            {"C:\\T\\other.txt", "C:\\T\\nofolder\\x.txt", plat::ErrPathNotFound},
+            {"C:\\T\\other.txt", "C:\\T\\to", plat::ErrPathFileAccess},          // a folder
+            {"C:\\T\\to", "C:\\T\\x.txt", plat::ErrPathFileAccess},              // from a folder
+            {"C:\\T\\other.txt", "C:\\T\\OTHER.TXT", plat::ErrPermissionDenied}, // onto itself
+            {"C:\\T\\other.txt", "Q:\\x.txt", plat::ErrDeviceUnavailable},
+        };
+        for (const Case& k : cases)
+            EXPECT_EQ(errorOf([&] { op(k.from, k.to); }), k.number)
+                << name << " " << k.from << " -> " << k.to;
+    }
 };
 
 TEST_F(FilesTest, AttributeWordFromModeAndStoredValue) {
@@ -289,11 +317,7 @@ TEST_F(FilesTest, LengthAndDate) {
 }
 
 TEST_F(FilesTest, FileCopyKeepsDateAndAttributesAndReplaces) {
-    file("src.txt", "new content");
-    setRaw(t("src.txt"), "0x22");
-    const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ::utimes(enc(t("src.txt")).constData(), times);
-    file("dst.txt", "old");
+    hiddenDatedSourceAndOldTarget();
     folder("to");
 
     plat::FileCopy("C:\\T\\SRC.TXT", "C:\\T\\Dst.txt");
@@ -309,32 +333,14 @@ TEST_F(FilesTest, FileCopyKeepsDateAndAttributesAndReplaces) {
 
     ::chmod(enc(t("dst.txt")).constData(), 0444);
     file("other.txt", "other");
-    struct Case {
-        const char* from;
-        const char* to;
-        int number;
-    } cases[] = {
-        {"C:\\T\\other.txt", "C:\\T\\dst.txt", plat::ErrPathFileAccess}, // read-only target
-        {"C:\\T\\none.txt", "C:\\T\\x.txt", plat::ErrFileNotFound},
-        {"C:\\T\\other.txt", "C:\\T\\nofolder\\x.txt", plat::ErrPathNotFound},
-        {"C:\\T\\other.txt", "C:\\T\\to", plat::ErrPathFileAccess},          // a folder
-        {"C:\\T\\to", "C:\\T\\x.txt", plat::ErrPathFileAccess},              // from a folder
-        {"C:\\T\\other.txt", "C:\\T\\OTHER.TXT", plat::ErrPermissionDenied}, // onto itself
-        {"C:\\T\\other.txt", "Q:\\x.txt", plat::ErrDeviceUnavailable},
-    };
-    for (const Case& k : cases)
-        EXPECT_EQ(errorOf([&] { plat::FileCopy(k.from, k.to); }), k.number) << k.from << " -> " << k.to;
+    expectRefusals("FileCopy", [](const char* f, const char* to) { plat::FileCopy(f, to); });
     EXPECT_EQ(testenv::readFile(t("dst.txt")), "new content");
     EXPECT_EQ(testenv::readFile(t("other.txt")), "other");
     ::chmod(enc(t("dst.txt")).constData(), 0644);
 }
 
 TEST_F(FilesTest, WholeCopiesAndMovesReplaceOnlyWhenDoneAndRefuseAsFileCopyDoes) {
-    file("src.txt", "new content");
-    setRaw(t("src.txt"), "0x22");
-    const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ::utimes(enc(t("src.txt")).constData(), times);
-    file("dst.txt", "old");
+    hiddenDatedSourceAndOldTarget();
     plat::FileCopyWhole("C:\\T\\SRC.TXT", "C:\\T\\Dst.txt");
     EXPECT_EQ(testenv::readFile(t("dst.txt")), "new content");
     EXPECT_EQ(QDir(t()).entryList(QDir::Files | QDir::Hidden), QStringList({"dst.txt", "src.txt"}));
@@ -349,27 +355,8 @@ TEST_F(FilesTest, WholeCopiesAndMovesReplaceOnlyWhenDoneAndRefuseAsFileCopyDoes)
     folder("to");
     ::chmod(enc(t("dst.txt")).constData(), 0444);
     file("other.txt", "other");
-    struct Case {
-        const char* from;
-        const char* to;
-        int number;
-    } cases[] = {
-        {"C:\\T\\other.txt", "C:\\T\\dst.txt", plat::ErrPathFileAccess}, // read-only target
-        {"C:\\T\\none.txt", "C:\\T\\x.txt", plat::ErrFileNotFound},
-        {"C:\\T\\other.txt", "C:\\T\\nofolder\\x.txt", plat::ErrPathNotFound},
-        {"C:\\T\\other.txt", "C:\\T\\to", plat::ErrPathFileAccess},          // a folder
-        {"C:\\T\\to", "C:\\T\\x.txt", plat::ErrPathFileAccess},              // from a folder
-        {"C:\\T\\other.txt", "C:\\T\\OTHER.TXT", plat::ErrPermissionDenied}, // onto itself
-        {"C:\\T\\other.txt", "Q:\\x.txt", plat::ErrDeviceUnavailable},
-    };
-    const std::pair<const char*, std::function<void(const char*, const char*)>> ops[] = {
-        {"copy", [](const char* f, const char* to) { plat::FileCopyWhole(f, to); }},
-        {"move", [](const char* f, const char* to) { plat::MoveFile(f, to); }},
-    };
-    for (const auto& [name, op] : ops)
-        for (const Case& k : cases)
-            EXPECT_EQ(errorOf([&] { op(k.from, k.to); }), k.number)
-                << name << " " << k.from << " -> " << k.to;
+    expectRefusals("copy", [](const char* f, const char* to) { plat::FileCopyWhole(f, to); });
+    expectRefusals("move", [](const char* f, const char* to) { plat::MoveFile(f, to); });
     EXPECT_EQ(testenv::readFile(t("dst.txt")), "moving");
     EXPECT_EQ(testenv::readFile(t("other.txt")), "other");
     // Nothing half made is left behind.
