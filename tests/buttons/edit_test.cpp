@@ -16,28 +16,8 @@ using namespace btntest;
 
 namespace {
 
-// A face of one colour, so that the tests can tell whose picture a button shows.
-QPixmap face(int n) {
-    QPixmap pm(36, 36);
-    pm.fill(QColor::fromHsv((n * 47) % 360, 200, 200));
-    return pm;
-}
-
 class EditTest : public PanelTest {
   protected:
-    // n buttons C:\DATA\F<i>.TXT captioned F<i>, each with a face of its own.
-    void page(int n) {
-        for (int i = 0; i < n; ++i) {
-            putButton(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i)), QStringLiteral("F%1").arg(i));
-            w->btn[size_t(i)]->setPicture(face(i));
-        }
-    }
-    // A new window and new fakes on the same data home, for the next case of a table.
-    void fresh() {
-        TearDown();
-        env->dialogs = plat::FakeDialogs();
-        SetUp();
-    }
     void drop(const QString& item) { w->WinMsg1_Message(0x233, plat::makeDrop({item})); }
     bool showsFace(int k, int n) const { return w->btn[size_t(k)]->picture().toImage() == face(n).toImage(); }
     // The swap dialog opened for button k.
@@ -63,7 +43,7 @@ TEST_F(EditTest, DeleteAsksThenClosesTheGapWithThePictures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh();
-        page(c.count);
+        facedPage(c.count);
         w->selBtn = c.selected;
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = {c.answer};
@@ -92,7 +72,7 @@ TEST_F(EditTest, DeleteAsksThenClosesTheGapWithThePictures) {
 }
 
 TEST_F(EditTest, DeletingTheOnlyButtonSavesAnEmptyPage) {
-    page(1);
+    facedPage(1);
     w->setCaption(QStringLiteral("ページ１"));
     w->selBtn = 0;
     env->dialogs.msgAnswers = {plat::vbYes};
@@ -134,7 +114,7 @@ TEST_F(EditTest, DeletionShrinksAnOverflowingColumnByOneButton) {
 }
 
 TEST_F(EditTest, RenameTakesAnyTextButNothing) {
-    page(2);
+    facedPage(2);
     struct Case {
         std::optional<QString> answer;
         QString caption;
@@ -165,7 +145,7 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
 }
 
 TEST_F(EditTest, NewTargetWhoseNameHoldsALineBreakIsRefused) {
-    page(2);
+    facedPage(2);
     QTemporaryDir outside;
     const QString host = outside.path() + "/two\nlines.txt";
     testenv::writeFile(host, "x");
@@ -258,7 +238,7 @@ TEST_F(EditTest, NewTargetThatIsAlreadyAButtonOrCancelledChangesNothing) {
 }
 
 TEST_F(EditTest, NewTargetThatIsAnArchiveIsExtractedInstead) {
-    page(2);
+    facedPage(2);
     const QString archive = copyArchive("lzh/archives/lhasa/explzh_723/h0_subdir.lzh", "C:\\DL\\TOOL.LZH");
     w->selBtn = 1;
     env->dialogs.openAnswers = {archive};
@@ -275,7 +255,7 @@ TEST_F(EditTest, NewTargetThatIsAnArchiveIsExtractedInstead) {
 }
 
 TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
-    page(3);
+    facedPage(3);
     w->btnCaption[2] = "F0"; // another button with the same caption
     core::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
@@ -324,7 +304,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
 }
 
 TEST_F(EditTest, SwapTradesEntriesAndPicturesOfTheButtonItWasOpenedFor) {
-    page(4);
+    facedPage(4);
     w->btnIconIndex[3] = 3;
     core::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
@@ -361,7 +341,7 @@ TEST_F(EditTest, SwapDialogClosesWhenTheButtonsMoveUnderIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh();
-        page(3);
+        facedPage(3);
         QPointer<core::btnchange> d = openSwap(0);
         ASSERT_TRUE(d);
         d->List1->setCurrentRow(2);

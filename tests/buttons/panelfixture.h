@@ -4,7 +4,9 @@
 // hidden). Popup menus are not shown; the hook records them and may act while one is "open".
 #include "core/filezelnori.h"
 #include "support/testenv.h"
+#include <QColor>
 #include <QMenu>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -68,6 +70,39 @@ class PanelTest : public testenv::EnvTest {
     Entry entry(int i) const {
         return {w->btnPath[size_t(i)], w->btnCaption[size_t(i)], w->btnIconFile[size_t(i)],
                 w->btnIconIndex[size_t(i)]};
+    }
+
+    // A face of one colour, so that the tests can tell whose picture a button shows.
+    static QPixmap face(int n) {
+        QPixmap pm(36, 36);
+        pm.fill(QColor::fromHsv((n * 47) % 360, 200, 200));
+        return pm;
+    }
+    // n buttons C:\DATA\F<i>.TXT captioned F<i>, each file holding its number and each button
+    // showing face(i).
+    void facedPage(int n) {
+        for (int i = 0; i < n; ++i) {
+            putButton(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i), QByteArray::number(i)),
+                      QStringLiteral("F%1").arg(i));
+            w->btn[size_t(i)]->setPicture(face(i));
+        }
+    }
+    bool showsFace(int k, int n) const { return w->btn[size_t(k)]->picture().toImage() == face(n).toImage(); }
+    // A new window and new fakes on the same data home, for the next case of a table.
+    void fresh() {
+        TearDown();
+        env->dialogs = plat::FakeDialogs();
+        SetUp();
+    }
+    QByteArray bytes(const QString& win) const { return testenv::readFile(env->host(win)); }
+    // The targets the page file names after page 1 is saved.
+    QStringList savedTargets() {
+        w->WritePage(1);
+        const QList<QByteArray> lines = bytes("C:\\WINDOWS\\znP1.ini").split('\n');
+        QStringList out;
+        for (qsizetype i = 2; i + 3 < lines.size(); i += 4)
+            out << QString::fromLatin1(lines[i].trimmed());
+        return out;
     }
 
     // Messages shown so far.

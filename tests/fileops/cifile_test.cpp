@@ -51,17 +51,19 @@ class CopyTest : public PanelTest {
         env->dialogs.messages.clear();
         f->ok_Click();
     }
-    QByteArray bytes(const QString& win) const { return testenv::readFile(env->host(win)); }
-    bool dialogOpen() const { return w->copyDialog() && w->copyDialog()->isVisible(); }
-    // The targets the page file names after the page is saved.
-    QStringList savedTargets() {
-        w->WritePage(1);
-        const QList<QByteArray> lines = bytes("C:\\WINDOWS\\znP1.ini").split('\n');
-        QStringList out;
-        for (qsizetype i = 2; i + 3 < lines.size(); i += 4)
-            out << QString::fromLatin1(lines[i].trimmed());
-        return out;
+    // run() on a disk that holds no more than 8 KiB of any one file.
+    void runOnAFullDisk(bool move, const QString& destination, std::deque<int> answers) {
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 8 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        run(move, destination, std::move(answers));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
     }
+    bool dialogOpen() const { return w->copyDialog() && w->copyDialog()->isVisible(); }
     // Names in a host folder that are not listed in keep (leftovers of a copy).
     static QStringList strays(const QString& hostDir, const QStringList& keep) {
         QStringList out;
@@ -266,16 +268,7 @@ TEST_F(CopyTest, ACopyThatFillsTheDiskLeavesTheOldDestinationByteForByte) {
     const QByteArray old(3000, 'o');
     makeFile("C:\\DEST\\A.TXT", old);
     makeFile(kSource, QByteArray(64 * 1024, 's'));
-    // The disk holds no more than 8 KiB of any one file.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    run(false, "C:\\DEST", {plat::vbYes});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    runOnAFullDisk(false, "C:\\DEST", {plat::vbYes});
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[1].title, QStringLiteral("失敗確認"));
     EXPECT_TRUE(messages()[1].text.startsWith(QStringLiteral("ファイルのコピーでエラーが発生しました。")));
@@ -313,15 +306,7 @@ TEST_F(CrossDiskTest, MoveToAnotherDiskCopiesThenDeletesTheSource) {
 
 TEST_F(CrossDiskTest, AMoveThatFillsTheOtherDiskLeavesTheSourceAndTheButton) {
     makeFile(kSource, QByteArray(64 * 1024, 's'));
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    run(true, "D:\\", {});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    runOnAFullDisk(true, "D:\\", {});
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("失敗確認"));
     EXPECT_EQ(bytes(kSource).size(), 64 * 1024);

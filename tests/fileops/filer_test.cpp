@@ -9,37 +9,12 @@ using namespace btntest;
 
 namespace {
 
-QPixmap face(int n) {
-    QPixmap pm(36, 36);
-    pm.fill(QColor::fromHsv((n * 47) % 360, 200, 200));
-    return pm;
-}
-
 class FilerTest : public PanelTest {
   protected:
-    // n buttons C:\DATA\F<i>.TXT captioned F<i>, each with a face of its own.
-    void page(int n) {
-        for (int i = 0; i < n; ++i) {
-            putButton(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i), QByteArray::number(i)),
-                      QStringLiteral("F%1").arg(i));
-            w->btn[size_t(i)]->setPicture(face(i));
-        }
-    }
-    void fresh() {
-        TearDown();
+    // A fresh window over an empty C:\DATA.
+    void freshData() {
         QDir(env->host("C:\\DATA")).removeRecursively();
-        env->dialogs = plat::FakeDialogs();
-        SetUp();
-    }
-    bool showsFace(int k, int n) const { return w->btn[size_t(k)]->picture().toImage() == face(n).toImage(); }
-    QByteArray bytes(const QString& win) const { return testenv::readFile(env->host(win)); }
-    QStringList savedTargets() {
-        w->WritePage(1);
-        const QList<QByteArray> lines = bytes("C:\\WINDOWS\\znP1.ini").split('\n');
-        QStringList out;
-        for (qsizetype i = 2; i + 3 < lines.size(); i += 4)
-            out << QString::fromLatin1(lines[i].trimmed());
-        return out;
+        fresh();
     }
 };
 
@@ -57,8 +32,8 @@ TEST_F(FilerTest, DeleteAsksNamingThePathThenRemovesFileAndButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
-        page(c.count);
+        freshData();
+        facedPage(c.count);
         w->selBtn = c.selected;
         env->dialogs.msgAnswers = {c.answer};
         w->Cdelfile_Click();
@@ -114,8 +89,8 @@ TEST_F(FilerTest, ATargetThatCannotBeDeletedIsReportedAndTheButtonStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
-        page(2);
+        freshData();
+        facedPage(2);
         w->btnPath[1] = c.make();
         const bool there = exists(w->btnPath[1]);
         w->selBtn = 1;
@@ -148,8 +123,8 @@ TEST_F(FilerTest, RenameAsksWithTheNamePartAndKeepsTheButtonOnTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
-        page(3);
+        freshData();
+        facedPage(3);
         w->selBtn = 1;
         env->dialogs.inputAnswers = {c.answer};
         w->rnm_Click();
@@ -189,8 +164,8 @@ TEST_F(FilerTest, AFailingRenameIsReportedAndLeavesFileAndButtonAsTheyWere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
-        page(3);
+        freshData();
+        facedPage(3);
         makeFolder("C:\\DATA\\SUB");
         w->selBtn = 1;
         env->dialogs.inputAnswers = {c.answer};
@@ -208,7 +183,7 @@ TEST_F(FilerTest, AFailingRenameIsReportedAndLeavesFileAndButtonAsTheyWere) {
 }
 
 TEST_F(FilerTest, RenameRenamesAFolderAndLeavesATargetWithoutANamePart) {
-    page(1);
+    facedPage(1);
     makeFile("C:\\DATA\\DIR\\IN.TXT", "in");
     putButton("C:\\DATA\\DIR", "DIR");
     w->selBtn = 1;

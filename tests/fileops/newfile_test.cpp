@@ -45,8 +45,6 @@ class NewFileTest : public PanelTest {
         return open;
     }
 
-    QByteArray bytes(const QString& win) const { return testenv::readFile(env->host(win)); }
-
     // Types into a field as the user would: everything selected and replaced, key by key.
     static void type(QLineEdit* field, const QString& keys) {
         field->selectAll();
