@@ -38,31 +38,32 @@ QString folderOf(const plat::DirListBox* dir) {
 
 // The controls every tab has: where (label, drive list, folder list), the name (label, text box
 // holding "無題"), the preview (label, label), the opt-out check box and "作成".
+// layOutTab() makes them into the form's members named here.
 struct TabParts {
-    QLabel* pathLabel;
-    plat::DriveListBox* drive;
-    plat::DirListBox* dir;
-    QLabel* nameLabel;
-    QLineEdit* name;
-    QLabel* previewLabel;
-    QLabel* preview;
-    QCheckBox* check;
-    QPushButton* make;
+    QLabel*& pathLabel;
+    plat::DriveListBox*& drive;
+    plat::DirListBox*& dir;
+    QLabel*& nameLabel;
+    QLineEdit*& name;
+    QLabel*& previewLabel;
+    QLabel*& preview;
+    QCheckBox*& check;
+    QPushButton*& make;
 };
 
 // Makes those controls on a tab and lays them out: where on the left, the name and the tab's own
 // fields (already made on the tab) on the right, the preview, the check box and "作成" below.
-TabParts layOutTab(QWidget* tab, const QString& nameCaption, const QString& previewCaption,
-                   const std::vector<std::pair<QWidget*, int>>& fields) {
-    TabParts t{new QLabel(QStringLiteral("作成先パス："), tab),
-               new plat::DriveListBox(tab),
-               new plat::DirListBox(tab),
-               new QLabel(nameCaption, tab),
-               new QLineEdit(QStringLiteral("無題"), tab),
-               new QLabel(previewCaption, tab),
-               new QLabel(tab),
-               new QCheckBox(QStringLiteral("このファイルのボタンを登録しない"), tab),
-               new QPushButton(QStringLiteral("作成"), tab)};
+void layOutTab(QWidget* tab, const QString& nameCaption, const QString& previewCaption,
+               const std::vector<std::pair<QWidget*, int>>& fields, const TabParts& t) {
+    t.pathLabel = new QLabel(QStringLiteral("作成先パス："), tab);
+    t.drive = new plat::DriveListBox(tab);
+    t.dir = new plat::DirListBox(tab);
+    t.nameLabel = new QLabel(nameCaption, tab);
+    t.name = new QLineEdit(QStringLiteral("無題"), tab);
+    t.previewLabel = new QLabel(previewCaption, tab);
+    t.preview = new QLabel(tab);
+    t.check = new QCheckBox(QStringLiteral("このファイルのボタンを登録しない"), tab);
+    t.make = new QPushButton(QStringLiteral("作成"), tab);
     t.preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* g = new QGridLayout(tab);
     g->addWidget(t.pathLabel, 0, 0);
@@ -80,7 +81,6 @@ TabParts layOutTab(QWidget* tab, const QString& nameCaption, const QString& prev
     g->addWidget(t.preview, row + 2, 0, 1, 2);
     g->addWidget(t.check, row + 3, 0);
     g->addWidget(t.make, row + 3, 1, Qt::AlignRight);
-    return t;
 }
 
 } // namespace
@@ -118,18 +118,9 @@ newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     Combo1 = new QComboBox(tab1);
     Label4 = new QLabel(QStringLiteral("新規文書への文字入力："), tab1);
     RichText1 = new plat::RichTextBox(tab1);
-    const TabParts t1 =
-        layOutTab(tab1, QStringLiteral("ファイル名（拡張子は省く）："), QStringLiteral("新規作成文書名："),
-                  {{Label3, 1}, {Combo1, 1}, {Label4, 1}, {RichText1, 2}});
-    Label1 = t1.pathLabel;
-    Drive1 = t1.drive;
-    Dir1 = t1.dir;
-    Label2 = t1.nameLabel;
-    Text1 = t1.name;
-    Label6 = t1.previewLabel;
-    fullname = t1.preview;
-    Check1 = t1.check;
-    txok = t1.make;
+    layOutTab(tab1, QStringLiteral("ファイル名（拡張子は省く）："), QStringLiteral("新規作成文書名："),
+              {{Label3, 1}, {Combo1, 1}, {Label4, 1}, {RichText1, 2}},
+              {Label1, Drive1, Dir1, Label2, Text1, Label6, fullname, Check1, txok});
     SSTab1->addTab(tab1, QStringLiteral("文書ファイル"));
 
     // Bitmaps.
@@ -146,32 +137,14 @@ newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     fg->addWidget(he, 1, 1);
     for (QLineEdit* side : {wi, he})
         side->setValidator(new SideValidator(side));
-    const TabParts t2 = layOutTab(tab2, QStringLiteral("ファイル名（拡張子は省く）："),
-                                  QStringLiteral("新規作成文書名："), {{Frame1, 1}});
-    Label10 = t2.pathLabel;
-    Drive2 = t2.drive;
-    Dir2 = t2.dir;
-    Label11 = t2.nameLabel;
-    Text2 = t2.name;
-    Label12 = t2.previewLabel;
-    fullname2 = t2.preview;
-    Check2 = t2.check;
-    bmpok = t2.make;
+    layOutTab(tab2, QStringLiteral("ファイル名（拡張子は省く）："), QStringLiteral("新規作成文書名："),
+              {{Frame1, 1}}, {Label10, Drive2, Dir2, Label11, Text2, Label12, fullname2, Check2, bmpok});
     SSTab1->addTab(tab2, QStringLiteral("画像ファイル"));
 
     // Folders.
     auto* tab3 = new QWidget;
-    const TabParts t3 =
-        layOutTab(tab3, QStringLiteral("フォルダ名："), QStringLiteral("新規作成フォルダ名："), {});
-    Label5 = t3.pathLabel;
-    Drive3 = t3.drive;
-    Dir3 = t3.dir;
-    Label7 = t3.nameLabel;
-    Text3 = t3.name;
-    Label8 = t3.previewLabel;
-    fullname3 = t3.preview;
-    Check3 = t3.check;
-    foldok = t3.make;
+    layOutTab(tab3, QStringLiteral("フォルダ名："), QStringLiteral("新規作成フォルダ名："), {},
+              {Label5, Drive3, Dir3, Label7, Text3, Label8, fullname3, Check3, foldok});
     SSTab1->addTab(tab3, QStringLiteral("フォルダ"));
 
     auto* v = new QVBoxLayout(this);
