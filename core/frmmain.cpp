@@ -1,6 +1,7 @@
 // Parking the panel in the notification area: the hidden owner of the icon and the menu items
 // "タスクバーへ登録".
 #include "core/frmmain.h"
+#include "core/drawn.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "platform/dialogs.h"
@@ -9,33 +10,30 @@
 namespace core {
 
 QPixmap trayPicture() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    // A little launcher panel in the sixteen colours: navy body, blue clock strip with a yellow
-    // dial, grey menu bar and three buttons with coloured faces.
-    p.setPen(Qt::black);
-    p.setBrush(QColor(0, 0, 128));
-    p.drawRect(8, 0, 15, 31);
-    p.fillRect(9, 1, 14, 6, QColor(0, 0, 255));
-    p.setPen(QColor(255, 255, 0));
-    p.drawEllipse(QRect(13, 2, 4, 4));
-    p.drawLine(15, 3, 15, 4);
-    p.fillRect(9, 8, 14, 3, QColor(192, 192, 192));
-    const QColor faces[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 255, 255)};
-    for (int i = 0; i < 3; ++i) {
-        const int top = 12 + i * 6;
-        p.fillRect(10, top, 12, 5, QColor(192, 192, 192));
-        p.setPen(Qt::white);
-        p.drawLine(10, top, 21, top);
-        p.drawLine(10, top, 10, top + 4);
-        p.setPen(QColor(128, 128, 128));
-        p.drawLine(11, top + 4, 21, top + 4);
-        p.drawLine(21, top + 1, 21, top + 4);
-        p.fillRect(14, top + 1, 4, 3, faces[i]);
-    }
-    return pm;
+    return drawnPicture(32, false, [](QPainter& p) {
+        // A little launcher panel in the sixteen colours: navy body, blue clock strip with a yellow
+        // dial, grey menu bar and three buttons with coloured faces.
+        p.setPen(Qt::black);
+        p.setBrush(QColor(0, 0, 128));
+        p.drawRect(8, 0, 15, 31);
+        p.fillRect(9, 1, 14, 6, QColor(0, 0, 255));
+        p.setPen(QColor(255, 255, 0));
+        p.drawEllipse(QRect(13, 2, 4, 4));
+        p.drawLine(15, 3, 15, 4);
+        p.fillRect(9, 8, 14, 3, QColor(192, 192, 192));
+        const QColor faces[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 255, 255)};
+        for (int i = 0; i < 3; ++i) {
+            const int top = 12 + i * 6;
+            p.fillRect(10, top, 12, 5, QColor(192, 192, 192));
+            p.setPen(Qt::white);
+            p.drawLine(10, top, 21, top);
+            p.drawLine(10, top, 10, top + 4);
+            p.setPen(QColor(128, 128, 128));
+            p.drawLine(11, top + 4, 21, top + 4);
+            p.drawLine(21, top + 1, 21, top + 4);
+            p.fillRect(14, top + 1, 4, 3, faces[i]);
+        }
+    });
 }
 
 frmmain::frmmain(FileZelnori* owner) : QWidget(owner, Qt::Window), owner_(owner) {

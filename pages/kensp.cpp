@@ -1,5 +1,6 @@
 // The search window.
 #include "kensp.h"
+#include "core/drawn.h"
 #include "core/filezelnori.h"
 #include "core/splash.h"
 #include "filesearch.h"
@@ -145,26 +146,23 @@ void kensp::done(int r) {
 }
 
 QPixmap kensp::picture() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A page with a folded corner and a few lines of text.
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawPolygon(QPolygonF({{4, 2}, {18, 2}, {24, 8}, {24, 28}, {4, 28}}));
-    p.drawLine(QPointF(18, 2), QPointF(18, 8));
-    p.drawLine(QPointF(18, 8), QPointF(24, 8));
-    p.setPen(QPen(QColor(0, 0, 128), 1));
-    for (int y = 11; y <= 20; y += 3)
-        p.drawLine(QPointF(7, y), QPointF(19, y));
-    // The magnifying glass over it.
-    p.setPen(QPen(QColor(128, 64, 0), 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(22, 22), QPointF(29, 29));
-    p.setPen(QPen(Qt::black, 2));
-    p.setBrush(QColor(160, 220, 255, 200));
-    p.drawEllipse(QPointF(17, 17), 7, 7);
-    return pm;
+    return drawnPicture(32, true, [](QPainter& p) {
+        // A page with a folded corner and a few lines of text.
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({{4, 2}, {18, 2}, {24, 8}, {24, 28}, {4, 28}}));
+        p.drawLine(QPointF(18, 2), QPointF(18, 8));
+        p.drawLine(QPointF(18, 8), QPointF(24, 8));
+        p.setPen(QPen(QColor(0, 0, 128), 1));
+        for (int y = 11; y <= 20; y += 3)
+            p.drawLine(QPointF(7, y), QPointF(19, y));
+        // The magnifying glass over it.
+        p.setPen(QPen(QColor(128, 64, 0), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(22, 22), QPointF(29, 29));
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(QColor(160, 220, 255, 200));
+        p.drawEllipse(QPointF(17, 17), 7, 7);
+    });
 }
 
 } // namespace core
