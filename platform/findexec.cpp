@@ -90,30 +90,30 @@ void findOpener(const QString& winFile, Opener* out) {
     if (type.p) out->app = g_app_info_get_default_for_type(type.p, FALSE);
 }
 
-} // namespace
-
-QString FindExecutable(const QString& winFile) {
-    Opener opener;
-    findOpener(winFile, &opener);
-    if (!opener.self.isEmpty()) return windowsPath(opener.self);
-    if (!opener.app) return {};
-    const QString program = programOf(opener.app);
-    return program.isEmpty() ? QString() : windowsPath(program);
-}
-
-QString FindProgramIconFile(const QString& winFile) {
+// The Windows path of the program that opens winFile ("" when none does). With iconEntry, an
+// application's desktop entry stands in for its program file: the entry names the icon, while the
+// program may be a wrapper shared by many applications (flatpak run app.id).
+QString openerPath(const QString& winFile, bool iconEntry) {
     Opener opener;
     findOpener(winFile, &opener);
     if (!opener.self.isEmpty()) return windowsPath(opener.self);
     if (!opener.app) return {};
     const QString program = programOf(opener.app);
     if (program.isEmpty()) return {};
-    // An application's icon is named in its desktop entry; its program file may be a wrapper
-    // shared by many applications (flatpak run app.id).
-    if (G_IS_DESKTOP_APP_INFO(opener.app))
+    if (iconEntry && G_IS_DESKTOP_APP_INFO(opener.app))
         if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(opener.app)))
             return windowsPath(QFile::decodeName(entry));
     return windowsPath(program);
+}
+
+} // namespace
+
+QString FindExecutable(const QString& winFile) {
+    return openerPath(winFile, false);
+}
+
+QString FindProgramIconFile(const QString& winFile) {
+    return openerPath(winFile, true);
 }
 
 } // namespace plat
