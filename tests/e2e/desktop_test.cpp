@@ -1,5 +1,4 @@
 // The program among the desktop's: its command line and Wayland sessions.
-#include "platform/codepage.h"
 #include "support/testenv.h"
 #include "xsession.h"
 #include <QDirIterator>
@@ -166,16 +165,10 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
     e2e::XSession x;
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(x.startWindowManager());
-    auto sjis = [](const QStringList& lines) {
-        QByteArray out;
-        for (const QString& l : lines)
-            out += plat::toAnsi(l) + "\r\n";
-        return out;
-    };
     e2e::Program prog(x);
     testenv::writeFile(prog.windowsDir() + "/zns14.ini",
-                       sjis({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 1", " 0"}));
-    testenv::writeFile(prog.windowsDir() + "/znP1.ini", sjis({"999", "ページ１"}));
+                       e2e::sjisLines({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 1", " 0"}));
+    testenv::writeFile(prog.windowsDir() + "/znP1.ini", e2e::sjisLines({"999", "ページ１"}));
     x.run("xdotool", {"mousemove", "0", "300"}); // at the edge, so the hiding panel shows at the start
     prog.start({}, true);
     const QString panel = prog.mainWindowId();
@@ -262,12 +255,7 @@ TEST(WaylandE2E, AWaylandSessionRunsOnXWaylandPinnedToTheCorner) {
             env.insert("XDG_SESSION_TYPE", "wayland");
         },
         true);
-    std::optional<QRect> g;
-    for (int i = 0; i < 100; ++i) {
-        g = prog.mainWindowGeometry();
-        if (g && g->width() == 67) break;
-        e2e::settle(100);
-    }
+    const std::optional<QRect> g = prog.mainWindowGeometryAtWidth(67);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->topLeft(), QPoint(0, 0));
     prog.terminate(SIGTERM);

@@ -40,12 +40,7 @@ TEST_F(ProgramTest, FirstStartMakesTheFilesAndPinsTheWindowToTheLeftEdge) {
     EXPECT_TRUE(QFileInfo(prog.dataHome() + "/dosdevices/z:").isSymLink());
 
     // After the splash the panel is 1000 twips wide, at the top left, at full screen height.
-    std::optional<QRect> g;
-    for (int i = 0; i < 100; ++i) {
-        g = prog.mainWindowGeometry();
-        if (g && g->width() == 67) break;
-        e2e::settle(100);
-    }
+    const std::optional<QRect> g = prog.mainWindowGeometryAtWidth(67);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->topLeft(), QPoint(0, 0));
     EXPECT_EQ(g->width(), 67);

@@ -208,6 +208,16 @@ std::optional<QRect> Program::mainWindowGeometry(int timeoutMs) const {
     return QRect(num("X"), num("Y"), num("WIDTH"), num("HEIGHT"));
 }
 
+std::optional<QRect> Program::mainWindowGeometryAtWidth(int width) const {
+    std::optional<QRect> g;
+    for (int i = 0; i < 100; ++i) {
+        g = mainWindowGeometry();
+        if (g && g->width() == width) break;
+        settle(100);
+    }
+    return g;
+}
+
 int Program::terminate(int signal, int timeoutMs) {
     ::kill(pid_t(proc_.processId()), signal);
     if (!proc_.waitForFinished(timeoutMs)) return -1;

@@ -59,6 +59,9 @@ class Program {
     bool waitForFile(const QString& hostPath, int timeoutMs = 20000) const;
     // The main window's geometry once it is mapped (the tallest window of the program).
     std::optional<QRect> mainWindowGeometry(int timeoutMs = 20000) const;
+    // The same once the window is width pixels wide (the splash has gone): the last geometry seen
+    // when it never gets there within ten seconds.
+    std::optional<QRect> mainWindowGeometryAtWidth(int width) const;
     QString mainWindowId(int timeoutMs = 20000) const;
     // The program's mapped windows whose client area has this size.
     QStringList windowsOfSize(QSize size) const;
