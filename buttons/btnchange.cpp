@@ -43,15 +43,25 @@ btnchange::btnchange(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::Beve
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
     // A list of another page's buttons, or of buttons that have moved, must not be acted on.
     connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
+    // Buttons registered or renamed while the dialog is open show in the list at once.
+    connect(owner, &FileZelnori::captionsChanged, this, &btnchange::listButtons);
     Form_Load();
+}
+
+void btnchange::listButtons() {
+    for (int i = 0; i < owner_->btnCount; ++i) {
+        if (i < List1->count())
+            List1->item(i)->setText(owner_->btnCaption[size_t(i)]);
+        else
+            List1->addItem(owner_->btnCaption[size_t(i)]);
+    }
 }
 
 void btnchange::Form_Load() {
     const QSize s = plat::screenSizePx();
     move((s.width() - width()) / 2, (s.height() - height()) / 2);
     swapBtn = owner_->selBtn;
-    for (int i = 0; i < owner_->btnCount; ++i)
-        List1->addItem(owner_->btnCaption[size_t(i)]);
+    listButtons();
     mir->setText(owner_->buttons.valid(swapBtn) ? owner_->btnCaption[size_t(swapBtn)] : QString());
     ok->setEnabled(false);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The swap dialog: the button it was opened for trades places with one chosen from the list of
 // the page's buttons. It stays beside the panel without blocking it, and closes when the
-// buttons of the page move under it (a deletion, another page).
+// buttons of the page move under it (a deletion, another page); buttons added or renamed meanwhile
+// show in its list.
 #include "pages/bevel/bevelleddialog.h"
 #include <QLabel>
 #include <QListWidget>
@@ -34,6 +35,9 @@ class btnchange : public BevelledDialog {
     void no_Click();
 
   private:
+    // One row a button of the page, in order, with its name as the table holds it now.
+    void listButtons();
+
     FileZelnori* owner_;
 };
 

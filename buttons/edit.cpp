@@ -60,11 +60,13 @@ void FileZelnori::filechange_Click() {
             btnPath[size_t(k)] = p;
             btnCaption[size_t(k)] = fileNameOf(p);
             transferPicture(k);
+            emit captionsChanged();
         } else {
             if (isDuplicate(p, false)) return;
             SetButtonIconAt(k, p);
             btnPath[size_t(k)] = p;
             btnCaption[size_t(k)] = fileNameOf(p);
+            emit captionsChanged();
         }
     } catch (const plat::RuntimeError&) {
         // ends without a word; the button stays as it was
@@ -92,6 +94,7 @@ void FileZelnori::tch_Click() {
         QStringLiteral("名前の変更"), caption));
     if (answer.isEmpty()) return;
     btnCaption[size_t(k)] = answer;
+    emit captionsChanged();
 }
 
 btnchange* FileZelnori::swapDialog() const {

@@ -23,6 +23,7 @@ void FileZelnori::growPanelSteps12() {
     back->resize(btn[0]->width() + 13, back->height());
     table->resize(back->width() - 9, table->height());
     VScroll1->move(back->width(), VScroll1->y());
+    emit captionsChanged();
 }
 
 void FileZelnori::growPanelStep3() {

@@ -179,6 +179,10 @@ class FileZelnori : public QWidget {
     // MaxTitleLength characters.
     QString Caption() const { return caption_; }
     void setCaption(const QString& c);
+    // Page n's item in the page menu: it keeps the name whole and shows it bounded, as the title
+    // bar does.
+    void setPageItemName(int n, const QString& name);
+    QString pageItemName(int n) const;
     int H() const; // height of a button
     // Mouse pointer of btn(0) (copied by buttons loaded later) and its custom icon (2 fish, 3 cat).
     int btnMousePointer = vbDefault;
@@ -352,6 +356,8 @@ class FileZelnori : public QWidget {
     // The buttons of the page no longer stand where they stood: a button was removed or the
     // page was cleared for another. Windows that hold a button's index let go of it.
     void buttonsShifted();
+    // A button was added to the page or given another name; the others stand where they stood.
+    void captionsChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -439,6 +445,8 @@ class FileZelnori : public QWidget {
 
 // The title bar shows at most this many characters of a page name.
 constexpr int MaxTitleLength = 260;
+// A page name as a title or menu item shows it: at most MaxTitleLength characters, then "…".
+QString boundedTitle(const QString& name);
 
 // CenterForm: places a form in the middle of the screen.
 void CenterForm(QWidget* form);

@@ -36,10 +36,13 @@ QPixmap trayPicture() {
     });
 }
 
-frmmain::frmmain(FileZelnori* owner) : QWidget(owner, Qt::Window), owner_(owner) {
+frmmain::frmmain(FileZelnori* owner)
+    : QWidget(owner, Qt::Window), owner_(owner), areaWatch_(new QTimer(this)) {
     setObjectName("frmmain");
     setWindowTitle(QStringLiteral("ぬも"));
     setWindowIcon(QIcon(trayPicture()));
+    areaWatch_->setInterval(1000);
+    connect(areaWatch_, &QTimer::timeout, this, [this] { checkArea(); });
 }
 
 frmmain::~frmmain() {
@@ -60,12 +63,22 @@ bool frmmain::Form_Load() {
         if (message == plat::WM_MOUSEMOVE) Form_MouseMove(0, 0, int(lParam), 0);
     };
     iconShown_ = plat::Shell_NotifyIcon(plat::NIM_ADD, nid);
+    if (iconShown_) areaWatch_->start();
     return iconShown_;
 }
 
 void frmmain::Form_MouseMove(int, int, int x, int) {
     if (x != plat::WM_LBUTTONUP && x != plat::WM_RBUTTONUP) return;
+    bringPanelBack();
+}
+
+void frmmain::checkArea() {
+    if (iconShown_ && !plat::tray().areaAvailable()) bringPanelBack();
+}
+
+void frmmain::bringPanelBack() {
     if (!iconShown_) return;
+    areaWatch_->stop();
     plat::Shell_NotifyIcon(plat::NIM_DELETE, nid);
     iconShown_ = false;
     owner_->Timer2->start();

@@ -4,6 +4,7 @@
 // icon removes it, switches the timer on again and brings the panel back.
 #include "platform/tray.h"
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 namespace core {
@@ -28,10 +29,16 @@ class frmmain : public QWidget {
     // The icon's notifications: x carries the mouse message.
     void Form_MouseMove(int button, int shift, int x, int y);
     bool iconShown() const { return iconShown_; }
+    // Runs every second while the icon is shown: when the notification area has gone (its host
+    // ended), the icon is removed and the panel comes back, as for a click on the icon.
+    void checkArea();
 
   private:
+    void bringPanelBack();
+
     FileZelnori* owner_;
     bool iconShown_ = false;
+    QTimer* areaWatch_;
 };
 
 } // namespace core

@@ -62,7 +62,22 @@ void FileZelnori::WritePage(int n) {
 void FileZelnori::setCaption(const QString& c) {
     caption_ = c;
     // A name may be as long as the file holds it; the title bar gets a bounded part of it.
-    setWindowTitle(c.size() > MaxTitleLength ? c.left(MaxTitleLength) + QStringLiteral("…") : c);
+    setWindowTitle(boundedTitle(c));
+}
+
+QString boundedTitle(const QString& name) {
+    return name.size() > MaxTitleLength ? name.left(MaxTitleLength) + QStringLiteral("…") : name;
+}
+
+void FileZelnori::setPageItemName(int n, const QString& name) {
+    QAction* item = Pchange[size_t(n)];
+    item->setData(name);
+    item->setText(boundedTitle(name));
+}
+
+QString FileZelnori::pageItemName(int n) const {
+    const QVariant whole = Pchange[size_t(n)]->data();
+    return whole.isValid() ? whole.toString() : Pchange[size_t(n)]->text();
 }
 
 void FileZelnori::showEmptyPage(const QString& name) {
@@ -137,7 +152,7 @@ void FileZelnori::ReadPage(int n) {
         return;
     }
     setCaption(data.name);
-    Pchange[size_t(curPage)]->setText(data.name);
+    setPageItemName(curPage, data.name);
     plat::setBusyCursor(true);
     const int dropped = loadEntries(data.buttons, false);
     layoutAfterLoad();

@@ -138,7 +138,7 @@ bool FileZelnori::startUp() {
             pageCount = 1;
             // The first page's name as the page file holds it, so that the first save keeps it.
             setCaption(first.data.name);
-            Pchange[1]->setText(first.data.name);
+            setPageItemName(1, first.data.name);
             finishEmptyFirstPage();
             return true;
         }
@@ -184,9 +184,9 @@ bool FileZelnori::startUp() {
     // 17. Page names into the page menu. Page 1's file is read whole, once: its name and then
     // its buttons come from that one reading.
     const LoadedPage first = readPageFile(1);
-    Pchange[1]->setText(first.data.name);
+    setPageItemName(1, first.data.name);
     for (int n = 2; n <= pageCount; ++n)
-        Pchange[size_t(n)]->setText(ReadPageName(n));
+        setPageItemName(n, ReadPageName(n));
     // 18. Page 1.
     notePageRead(1, first);
     const PageData& data = first.data;
@@ -196,7 +196,7 @@ bool FileZelnori::startUp() {
         return true;
     }
     setCaption(data.name);
-    Pchange[1]->setText(data.name);
+    setPageItemName(1, data.name);
     const int dropped = loadEntries(data.buttons, true);
     finishLoadedFirstPage(int(data.buttons.size()) - 1, dropped);
     return true;

@@ -68,7 +68,7 @@ void FileZelnori::pagein_Click() {
     if (btnCount > 0) clearPanel();
     pageCount = newPage;
     curPage = pageCount;
-    setCaption(Pchange[size_t(curPage)]->text());
+    setCaption(pageItemName(curPage));
     btnCount = 0;
 }
 
@@ -93,7 +93,7 @@ void FileZelnori::pnchange_Click() {
                                                             QStringLiteral("ページ名の変更"), name));
     if (answer.isEmpty()) return;
     setCaption(answer);
-    Pchange[size_t(curPage)]->setText(answer);
+    setPageItemName(curPage, answer);
 }
 
 void FileZelnori::pagedel_Click() {

@@ -78,6 +78,8 @@ class RealTray : public Tray {
         }
     }
 
+    bool areaAvailable() const override { return !disabled && QSystemTrayIcon::isSystemTrayAvailable(); }
+
   private:
     // An icon is deleted once the event it may be reporting has been handled.
     struct Later {

@@ -45,6 +45,8 @@ class Tray {
     // Shell_NotifyIconA: true when the shell carried the request out. NIM_ADD fails for an icon
     // that is already there and where no notification area is available.
     virtual bool notifyIcon(int message, const NotifyIconData& data) = 0;
+    // Whether a notification area is there now (its host may go away while icons are in it).
+    virtual bool areaAvailable() const = 0;
 };
 
 Tray& tray();
@@ -72,6 +74,7 @@ class FakeTray : public Tray {
     std::map<std::pair<const void*, unsigned>, NotifyIconData> icons;
 
     bool notifyIcon(int message, const NotifyIconData& data) override;
+    bool areaAvailable() const override { return available; }
     // The mouse over the only icon: its callback gets the callback message and mouseMessage.
     // False when there is not exactly one icon.
     bool mouse(long mouseMessage);

@@ -351,4 +351,26 @@ TEST_F(EditTest, SwapDialogClosesWhenTheButtonsMoveUnderIt) {
     }
 }
 
+// While the dialog is open, a button registered on the page and a button renamed show in its list,
+// and the new one can be chosen for the swap.
+TEST_F(EditTest, SwapListShowsButtonsAddedAndRenamedWhileItIsOpen) {
+    facedPage(2);
+    QPointer<core::btnchange> d = openSwap(0);
+    ASSERT_TRUE(d);
+    w->RegisterFile(makeFile("C:\\DATA\\NEW.TXT"));
+    w->selBtn = 1;
+    env->dialogs.inputAnswers = {QStringLiteral("改名")};
+    w->tch_Click();
+    ASSERT_TRUE(d);
+    QStringList rows;
+    for (int i = 0; i < d->List1->count(); ++i)
+        rows << d->List1->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{"F0", QStringLiteral("改名"), "NEW.TXT"}));
+    d->List1->setCurrentRow(2);
+    EXPECT_EQ(d->sir->text(), "NEW.TXT");
+    d->ok->click();
+    EXPECT_EQ(w->btnCaption[0], "NEW.TXT");
+    EXPECT_EQ(w->btnCaption[2], "F0");
+}
+
 } // namespace

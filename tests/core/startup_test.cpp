@@ -788,14 +788,21 @@ TEST_F(StartupTest, ParkedPageWithoutAGapOnlyGoes) {
     EXPECT_FALSE(QFileInfo::exists(windowsFile(".znP2.ini.del")));
 }
 
-TEST_F(StartupTest, AVeryLongPageNameIsKeptWholeButTheTitleShowsABoundedPart) {
+TEST_F(StartupTest, AVeryLongPageNameIsKeptWholeButTheTitleAndMenuShowABoundedPart) {
     const QString name = QString(200000, QChar(u'長'));
-    writeSettings(settings(1));
+    const QString other = QString(100000, QChar(u'短'));
+    writeSettings(settings(2));
     writePage(1, name, targets(1));
+    writePage(2, other, targets(1));
     ASSERT_TRUE(start());
     EXPECT_EQ(w->Caption(), name);
     EXPECT_LE(w->windowTitle().size(), core::MaxTitleLength + 1);
     EXPECT_TRUE(name.startsWith(w->windowTitle().chopped(1)));
+    // The page menu shows the same bounded part, for the page on screen and for the others.
+    EXPECT_EQ(w->Pchange[1]->text(), w->windowTitle());
+    EXPECT_EQ(w->Pchange[2]->text(), core::boundedTitle(other));
+    EXPECT_EQ(w->Pchange[2]->text().size(), core::MaxTitleLength + 1);
+    EXPECT_EQ(w->pageItemName(2), other);
     w->end_Click();
     EXPECT_TRUE(plat::decodeLines(windowsFileBytes("znP1.ini")).value(1) == name);
 }

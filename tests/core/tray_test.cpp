@@ -2,6 +2,7 @@
 #include "core/frmmain.h"
 #include "corefixture.h"
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using coretest::CoreTest;
@@ -125,6 +126,20 @@ TEST_F(TrayTest, WithoutANotificationAreaThePanelStaysAndSaysSo) {
     tray().available = true;
     w->irun_Click();
     expectParked();
+}
+
+// The program that hosts the notification area ends while the panel is parked there: the panel
+// comes back on its own instead of staying out of reach.
+TEST_F(TrayTest, ThePanelComesBackWhenTheNotificationAreaGoes) {
+    w->irun_Click();
+    expectParked();
+    QTest::qWait(1500); // the area is still there: the panel stays parked
+    expectParked();
+    tray().available = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 3000));
+    expectOnScreen();
+    EXPECT_EQ(tray().calls.back().message, plat::NIM_DELETE);
+    EXPECT_TRUE(env->dialogs.messages.empty());
 }
 
 TEST_F(TrayTest, TheEndWhileParkedTakesTheIconAway) {
