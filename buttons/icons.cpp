@@ -15,10 +15,14 @@ QString shellLibrary(const QString& wdir) {
 }
 } // namespace
 
-void FileZelnori::clearPic1() {
+qreal FileZelnori::faceRatio() const {
     // On a dense screen the picture holds more pixels for the same 36 x 36 face, so that the icon
     // is drawn from its larger images instead of being enlarged on screen.
-    const qreal ratio = std::max<qreal>(1.0, pictureRatio > 0 ? pictureRatio : devicePixelRatioF());
+    return std::max<qreal>(1.0, pictureRatio > 0 ? pictureRatio : devicePixelRatioF());
+}
+
+void FileZelnori::clearPic1() {
+    const qreal ratio = faceRatio();
     const int side = int(std::lround(36 * ratio));
     if (pic1.width() != side || pic1.height() != side)
         pic1 = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -38,11 +42,22 @@ void FileZelnori::transferPicture(int k) {
 }
 
 void FileZelnori::restoreButtonIcon(int i) {
-    const plat::HICON h = plat::ExtractIcon(btnIconFile[size_t(i)], btnIconIndex[size_t(i)]);
-    clearPic1();
-    drawPic1(h);
-    transferPicture(i);
-    if (h > 1) plat::DestroyIcon(h);
+    const QString& file = btnIconFile[size_t(i)];
+    const int index = btnIconIndex[size_t(i)];
+    // Buttons that show the same icon share one face, drawn when it is first needed and again
+    // only once its file has changed.
+    const plat::IconSourceStamp stamp = plat::iconSourceStamp(file);
+    const qreal ratio = faceRatio();
+    pic2 = faces_.find(stamp, index, ratio);
+    if (pic2.isNull()) {
+        const plat::HICON h = plat::ExtractIcon(file, index);
+        clearPic1();
+        drawPic1(h);
+        if (h > 1) plat::DestroyIcon(h);
+        pic2 = QPixmap::fromImage(pic1);
+        faces_.insert(stamp, index, ratio, pic2);
+    }
+    if (size_t(i) < btn.size() && btn[size_t(i)]) btn[size_t(i)]->setPicture(pic2);
 }
 
 void FileZelnori::SetButtonIcon(const QString& path) {

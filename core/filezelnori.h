@@ -5,6 +5,7 @@
 // which the taller picture table carries one column of buttons btn(0), btn(1), ...; VScroll1
 // scrolls table when the column does not fit. The window also owns the shared state of the
 // page on screen (the button table, page count, current page and settings).
+#include "buttons/facecache.h"
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
 #include "pages/fileprops.h"
@@ -259,6 +260,7 @@ class FileZelnori : public QWidget {
     void drawPic1(plat::HICON h);
     void transferPicture(int k); // pic1 -> pic2 -> btn(k)
     void restoreButtonIcon(int i);
+    qreal faceRatio() const; // pixels per unit of the button faces
     void RegisterFile(const QString& path);
     void filein_Click();
     void foldin_Click();
@@ -430,6 +432,7 @@ class FileZelnori : public QWidget {
     bool endFromOutside_ = false; // ... and at least once from outside
     int exitCode_ = 0;
     QString caption_;
+    FaceCache faces_; // button faces by icon file and index, kept across page loads
     // The lines of a file that could not be read, as they would be written while unchanged
     // (for the page: its number and its lines).
     std::optional<std::pair<int, QStringList>> pageGuard_;

@@ -3,6 +3,7 @@
 #include "core/splash.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/icons.h"
@@ -175,6 +176,8 @@ FileZelnori::ColumnFill::~ColumnFill() {
 }
 
 int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool startup) {
+    // Hundreds of targets and icon files in a handful of folders: each folder is looked up once.
+    const plat::LookupScope lookups;
     const int h = int(entries.size()) - 1;
     int s = 0;
     const ColumnFill fill(*this);

@@ -511,6 +511,7 @@ void removeStaleSavesOf(const QString& host, bool legacy) {
 } // namespace
 
 void writeFileAtomic(const QString& winPath, const QByteArray& content) {
+    const ChangingDisk changing;
     QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
     // A link is followed: the file it names is the one replaced.

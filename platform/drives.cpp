@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -32,6 +33,35 @@ struct DriveTable {
 };
 DriveTable g_drives;
 
+// ---- remembered look-ups ------------------------------------------------------------------
+
+// The entries of a folder by their case-folded names; of names that differ only in case, the
+// first by name.
+using Listing = QHash<QString, QString>;
+
+struct Lookups {
+    int depth = 0;                                    // open scopes
+    quint64 serial = 0;                               // of what is remembered now; 0 while no scope is open
+    quint64 lastSerial = 0;                           // the last number handed out
+    quint64 drivesChecked = 0;                        // serial under which the drive table was last checked
+    QHash<QString, QString> hostPaths;                // full Windows path -> host path
+    QHash<QString, std::optional<Listing>> listings;  // host folder -> its entries (none: unlistable)
+    QHash<QString, std::optional<struct stat>> stats; // host path -> its entry (none: no entry)
+
+    void restart() {
+        hostPaths.clear();
+        listings.clear();
+        stats.clear();
+        drivesChecked = 0;
+        serial = depth > 0 ? ++lastSerial : 0;
+    }
+};
+Lookups g_lookups;
+
+bool remembering() {
+    return g_lookups.serial != 0;
+}
+
 qint64 folderStamp(const QString& dir) {
     struct stat st {};
     if (::stat(QFile::encodeName(dir).constData(), &st) != 0) return -2;
@@ -39,6 +69,9 @@ qint64 folderStamp(const QString& dir) {
 }
 
 const std::map<QChar, QString>& drives() {
+    // Within a scope the table is checked once.
+    if (remembering() && g_lookups.drivesChecked == g_lookups.serial) return g_drives.roots;
+    g_lookups.drivesChecked = g_lookups.serial;
     const QString dosdevices = dataHome() + QStringLiteral("/dosdevices");
     const qint64 stamp = folderStamp(dosdevices);
     if (stamp >= 0 && stamp == g_drives.stamp && dosdevices == g_drives.dosdevices) return g_drives.roots;
@@ -82,31 +115,134 @@ QString joinHost(const QString& dir, const QString& name) {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-// The entry of the open folder dirfd that is name: itself when it exists as written, else the
-// entry that matches it without regard to case (the first by name when several do), else empty.
-QString entryAt(int dirfd, const QString& name) {
+// The entries of the open folder fd (closed here); none when it cannot be read.
+std::optional<Listing> readListing(int fd) {
+    if (fd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Listing out;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        const QString entry = QFile::decodeName(e->d_name);
+        const auto it = out.find(entry.toCaseFolded());
+        if (it == out.end())
+            out.insert(entry.toCaseFolded(), entry);
+        else if (entry < *it)
+            *it = entry;
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// The entry of a listing that matches name without regard to case; empty when none does.
+QString matchIn(const std::optional<Listing>& listing, const QString& name) {
+    return listing ? listing->value(name.toCaseFolded()) : QString();
+}
+
+// The entry of the open folder dirfd (whose host path is folder) that is name: itself when it
+// exists as written, else the entry that matches it without regard to case (the first by name
+// when several do), else empty. Within a scope each folder is listed once.
+QString entryAt(int dirfd, const QString& folder, const QString& name) {
     if (name.contains(QChar(0))) return {};
     const QByteArray enc = QFile::encodeName(name);
     struct stat st {};
     if (::fstatat(dirfd, enc.constData(), &st, 0) == 0 ||
         ::fstatat(dirfd, enc.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
-    const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {};
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return {};
+    const auto list = [dirfd] {
+        return readListing(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    };
+    if (!remembering()) return matchIn(list(), name);
+    auto it = g_lookups.listings.find(folder);
+    if (it == g_lookups.listings.end()) it = g_lookups.listings.insert(folder, list());
+    return matchIn(*it, name);
+}
+
+// The host path of a full Windows path below a drive root, each part as written.
+QString asWritten(const QString& root, const QString& full) {
+    QString out = root;
+    out.reserve(root.size() + full.size());
+    for (const QStringView part : QStringView(full).mid(3).split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (!out.endsWith(QLatin1Char('/'))) out += QLatin1Char('/');
+        out += part;
     }
-    QString found;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        const QString entry = QFile::decodeName(e->d_name);
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (found.isEmpty() || entry < found))
-            found = entry;
+    return out;
+}
+
+// Resolves a full Windows path part by part from its drive's root: each part is looked up in
+// the folder found so far, held open, so that the work grows with the length of the path and
+// not with its square.
+QString walk(const QString& root, const QString& full) {
+    QString cur = root;
+    cur.reserve(cur.size() + full.size());
+    int dirfd = ::open(QFile::encodeName(cur).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    qsizetype pos = 3;
+    while (pos < full.size()) {
+        qsizetype end = full.indexOf(QLatin1Char('\\'), pos);
+        if (end < 0) end = full.size();
+        const QStringView part = QStringView(full).mid(pos, end - pos);
+        pos = end + 1;
+        if (part.isEmpty()) continue;
+        QString name = part.toString();
+        if (dirfd >= 0) {
+            // Below a part that is missing, or is no folder, nothing is looked up any more.
+            const QString found = entryAt(dirfd, cur, name);
+            int next = -1;
+            if (!found.isEmpty()) {
+                name = found;
+                next = ::openat(dirfd, QFile::encodeName(name).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            }
+            ::close(dirfd);
+            dirfd = next;
+        }
+        if (!cur.endsWith(QLatin1Char('/'))) cur += QLatin1Char('/');
+        cur += name;
     }
-    ::closedir(dir);
-    return found;
+    if (dirfd >= 0) ::close(dirfd);
+    return cur;
+}
+
+// A path that exists as written is its own answer (every part of it is found as written);
+// only the others are walked.
+QString resolveFresh(const QString& root, const QString& full) {
+    const QString written = asWritten(root, full);
+    struct stat st {};
+    if (!full.contains(QChar(0)) && statEntry(written, &st)) return written;
+    return walk(root, full);
+}
+
+// Within a scope the folder of a path is resolved once for all its entries, and the last part
+// is found in the folder's listing, read once.
+QString resolveRemembered(const QString& root, const QString& full) {
+    const qsizetype slash = full.lastIndexOf(QLatin1Char('\\'));
+    const QString name = full.mid(slash + 1);
+    if (slash <= 2 || name.isEmpty() || name.contains(QChar(0))) return resolveFresh(root, full);
+    const QString written = asWritten(root, full);
+    struct stat st {};
+    if (statEntry(written, &st)) return written;
+    const QString parentFull = full.left(slash);
+    auto parent = g_lookups.hostPaths.constFind(parentFull);
+    if (parent == g_lookups.hostPaths.constEnd())
+        parent = g_lookups.hostPaths.insert(parentFull, resolveFresh(root, parentFull));
+    const QString folder = *parent;
+    const QString exact = joinHost(folder, name);
+    if (exact != written && statEntry(exact, &st)) return exact;
+    auto it = g_lookups.listings.find(folder);
+    if (it == g_lookups.listings.end()) {
+        // Opened as the walk opens it: a folder that may be searched but not read has no listing.
+        const int dirfd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::optional<Listing> listing;
+        if (dirfd >= 0) {
+            listing = readListing(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ::close(dirfd);
+        }
+        it = g_lookups.listings.insert(folder, std::move(listing));
+    }
+    const QString found = matchIn(*it, name);
+    return found.isEmpty() ? exact : joinHost(folder, found);
 }
 
 // Canonical form of a host path whose tail may not exist: the longest existing head is
@@ -169,6 +305,7 @@ void setDataHome(const QString& hostDir) {
     g_dataHomeOverride =
         hostDir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(hostDir).absoluteFilePath());
     g_drives = DriveTable();
+    g_lookups.drivesChecked = 0;
 }
 
 void ensureDataHome() {
@@ -187,6 +324,7 @@ void ensureDataHome() {
             raiseFromErrno(errno, QFile::decodeName(link), ErrnoUse::Path);
     }
     g_drives.stamp = -1;
+    g_lookups.drivesChecked = 0;
 }
 
 QString GetWindowsDirectory() {
@@ -231,36 +369,45 @@ QString fullPath(const QString& winPath) {
 
 QString hostPath(const QString& winPath) {
     const QString full = fullPath(winPath);
-    QString cur = driveRoot(full[0]);
-    if (cur.isEmpty()) return {};
-    cur.reserve(cur.size() + full.size());
-    // Each component is looked up in the folder found so far, held open, so that the work
-    // grows with the length of the path and not with its square.
-    int dirfd = ::open(QFile::encodeName(cur).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    qsizetype pos = 3;
-    while (pos < full.size()) {
-        qsizetype end = full.indexOf(QLatin1Char('\\'), pos);
-        if (end < 0) end = full.size();
-        const QStringView part = QStringView(full).mid(pos, end - pos);
-        pos = end + 1;
-        if (part.isEmpty()) continue;
-        QString name = part.toString();
-        if (dirfd >= 0) {
-            // Below a part that is missing, or is no folder, nothing is looked up any more.
-            const QString found = entryAt(dirfd, name);
-            int next = -1;
-            if (!found.isEmpty()) {
-                name = found;
-                next = ::openat(dirfd, QFile::encodeName(name).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            }
-            ::close(dirfd);
-            dirfd = next;
+    if (remembering())
+        if (const auto it = g_lookups.hostPaths.constFind(full); it != g_lookups.hostPaths.constEnd())
+            return *it;
+    const QString root = driveRoot(full[0]);
+    QString host;
+    if (!root.isEmpty()) host = remembering() ? resolveRemembered(root, full) : resolveFresh(root, full);
+    if (remembering()) g_lookups.hostPaths.insert(full, host);
+    return host;
+}
+
+LookupScope::LookupScope() {
+    if (g_lookups.depth++ == 0) g_lookups.restart();
+}
+
+LookupScope::~LookupScope() {
+    if (--g_lookups.depth == 0) g_lookups.restart();
+}
+
+quint64 LookupScope::current() {
+    return g_lookups.serial;
+}
+
+void forgetLookups() {
+    if (remembering()) g_lookups.restart();
+}
+
+bool statEntry(const QString& hostPath, struct ::stat* st) {
+    if (hostPath.isEmpty()) return false;
+    if (remembering())
+        if (const auto it = g_lookups.stats.constFind(hostPath); it != g_lookups.stats.constEnd()) {
+            if (*it) *st = **it;
+            return it->has_value();
         }
-        if (!cur.endsWith(QLatin1Char('/'))) cur += QLatin1Char('/');
-        cur += name;
-    }
-    if (dirfd >= 0) ::close(dirfd);
-    return cur;
+    const QByteArray name = QFile::encodeName(hostPath);
+    // A link whose target is gone reads as a file.
+    const bool found = ::stat(name.constData(), st) == 0 || ::lstat(name.constData(), st) == 0;
+    if (remembering())
+        g_lookups.stats.insert(hostPath, found ? std::optional<struct stat>(*st) : std::nullopt);
+    return found;
 }
 
 QString windowsPath(const QString& hostPath) {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+struct stat;
+
 namespace plat {
 
 // Host path of the data home. Honours a value set by setDataHome (tests), else the XDG rule.
@@ -39,6 +41,36 @@ QString fullPath(const QString& winPath);
 QString hostPath(const QString& winPath);
 // Windows form of a host path (absolute or relative to the process's folder).
 QString windowsPath(const QString& hostPath);
+
+// While a LookupScope is open, what the look-ups above find is remembered: the drive table is
+// checked once, each path is resolved once, each folder is listed at most once and each entry's
+// state (statEntry) is read once. A page load opens one around its hundreds of paths. Scopes
+// nest; everything remembered is forgotten when the outermost one closes, so that outside a
+// scope every answer is fresh. The program's own changes (file writes, copies, renames,
+// attributes) forget it at once, so that not even within a scope is a stale answer given.
+class LookupScope {
+  public:
+    LookupScope();
+    ~LookupScope();
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+    // Identifies the open scope (0 when none is open): what is checked only once per scope
+    // keys on it. Each scope gets a number of its own.
+    static quint64 current();
+};
+// The state of a host path's entry: the file or folder a link leads to, or the link itself
+// when its target is gone. False when there is no entry.
+bool statEntry(const QString& hostPath, struct ::stat* st);
+// Drops whatever the open scope remembers (the program has just changed the disk).
+void forgetLookups();
+// Made by an operation that changes the disk: what the open scope remembers is forgotten once
+// the change is made (or has failed half-way).
+struct ChangingDisk {
+    ChangingDisk() = default;
+    ChangingDisk(const ChangingDisk&) = delete;
+    ChangingDisk& operator=(const ChangingDisk&) = delete;
+    ~ChangingDisk() { forgetLookups(); }
+};
 
 // The runtime's ChDrive, ChDir and CurDir. ChDrive takes "C", "c:" or a path; ChDir does
 // not change the current drive. Both throw RuntimeError (68 / 76) for a missing drive or folder.

@@ -68,9 +68,7 @@ int attributesOf(const QString& host, const struct stat& st) {
 }
 
 bool statHost(const QString& host, struct stat* st) {
-    if (host.isEmpty()) return false;
-    if (::stat(local(host).constData(), st) == 0) return true;
-    return ::lstat(local(host).constData(), st) == 0; // a link whose target is gone reads as a file
+    return statEntry(host, st);
 }
 
 bool parentIsFolder(const QString& host) {
@@ -285,6 +283,7 @@ bool FolderExists(const QString& winPath) {
 }
 
 void SetAttr(const QString& winPath, int attributes) {
+    const ChangingDisk changing;
     struct stat st {};
     const QString host = existingHost(winPath, &st);
     const QByteArray name = local(host);
@@ -330,23 +329,27 @@ QStringList Dir(const QString& pattern, int mask) {
     const QString folder = full.left(slash + 1);
     const QString name = full.mid(slash + 1);
     if (name.isEmpty()) return {}; // the drive root itself
+    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
+        // One name: the path is resolved once and its entry read once (an entry found means its
+        // folder is there); the stored bits are read only when the mask may turn it away.
+        const QString host = hostPath(full);
+        struct stat st {};
+        if (!statHost(host, &st)) return {};
+        const bool isDir = S_ISDIR(st.st_mode);
+        if (isDir && !(mask & vbDirectory)) return {};
+        if ((mask & (vbHidden | vbSystem)) != (vbHidden | vbSystem) &&
+            (attributesOf(host, st) & (vbHidden | vbSystem) & ~mask))
+            return {};
+        return {QFileInfo(host).fileName()};
+    }
     const QString hostDir = hostPath(folder);
     if (hostDir.isEmpty() || !QFileInfo(hostDir).isDir()) return {};
 
-    QStringList candidates;
-    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
-        const QString host = hostPath(full);
-        struct stat st {};
-        if (statHost(host, &st)) candidates << QFileInfo(host).fileName();
-    } else {
-        const QStringList entries =
-            QDir(hostDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                    QDir::Name | QDir::IgnoreCase);
-        for (const QString& e : entries)
-            if (wildcardMatch(name, e)) candidates << e;
-    }
+    const QStringList entries = QDir(hostDir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     QStringList out;
-    for (const QString& e : candidates) {
+    for (const QString& e : entries) {
+        if (!wildcardMatch(name, e)) continue;
         const QString host = joinHost(hostDir, e);
         struct stat st {};
         if (!statHost(host, &st)) continue;
@@ -374,6 +377,7 @@ QDateTime FileDateTime(const QString& winPath) {
 }
 
 void FileCopy(const QString& from, const QString& to) {
+    const ChangingDisk changing;
     struct stat sst {};
     const QString src = existingHost(from, &sst);
     if (S_ISDIR(sst.st_mode)) raise(ErrPathFileAccess, from);
@@ -517,10 +521,12 @@ void copyWhole(const Transfer& t, const QString& to) {
 } // namespace
 
 void FileCopyWhole(const QString& from, const QString& to) {
+    const ChangingDisk changing;
     copyWhole(prepareTransfer(from, to), to);
 }
 
 QString MoveFile(const QString& from, const QString& to) {
+    const ChangingDisk changing;
     const Transfer t = prepareTransfer(from, to);
     removeStaleCopies(QFileInfo(t.dst).absolutePath());
     if (::rename(local(t.src).constData(), local(t.dst).constData()) == 0) {
@@ -550,6 +556,7 @@ bool SameEntry(const QString& a, const QString& b) {
 }
 
 void Kill(const QString& winPath) {
+    const ChangingDisk changing;
     struct stat st {};
     const QString host = existingHost(winPath, &st);
     if (S_ISDIR(st.st_mode)) raise(ErrFileNotFound, winPath);
@@ -558,6 +565,7 @@ void Kill(const QString& winPath) {
 }
 
 void Name(const QString& from, const QString& to) {
+    const ChangingDisk changing;
     struct stat sst {};
     const QString src = existingHost(from, &sst);
     QString dst = hostPath(to);
@@ -587,6 +595,7 @@ void Name(const QString& from, const QString& to) {
 }
 
 void MkDir(const QString& winPath) {
+    const ChangingDisk changing;
     const QString full = fullPath(winPath);
     const QString host = hostPath(full);
     if (host.isEmpty()) raise(ErrDeviceUnavailable, winPath);
@@ -598,6 +607,7 @@ void MkDir(const QString& winPath) {
 }
 
 void RmDir(const QString& winPath) {
+    const ChangingDisk changing;
     const QString host = hostPath(winPath);
     struct stat st {};
     if (!statHost(host, &st) || !S_ISDIR(st.st_mode)) raise(ErrPathNotFound, winPath);

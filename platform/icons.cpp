@@ -18,9 +18,13 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace plat {
@@ -75,6 +79,9 @@ const char* const kShellIcons[] = {
     "preferences-desktop-display",               // 39 taskbar
     "media-optical-audio audio-x-generic",       // 40 audio CD
 };
+
+// Counts the icon theme set-ups: icons drawn from the theme may differ after one.
+quint32 themeGeneration = 0;
 
 // ---- handles ----------------------------------------------------------------------------------
 
@@ -343,6 +350,12 @@ class ProgramIconIndex {
         return {};
     }
 
+    // Changes whenever the index is built anew.
+    quint64 generation() {
+        refreshIfStale();
+        return generation_;
+    }
+
   private:
     // The first icon seen for a program; an empty one once a second, different icon is seen.
     static void note(QHash<QString, QString>& map, const QString& program, const QString& icon) {
@@ -353,7 +366,6 @@ class ProgramIconIndex {
             map[program] = QString();
     }
 
-  private:
     struct Stamp {
         QString dir;
         qint64 mtime;
@@ -374,6 +386,10 @@ class ProgramIconIndex {
     }
 
     void refreshIfStale() {
+        // Within a look-up scope (a page load) the folders are checked once.
+        const quint64 scope = LookupScope::current();
+        if (built_ && scope != 0 && scope == checkedIn_) return;
+        checkedIn_ = scope;
         const QByteArray path = qgetenv("PATH");
         bool stale = !built_ || path != path_;
         for (const Stamp& s : stamps_) {
@@ -385,6 +401,7 @@ class ProgramIconIndex {
 
     void rebuild(const QByteArray& path) {
         built_ = true;
+        ++generation_;
         path_ = path;
         stamps_.clear();
         byPath_.clear();
@@ -424,6 +441,8 @@ class ProgramIconIndex {
     }
 
     bool built_ = false;
+    quint64 generation_ = 0;
+    quint64 checkedIn_ = 0;
     QByteArray path_;
     std::vector<Stamp> stamps_;
     QHash<QString, QString> byPath_, byCanonical_;
@@ -438,24 +457,34 @@ ProgramIconIndex& programIcons() {
 
 enum class Kind { Missing, Plain, IconFile, Module, ShellLibrary, DesktopEntry, Program, DamagedIconFile };
 
-// A file mapped for reading, classified by its content and name.
+// Files up to this size are read whole; larger ones (real programs and libraries) are mapped,
+// so that only the pages their icons lie in are read.
+constexpr qint64 kReadWhole = 256 << 10;
+
+// A script or a Linux program that we may run: its head and the execute permission tell.
+bool runnableHere(const QString& host, const struct stat& st, iconres::Bytes head) {
+    const bool program = (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4,
+                                                         "\x7f"
+                                                         "ELF")) ||
+                         (head.size() >= 2 && head[0] == '#' && head[1] == '!');
+    return program && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) &&
+           ::access(QFile::encodeName(host).constData(), X_OK) == 0;
+}
+
+// A file read (or, when large, mapped) for its icons, classified by its content and name.
 class Source {
   public:
     explicit Source(const QString& winFile) {
         if (winFile.trimmed().isEmpty()) return;
         host_ = hostPath(winFile);
-        if (host_.isEmpty()) return;
         struct stat st {};
-        if (::stat(QFile::encodeName(host_).constData(), &st) != 0) return;
+        // A link whose target is gone has no icons.
+        if (!statEntry(host_, &st) || S_ISLNK(st.st_mode)) return;
         if (!S_ISREG(st.st_mode)) {
             kind_ = Kind::Plain; // folders and devices exist but hold no icons
             return;
         }
-        file_.setFileName(host_);
-        if (!file_.open(QIODevice::ReadOnly)) return;
-        if (file_.size() > 0) {
-            if (uchar* m = file_.map(0, file_.size())) bytes_ = iconres::Bytes(m, std::size_t(file_.size()));
-        }
+        if (!load()) return;
         const QString suffix = QFileInfo(host_).suffix().toLower();
         if (bytes_.size() >= std::size_t(kShellLibraryHeader.size()) &&
             std::equal(kShellLibraryHeader.begin(), kShellLibraryHeader.end(), bytes_.begin()))
@@ -466,7 +495,7 @@ class Source {
             kind_ = Kind::IconFile;
         // A program that runs here (the stand-ins of Windows' tools are scripts named .exe);
         // an execute bit alone makes no program, every file on vfat or SMB has one.
-        else if (isRunnable(host_))
+        else if (runnableHere(host_, st, bytes_))
             kind_ = Kind::Program;
         else if (QStringList{"ico", "icl", "exe", "dll", "cpl", "scr", "ocx"}.contains(suffix))
             kind_ = Kind::DamagedIconFile;
@@ -475,6 +504,12 @@ class Source {
         else
             kind_ = Kind::Plain;
     }
+
+    ~Source() {
+        if (map_) ::munmap(map_, mapSize_);
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
 
     int count() const {
         switch (kind_) {
@@ -547,13 +582,62 @@ class Source {
         return kf.load(host_) ? kf.get("Icon") : QString();
     }
 
+    // The file's bytes; false when it cannot be opened.
+    bool load() {
+        const int fd = ::open(QFile::encodeName(host_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return false;
+        struct stat st {};
+        const bool ok = ::fstat(fd, &st) == 0;
+        if (ok && st.st_size > kReadWhole) {
+            void* m = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                map_ = m;
+                mapSize_ = std::size_t(st.st_size);
+                bytes_ = iconres::Bytes(static_cast<const std::uint8_t*>(m), mapSize_);
+            }
+        } else if (ok && st.st_size > 0) {
+            read_.resize(qsizetype(st.st_size));
+            qsizetype got = 0;
+            while (got < read_.size()) {
+                const ssize_t n = ::read(fd, read_.data() + got, std::size_t(read_.size() - got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += n;
+            }
+            read_.truncate(got);
+            bytes_ =
+                iconres::Bytes(reinterpret_cast<const std::uint8_t*>(read_.constData()), std::size_t(got));
+        }
+        ::close(fd);
+        return ok;
+    }
+
     QString host_;
-    QFile file_;
+    QByteArray read_;
+    void* map_ = nullptr;
+    std::size_t mapSize_ = 0;
     iconres::Bytes bytes_;
     Kind kind_ = Kind::Missing;
 };
 
 } // namespace
+
+IconSourceStamp iconSourceStamp(const QString& winFile) {
+    IconSourceStamp stamp;
+    stamp.generation = quint64(themeGeneration) << 32;
+    if (winFile.trimmed().isEmpty()) return stamp;
+    stamp.host = hostPath(winFile);
+    struct stat st {};
+    if (!statEntry(stamp.host, &st)) return stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    // A program's icon is the one its desktop entry names.
+    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        stamp.generation |= programIcons().generation() & 0xffffffffu;
+    return stamp;
+}
 
 HICON ExtractIcon(const QString& winFile, int index) {
     if (index < -1) return 0;
@@ -594,6 +678,7 @@ int liveIconCount() {
 }
 
 void setupIconTheme(const QString& extraSearchPath) {
+    ++themeGeneration;
     QStringList paths = QIcon::themeSearchPaths();
     for (const char* sys : {"/usr/local/share/icons", "/usr/share/icons"})
         if (!paths.contains(QLatin1String(sys))) paths << QLatin1String(sys);

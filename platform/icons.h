@@ -21,6 +21,19 @@ using HICON = std::intptr_t;
 // executable, library or icon file, or 0 when it has no icon of that index (also for a missing
 // file). Index -1 gives the number of icons.
 HICON ExtractIcon(const QString& winFile, int index);
+// What the icon that ExtractIcon gives for a file depends on, as things stand now: the file (its
+// host path, identity, size and modification time) and the icon theme and desktop entries a
+// program's icon comes from. Equal stamps give the same icon, so a face drawn from one may be
+// kept for as long as the stamp stays the same.
+struct IconSourceStamp {
+    QString host;
+    quint64 device = 0, inode = 0;
+    qint64 size = -1; // -1: there is no such file
+    qint64 modified = 0;
+    quint64 generation = 0; // of the icon theme and the desktop entries
+    bool operator==(const IconSourceStamp&) const = default;
+};
+IconSourceStamp iconSourceStamp(const QString& winFile);
 // Draws the icon at its natural size (32 x 32 for the button face) with its top-left at (x, y).
 void DrawIcon(QPainter& painter, int x, int y, HICON icon);
 void DestroyIcon(HICON icon);

@@ -1,9 +1,15 @@
 // Button faces: a 36 x 36 picture with the icon at its natural size in the top-left corner,
 // restored from the recorded icon file and index; icon handles live only while drawing.
 #include "panelfixture.h"
+#include "platform/codepage.h"
 #include "platform/icons.h"
 #include "support/iconfixtures.h"
+#include <QFile>
 #include <QImage>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace btntest;
 
@@ -86,6 +92,89 @@ TEST_F(IconTest, RegistrationReleasesEveryIconHandle) {
     EXPECT_EQ(plat::liveIconCount(), handles);
     for (int i = 0; i < w->btnCount; ++i)
         EXPECT_FALSE(blank(face(i))) << i;
+}
+
+void setModified(const QString& host, std::time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0), 0);
+}
+
+// Buttons that show the same icon share one face, drawn once and kept for later page loads for
+// as long as the icon file stays the same file with the same size and time; a file changed in
+// any of these ways gives its new icon.
+TEST_F(IconTest, PageLoadsDrawEachIconOnceAndAgainWhenItsFileChanged) {
+    const QRgb blue = qRgb(0, 0, 255), red = qRgb(220, 0, 0);
+    const QByteArray blueIco = iconfix::icoFile({{1, 32, iconfix::dibIcon(32, blue)}});
+    const QByteArray redIco = iconfix::icoFile({{1, 32, iconfix::dibIcon(32, red)}});
+    ASSERT_EQ(blueIco.size(), redIco.size());
+    const QString host = env->host("C:\\TOOLS\\A.ICO");
+    const std::time_t t0 = 1700000000;
+    const auto put = [](const QString& path, const QByteArray& bytes, std::time_t when) {
+        testenv::writeFile(path, bytes);
+        setModified(path, when);
+    };
+    put(host, blueIco, t0);
+    const struct {
+        const char* file;
+        int index;
+    } icons[] = {
+        {"C:\\TOOLS\\A.ICO", 0},
+        {"c:\\tools\\a.ico", 0},
+        {"C:\\WINDOWS\\system\\shell32.dll", 3},
+        {"C:\\WINDOWS\\SYSTEM\\SHELL32.DLL", 3},
+        {"C:\\WINDOWS\\system\\shell32.dll", 29},
+    };
+    QStringList page = {" 4", "P"};
+    for (int i = 0; i < 5; ++i)
+        page << makeFile(QStringLiteral("C:\\DATA\\%1.txt").arg(i)) << icons[i].file << QString::number(i)
+             << QStringLiteral(" %1").arg(icons[i].index);
+    plat::writeTextFile("C:\\WINDOWS\\znP1.ini", page);
+    const auto load = [&] {
+        w->clearPanel();
+        w->ReadPage(1);
+        ASSERT_EQ(w->btnCount, 5);
+    };
+    const auto key = [&](int i) { return w->btn[size_t(i)]->picture().cacheKey(); };
+    const auto colour = [&](int i) { return face(i).pixel(16, 16); };
+
+    load();
+    EXPECT_EQ(colour(0), blue);
+    EXPECT_EQ(key(0), key(1));
+    EXPECT_EQ(key(2), key(3));
+    EXPECT_NE(key(2), key(4));
+    EXPECT_NE(key(0), key(2));
+    const qint64 iconFace = key(0), folderFace = key(2);
+    load();
+    EXPECT_EQ(key(0), iconFace);
+    EXPECT_EQ(key(1), iconFace);
+    EXPECT_EQ(key(3), folderFace);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"rewritten in place, later", [&] { put(host, redIco, t0 + 60); }},
+        {"rewritten in place at the same time, another size", [&] { put(host, icoBytes(), t0); }},
+        {"replaced by another file of the same size and time",
+         [&] {
+             put(host + ".new", redIco, t0);
+             ASSERT_EQ(
+                 ::rename(QFile::encodeName(host + ".new").constData(), QFile::encodeName(host).constData()),
+                 0);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        put(host, blueIco, t0);
+        load();
+        ASSERT_EQ(colour(0), blue);
+        c.change();
+        load();
+        EXPECT_NE(colour(0), blue);
+        EXPECT_EQ(colour(1), colour(0));
+        EXPECT_NE(key(0), iconFace);
+    }
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(IconTest, ButtonsShowDifferentFacesForDifferentSources) {

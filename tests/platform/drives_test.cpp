@@ -1,4 +1,5 @@
 // Drives and paths: the dosdevices layout, Windows <-> host mapping, current drive and folders.
+#include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace {
 
@@ -50,7 +52,12 @@ TEST_F(DrivesTest, DrivesTheUserAddsAreSeenAndBrokenOnesAreNot) {
 
 TEST_F(DrivesTest, WindowsPathsMapToHostPaths) {
     testenv::writeFile(env->home() + "/drive_c/WINDOWS/calc.exe", "MZ");
+    testenv::writeFile(env->home() + "/drive_c/WINDOWS/SYSTEM/shell32.dll", "x");
     testenv::writeFile(env->home() + "/drive_c/Program Files/Ab,c \"q\"/x.txt", "x");
+    testenv::writeFile(env->home() + "/drive_c/Twins/abc", "x");
+    testenv::writeFile(env->home() + "/drive_c/Twins/ABC", "x");
+    ASSERT_TRUE(QFile::link(env->home() + "/drive_c/gone", env->home() + "/drive_c/WINDOWS/Dangling"));
+    ASSERT_TRUE(QFile::link(env->home() + "/drive_c/WINDOWS/SYSTEM", env->home() + "/drive_c/SysLink"));
     const QString c = driveC();
     struct Case {
         const char* win;
@@ -64,12 +71,77 @@ TEST_F(DrivesTest, WindowsPathsMapToHostPaths) {
         // Missing parts are kept as written, even below a matched part.
         {"C:\\windows\\New Folder\\Sub\\a.TXT", c + "/WINDOWS/New Folder/Sub/a.TXT"},
         {"C:\\WINDOWS\\SYSTEM\\..\\.\\calc.EXE", c + "/WINDOWS/calc.exe"},
+        {"C:\\windows\\system\\shell32.dll", c + "/WINDOWS/SYSTEM/shell32.dll"},
+        {"C:\\WINDOWS\\SYSTEM\\SHELL32.DLL", c + "/WINDOWS/SYSTEM/shell32.dll"},
+        {"C:\\windows\\system\\gone.dll", c + "/WINDOWS/SYSTEM/gone.dll"},
+        // Nothing is looked up below a file.
+        {"C:\\WINDOWS\\calc.exe\\x", c + "/WINDOWS/calc.exe/x"},
+        {"C:\\windows\\CALC.EXE\\x", c + "/WINDOWS/calc.exe/x"},
+        // Names that differ only in case: the one as written, else the first by name.
+        {"C:\\twins\\abc", c + "/Twins/abc"},
+        {"C:\\twins\\ABC", c + "/Twins/ABC"},
+        {"C:\\twins\\Abc", c + "/Twins/ABC"},
+        // A link whose target is gone is there; one to a folder leads into it.
+        {"C:\\windows\\dangling", c + "/WINDOWS/Dangling"},
+        {"C:\\syslink\\SHELL32.dll", c + "/SysLink/shell32.dll"},
         {"Z:\\usr\\bin", "/usr/bin"},
         {"z:\\", "/"},
         {"Q:\\anything", ""},
+        {"Q:\\", ""},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(plat::hostPath(k.win), k.host) << k.win;
+    // The same answers while look-ups are remembered, asked once and again.
+    for (const bool remembered : {false, true}) {
+        std::optional<plat::LookupScope> scope;
+        if (remembered) scope.emplace();
+        for (int round = 0; round < (remembered ? 2 : 1); ++round)
+            for (const Case& k : cases)
+                EXPECT_EQ(plat::hostPath(k.win), k.host) << k.win << (remembered ? " remembered" : "");
+    }
+}
+
+TEST_F(DrivesTest, RememberedLookUpsNeverOutliveTheirScopeNorTheProgramsOwnChanges) {
+    const QString c = driveC();
+    testenv::writeFile(c + "/DATA/old.txt", "x");
+    EXPECT_EQ(plat::LookupScope::current(), 0u);
+    quint64 first = 0;
+    {
+        plat::LookupScope outer;
+        first = plat::LookupScope::current();
+        EXPECT_NE(first, 0u);
+        EXPECT_EQ(plat::hostPath("C:\\data\\NEW.TXT"), c + "/DATA/NEW.TXT");
+        EXPECT_FALSE(plat::DirExists("C:\\data\\new.txt", 62));
+        {
+            // A scope within a scope shares what it finds.
+            plat::LookupScope inner;
+            EXPECT_EQ(plat::LookupScope::current(), first);
+        }
+        EXPECT_EQ(plat::LookupScope::current(), first);
+        // What the program itself writes, moves or removes is seen at once.
+        plat::writeTextFile("C:\\DATA\\New.txt", {"x"});
+        EXPECT_EQ(plat::hostPath("C:\\data\\NEW.TXT"), c + "/DATA/New.txt");
+        EXPECT_TRUE(plat::DirExists("C:\\data\\new.txt", 62));
+        plat::Name("C:\\DATA\\New.txt", "C:\\DATA\\moved.txt");
+        EXPECT_FALSE(plat::DirExists("C:\\data\\new.txt", 62));
+        EXPECT_EQ(plat::hostPath("C:\\DATA\\MOVED.TXT"), c + "/DATA/moved.txt");
+        plat::MkDir("C:\\DATA\\Sub");
+        EXPECT_EQ(plat::GetAttr("C:\\data\\sub"), plat::vbDirectory);
+        plat::Kill("C:\\DATA\\moved.txt");
+        EXPECT_FALSE(plat::DirExists("C:\\data\\moved.txt", 62));
+        EXPECT_EQ(plat::hostPath("C:\\DATA\\OLD.TXT"), c + "/DATA/old.txt");
+        // Made behind the program's back while the scope is open.
+        testenv::writeFile(c + "/DATA/Later.txt", "x");
+        EXPECT_TRUE(QFile::remove(c + "/DATA/old.txt"));
+    }
+    // Once the scope has ended every answer is fresh.
+    EXPECT_EQ(plat::LookupScope::current(), 0u);
+    EXPECT_EQ(plat::hostPath("C:\\data\\LATER.TXT"), c + "/DATA/Later.txt");
+    EXPECT_TRUE(plat::DirExists("C:\\data\\later.txt", 62));
+    EXPECT_FALSE(plat::DirExists("C:\\data\\old.txt", 62));
+    // A new scope remembers afresh.
+    plat::LookupScope again;
+    EXPECT_NE(plat::LookupScope::current(), first);
+    EXPECT_EQ(plat::hostPath("C:\\DATA\\later.TXT"), c + "/DATA/Later.txt");
+    EXPECT_FALSE(plat::DirExists("C:\\data\\old.txt", 62));
 }
 
 TEST_F(DrivesTest, HostPathsMapBackByTheLongestDrive) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -287,14 +288,28 @@ TEST_F(FilesTest, DirListsByMaskAndPattern) {
         {"C:\\T\\h.txt", 62, L{"h.txt"}},
         {"C:\\T\\sub", 0, L{}},
         {"C:\\T\\sub", plat::vbDirectory, L{"sub"}},
+        {"C:\\T\\S.SYS", 0, L{}},
+        {"C:\\T\\S.SYS", plat::vbSystem, L{"s.sys"}},
+        {"C:\\T\\.DOT", 0, L{}},
+        {"C:\\T\\.DOT", plat::vbHidden, L{".dot"}},
+        {"C:\\T\\HSUB", plat::vbDirectory, L{}},
+        {"C:\\T\\HSUB", plat::vbDirectory | plat::vbHidden, L{"hsub"}},
+        {"C:\\T\\RO.TXT", 0, L{"ro.txt"}},
+        {"C:\\T\\a.txt\\below.txt", 62, L{}},
         {"C:\\T\\none.txt", 62, L{}},
         {"C:\\nofolder\\*.*", 62, L{}},
         {"Q:\\*.*", 62, L{}},
         {"", 62, L{}},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(plat::Dir(QString::fromUtf8(k.pattern), k.mask), k.expected)
-            << k.pattern << " mask " << k.mask;
+    // The same answers while look-ups are remembered, asked once and again.
+    for (const bool remembered : {false, true}) {
+        std::optional<plat::LookupScope> scope;
+        if (remembered) scope.emplace();
+        for (int round = 0; round < (remembered ? 2 : 1); ++round)
+            for (const Case& k : cases)
+                EXPECT_EQ(plat::Dir(QString::fromUtf8(k.pattern), k.mask), k.expected)
+                    << k.pattern << " mask " << k.mask << (remembered ? " remembered" : "");
+    }
 
     plat::ChDir("C:\\T\\sub");
     EXPECT_EQ(plat::Dir("*.txt"), L{"inner.txt"});

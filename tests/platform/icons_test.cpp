@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  [] { return buildPe(sampleIcons(), sampleGroups()).bytes; }},
                       ModuleCase{"PeUnderAnyName", "C:\\APPS\\program.bin",
                                  [] { return buildPe(sampleIcons(), sampleGroups()).bytes; }},
+                      // Large files are mapped rather than read whole.
+                      ModuleCase{"LargePe", "C:\\APPS\\BIG.EXE",
+                                 [] {
+                                     return buildPe(sampleIcons(), sampleGroups()).bytes +
+                                            QByteArray(1 << 20, 'z');
+                                 }},
                       ModuleCase{"Ne16Bit", "C:\\WINDOWS\\PROGMAN.EXE",
                                  [] { return buildNe(sampleIcons(), sampleGroups()); }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -548,6 +556,36 @@ TEST_F(LinuxIcons, OnlyAFileThatRunsIsAProgram) {
             EXPECT_EQ(icon.h, c.first);
         }
     }
+}
+
+// A face drawn from a file may be kept while the file's stamp stays: the stamp follows the file
+// and, for a program, the desktop entries that name its icon.
+TEST_F(LinuxIcons, StampsChangeWithTheFileAndWithAProgramsDesktopEntries) {
+    const QString prog = plat::windowsPath(program("zelicontest-stamped"));
+    const QString doc = put("C:\\DOCS\\stamped.ico", icoFile({{1, 32, dibIcon(32, kRed)}}));
+    const plat::IconSourceStamp progBefore = plat::iconSourceStamp(prog),
+                                docBefore = plat::iconSourceStamp(doc);
+    EXPECT_EQ(plat::iconSourceStamp(prog), progBefore);
+    EXPECT_EQ(plat::iconSourceStamp("c:\\docs\\STAMPED.ICO"), docBefore);
+    EXPECT_GE(docBefore.size, 0);
+    EXPECT_EQ(plat::iconSourceStamp("C:\\DOCS\\gone.ico").size, -1);
+
+    desktopEntry("zelicontest-stamped", "\"" + plat::hostPath(prog) + "\"", "folder");
+    // The folder's time, as a later change would leave it (its clock may not have moved yet).
+    const QString apps = testenv::xdgRoot() + "/data/applications";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(apps).constData(), &st), 0);
+    const struct timespec later[2] = {{st.st_mtim.tv_sec + 7, 0}, {st.st_mtim.tv_sec + 7, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(apps).constData(), later, 0), 0);
+    EXPECT_NE(plat::iconSourceStamp(prog), progBefore);
+    {
+        Icon icon(plat::ExtractIcon(prog, 0));
+        EXPECT_EQ(centre(icon.h), kYellow);
+    }
+    // Documents do not depend on desktop entries.
+    EXPECT_EQ(plat::iconSourceStamp(doc), docBefore);
+    put(doc, icoFile({{1, 32, dibIcon(32, kBlue)}, {2, 16, dibIcon(16, kBlue)}}));
+    EXPECT_NE(plat::iconSourceStamp(doc), docBefore);
 }
 
 TEST_F(LinuxIcons, WrapperSharedByApplicationsHasNoIconOfItsOwn) {
