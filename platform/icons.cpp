@@ -245,6 +245,9 @@ std::vector<QImage> iconToImages(const QIcon& icon) {
 }
 
 std::vector<QImage> imageFileImages(const QString& path) {
+    // Only a regular file is read: a named pipe or a device named by a damaged entry would
+    // block the look-up or read without end.
+    if (!QFileInfo(path).isFile()) return {};
     QFile f(path);
     if (QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0 &&
         f.open(QIODevice::ReadOnly)) {
@@ -280,7 +283,8 @@ QString pixmapFile(const QString& name) {
 std::vector<QImage> namedIconImages(const QStringList& names, Drawing fallback) {
     for (QString name : names) {
         name = name.trimmed();
-        if (name.isEmpty()) continue;
+        // A NUL cannot stand in a file or icon name; such a name comes only from damaged data.
+        if (name.isEmpty() || name.contains(QChar(0))) continue;
         if (QDir::isAbsolutePath(name)) {
             if (auto images = imageFileImages(name); !images.empty()) return images;
             continue;

@@ -5,6 +5,7 @@
 #include "support/iconfixtures.h"
 #include "support/testenv.h"
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -521,6 +522,23 @@ TEST_F(LinuxIcons, DesktopIconByAbsolutePath) {
     Icon icon(plat::ExtractIcon(plat::windowsPath(entry), 0));
     ASSERT_GT(icon.h, 1);
     EXPECT_EQ(centre(icon.h), kMagenta);
+}
+
+// An entry naming something that is no file as its icon gets the drawn program icon at once:
+// a named pipe is never opened (it would block the panel), a folder never read.
+TEST_F(LinuxIcons, DesktopIconNamingAPipeOrAFolderIsNotRead) {
+    const QString pipe = bin_.path() + "/icon.png";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = bin_.path() + "/folder.png";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& target : {pipe, folder}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString entry = bin_.path() + "/odd.desktop";
+        testenv::writeFile(
+            entry, ("[Desktop Entry]\nType=Application\nName=x\nExec=true\nIcon=" + target + "\n").toUtf8());
+        Icon icon(plat::ExtractIcon(plat::windowsPath(entry), 0));
+        EXPECT_GT(icon.h, 1);
+    }
 }
 
 TEST_F(LinuxIcons, OnlyAFileThatRunsIsAProgram) {
