@@ -97,21 +97,30 @@ TEST_F(OpenboxTest, SplashShowsTheLoadOfANineHundredButtonPage) {
     writePage(prog, 900);
     prog.start();
     const QSize splashSize(plat::twipsToPx(4740), plat::twipsToPx(2580));
+    // The load takes a fraction of a second, less than a few screenshots: the program runs in
+    // short steps and stands still between them (what it last painted stays on the screen).
+    const pid_t pid = pid_t(prog.process().processId());
+    auto step = [pid] {
+        ::kill(pid, SIGCONT);
+        e2e::settle(15);
+        ::kill(pid, SIGSTOP);
+        e2e::settle(30); // the X server draws what was sent before the stop
+    };
     QString splashId;
-    for (int i = 0; i < 200 && splashId.isEmpty(); ++i) {
+    for (int i = 0; i < 400 && splashId.isEmpty(); ++i) {
+        step();
         const QStringList ids = prog.windowsOfSize(splashSize);
-        if (!ids.isEmpty())
-            splashId = ids.first();
-        else
-            e2e::settle(50);
+        if (!ids.isEmpty()) splashId = ids.first();
     }
+    if (splashId.isEmpty()) ::kill(pid, SIGCONT);
     ASSERT_FALSE(splashId.isEmpty()) << "no splash window was mapped";
 
     // Screenshots until one catches the load half way: the bar partly filled.
     const QString shotFile = QStringLiteral(ZELNORI_BINARY_DIR) + "/tests/splash-900.png";
     QFile::remove(shotFile);
     bool caught = false;
-    for (int i = 0; i < 40 && !caught; ++i) {
+    for (int i = 0; i < 200 && !caught; ++i) {
+        step();
         const auto splash = e2e::xwindow(*x, splashId);
         if (!splash || !splash->viewable) break;
         const QString file =
@@ -138,6 +147,7 @@ TEST_F(OpenboxTest, SplashShowsTheLoadOfANineHundredButtonPage) {
         // In front of the panel and on the screen.
         EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(s));
     }
+    ::kill(pid, SIGCONT);
     EXPECT_TRUE(caught) << "no screenshot showed the load in progress";
     // The load ends, the splash goes and the panel takes over.
     for (int i = 0; i < 300 && !prog.windowsOfSize(splashSize).isEmpty(); ++i)
