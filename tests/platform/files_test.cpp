@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
@@ -471,6 +473,34 @@ TEST_F(FilesTest, NameMovesFilesToAnotherFileSystemButNotFolders) {
     EXPECT_EQ(plat::GetAttr("R:\\far.txt"), plat::vbHidden | plat::vbArchive);
     EXPECT_EQ(errorOf([] { plat::Name("C:\\T\\dir", "R:\\dir"); }), plat::ErrPathFileAccess);
     EXPECT_TRUE(QFileInfo(t("dir")).isDir());
+}
+
+// A move to another file system that cannot finish (the disk there fills) leaves nothing under the
+// new name, half made or whole, and the file where it was.
+TEST_F(FilesTest, NameToAnotherFileSystemThatFailsHalfWayLeavesNothingThere) {
+    QTemporaryDir shm(QStringLiteral("/dev/shm/zelnori-test-XXXXXX"));
+    struct stat a {
+    }, b{};
+    if (!shm.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(enc(env->home()).constData(), &b) != 0 ||
+        a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system (/dev/shm) to move to";
+    ASSERT_TRUE(QFile::link(shm.path(), env->home() + "/dosdevices/r:"));
+    const QByteArray bytes(64 * 1024, 'b');
+    file("big.bin", bytes);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int error = errorOf([] { plat::Name("C:\\T\\big.bin", "R:\\big.bin"); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(
+        QDir(shm.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
+    EXPECT_EQ(testenv::readFile(t("big.bin")), bytes);
 }
 
 TEST_F(FilesTest, MkDirAndRmDir) {
