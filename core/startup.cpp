@@ -93,6 +93,10 @@ bool FileZelnori::startUp() {
     splash_->Label1->setText(QStringLiteral("Load in Progress - Filling Backup"));
     // 8. The panel at the left edge, as high as the screen with its frame, provisional width.
     setLeft(0);
+    // Fixed in size from its first appearance: a window manager may frame a resizable window
+    // differently (openbox adds a grip along the bottom) and would change the frame after the
+    // height below was measured against it.
+    setFixedSize(size());
     show();
     plat::waitUntilMapped(this);
     setTop(0);
