@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace btntest;
@@ -53,15 +51,7 @@ class CopyTest : public PanelTest {
     }
     // run() on a disk that holds no more than 8 KiB of any one file.
     void runOnAFullDisk(bool move, const QString& destination, std::deque<int> answers) {
-        struct rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 8 * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        run(move, destination, std::move(answers));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        testenv::withFileSizeLimit(8 * 1024, [&] { run(move, destination, std::move(answers)); });
     }
     bool dialogOpen() const { return w->copyDialog() && w->copyDialog()->isVisible(); }
     // Names in a host folder that are not listed in keep (leftovers of a copy).

@@ -8,12 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
@@ -57,6 +55,16 @@ class FilesTest : public EnvTest {
     }
     void file(const QString& rel, const QByteArray& bytes = "x") { testenv::writeFile(t(rel), bytes); }
     void folder(const QString& rel) { QDir().mkpath(t(rel)); }
+    // Drive R: on a file system of its own (the folder dir, made under /dev/shm). False when there
+    // is none.
+    bool secondFileSystemAsR(const QTemporaryDir& dir) {
+        struct stat a {
+        }, b{};
+        if (!dir.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(enc(env->home()).constData(), &b) != 0 ||
+            a.st_dev == b.st_dev)
+            return false;
+        return QFile::link(dir.path(), env->home() + "/dosdevices/r:");
+    }
     // src.txt hidden, archived and dated 2001-09-09; dst.txt holding "old".
     void hiddenDatedSourceAndOldTarget() {
         file("src.txt", "new content");
@@ -458,12 +466,7 @@ TEST_F(FilesTest, NameRenamesAndMoves) {
 
 TEST_F(FilesTest, NameMovesFilesToAnotherFileSystemButNotFolders) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/zelnori-test-XXXXXX"));
-    struct stat a {
-    }, b{};
-    if (!shm.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(enc(env->home()).constData(), &b) != 0 ||
-        a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system (/dev/shm) to move to";
-    ASSERT_TRUE(QFile::link(shm.path(), env->home() + "/dosdevices/r:"));
+    if (!secondFileSystemAsR(shm)) GTEST_SKIP() << "no second file system (/dev/shm) to move to";
     file("far.txt", "far");
     setRaw(t("far.txt"), "0x22");
     folder("dir");
@@ -479,23 +482,12 @@ TEST_F(FilesTest, NameMovesFilesToAnotherFileSystemButNotFolders) {
 // new name, half made or whole, and the file where it was.
 TEST_F(FilesTest, NameToAnotherFileSystemThatFailsHalfWayLeavesNothingThere) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/zelnori-test-XXXXXX"));
-    struct stat a {
-    }, b{};
-    if (!shm.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(enc(env->home()).constData(), &b) != 0 ||
-        a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system (/dev/shm) to move to";
-    ASSERT_TRUE(QFile::link(shm.path(), env->home() + "/dosdevices/r:"));
+    if (!secondFileSystemAsR(shm)) GTEST_SKIP() << "no second file system (/dev/shm) to move to";
     const QByteArray bytes(64 * 1024, 'b');
     file("big.bin", bytes);
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int error = errorOf([] { plat::Name("C:\\T\\big.bin", "R:\\big.bin"); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    int error = 0;
+    testenv::withFileSizeLimit(8 * 1024,
+                               [&] { error = errorOf([] { plat::Name("C:\\T\\big.bin", "R:\\big.bin"); }); });
     EXPECT_NE(error, 0);
     EXPECT_EQ(
         QDir(shm.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

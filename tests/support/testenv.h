@@ -26,6 +26,10 @@ QString fixture(const QString& relative);
 // The runtime error number f raises, 0 when it raises none.
 int errorOf(const std::function<void()>& f);
 
+// Runs f with no file allowed to grow past maxBytes, as on a disk that fills: the write that
+// would pass the limit fails (EFBIG) instead of ending the test program.
+void withFileSizeLimit(long maxBytes, const std::function<void()>& f);
+
 // Writes bytes to a host file, making folders.
 void writeFile(const QString& hostPath, const QByteArray& bytes);
 QByteArray readFile(const QString& hostPath);
