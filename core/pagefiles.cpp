@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "platform/screen.h"
-#include <QHash>
 #include <cmath>
 #include <utility>
 
@@ -181,7 +180,6 @@ int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool start
     const int h = int(entries.size()) - 1;
     int s = 0;
     const ColumnFill fill(*this);
-    QHash<std::pair<QString, int>, QPixmap> faces;
     for (int i = 0; i <= h; ++i) {
         const int k = i - s;
         const ButtonEntry& e = entries[size_t(i)];
@@ -189,22 +187,12 @@ int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool start
         if (startup && splash_) splash_->Label1->setText(QStringLiteral("Load in Progress - ") + e.caption);
         // Targets that vanished are dropped without a word (below); their buttons get no face.
         const bool exists = !e.path.isEmpty() && plat::DirExists(e.path, 62);
-        // The button and its icon. Buttons with the same icon file and index show the same face:
-        // it is drawn once per load and shared.
+        // The button and its icon (buttons with the same icon file and index share one face).
         if (k > 0)
             LoadButton(k);
         else
             btn[0]->show();
-        if (exists) {
-            const std::pair<QString, int> source(e.iconFile, e.iconIndex);
-            if (const auto face = faces.constFind(source); face != faces.cend()) {
-                pic2 = *face;
-                btn[size_t(k)]->setPicture(pic2);
-            } else {
-                restoreButtonIcon(k);
-                faces.insert(source, pic2);
-            }
-        }
+        if (exists) restoreButtonIcon(k);
         // Growth: at startup the clock strip counts too.
         const int need = H() * (k + 1) + main->height() + (startup ? Ltime->height() : 0);
         if (ScaleHeight() <= need) GrowPanel();
