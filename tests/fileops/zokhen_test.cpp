@@ -10,9 +10,7 @@ using namespace btntest;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using testenv::u;
 
 class ZokhenTest : public PanelTest {
   protected:

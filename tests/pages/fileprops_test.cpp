@@ -1,12 +1,11 @@
 // The texts of the properties dialog: sizes, attributes and dates.
 #include "pages/fileprops.h"
+#include "support/testenv.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using testenv::u;
 
 TEST(FilePropsText, SizeInBytesKilobytesAndMegabytes) {
     struct Case {

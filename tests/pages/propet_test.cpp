@@ -9,9 +9,7 @@ using namespace btntest;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using testenv::u;
 
 struct Shown {
     bool opened = false;

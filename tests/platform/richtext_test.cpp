@@ -11,9 +11,7 @@ using testenv::errorOf;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using testenv::u;
 
 // The text of a fixture file, CR LF as "\n".
 QString fixtureText(const QString& name) {

@@ -30,6 +30,11 @@ int errorOf(const std::function<void()>& f);
 // would pass the limit fails (EFBIG) instead of ending the test program.
 void withFileSizeLimit(long maxBytes, const std::function<void()>& f);
 
+// A text written in the source as UTF-8.
+inline QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
 // Writes bytes to a host file, making folders.
 void writeFile(const QString& hostPath, const QByteArray& bytes);
 QByteArray readFile(const QString& hostPath);
