@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -437,34 +438,57 @@ QByteArray toIcoFile(const IconGroup& group) {
     return out;
 }
 
-std::vector<QImage> decodeGroup(const IconGroup& group) {
-    struct Decoded {
-        QImage image;
-        int depth;
-    };
-    std::vector<Decoded> all;
-    for (const IconEntry& e : group) {
-        QImage img;
-        int depth = e.bitCount;
-        if (isPng(e.image)) {
-            QImageReader reader;
-            QBuffer buffer;
-            buffer.setData(e.image);
-            reader.setDevice(&buffer);
-            reader.setFormat("png");
-            if (reader.size().isValid() &&
-                (reader.size().width() > kMaxIconSide || reader.size().height() > kMaxIconSide))
-                continue;
-            img = reader.read();
-            depth = 32;
-        } else {
-            if (!plausibleDib(e.image)) continue;
-            img = QImage::fromData(toIcoFile({e}), "ICO");
-            if (depth == 0) depth = img.depth();
-        }
-        if (img.isNull()) continue;
-        all.push_back({img.convertToFormat(QImage::Format_ARGB32_Premultiplied), depth});
+namespace {
+
+struct Decoded {
+    QImage image;
+    int depth = 0; // of the entry's colours: the deepest of equal sizes wins
+};
+
+// One entry's image; none for a DIB the reader should not be given, an image beyond
+// kMaxIconSide, or bytes that do not decode.
+std::optional<Decoded> decodeEntry(const IconEntry& e) {
+    QImage img;
+    int depth = e.bitCount;
+    if (isPng(e.image)) {
+        QImageReader reader;
+        QBuffer buffer;
+        buffer.setData(e.image);
+        reader.setDevice(&buffer);
+        reader.setFormat("png");
+        if (reader.size().isValid() &&
+            (reader.size().width() > kMaxIconSide || reader.size().height() > kMaxIconSide))
+            return std::nullopt;
+        img = reader.read();
+        depth = 32;
+    } else {
+        if (!plausibleDib(e.image)) return std::nullopt;
+        img = QImage::fromData(toIcoFile({e}), "ICO");
+        if (depth == 0) depth = img.depth();
     }
+    if (img.isNull()) return std::nullopt;
+    return Decoded{img.convertToFormat(QImage::Format_ARGB32_Premultiplied), depth};
+}
+
+// The sides a PNG's header gives (its first chunk, IHDR); invalid when it has none.
+QSize pngHeaderSize(const QByteArray& b) {
+    Reader r(Bytes(reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())));
+    if (!r.has(8, 16) || std::memcmp(b.constData() + 12, "IHDR", 4) != 0) return {};
+    auto be32 = [&](std::uint64_t off) {
+        return std::uint32_t(r.u8(off)) << 24 | std::uint32_t(r.u8(off + 1)) << 16 |
+               std::uint32_t(r.u8(off + 2)) << 8 | std::uint32_t(r.u8(off + 3));
+    };
+    const std::uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > kMaxIconSide || h > kMaxIconSide) return {};
+    return QSize(int(w), int(h));
+}
+
+} // namespace
+
+std::vector<QImage> decodeGroup(const IconGroup& group) {
+    std::vector<Decoded> all;
+    for (const IconEntry& e : group)
+        if (auto d = decodeEntry(e)) all.push_back(std::move(*d));
     std::stable_sort(all.begin(), all.end(), [](const Decoded& a, const Decoded& b) {
         const qint64 sa = qint64(a.image.width()) * a.image.height();
         const qint64 sb = qint64(b.image.width()) * b.image.height();
@@ -477,6 +501,106 @@ std::vector<QImage> decodeGroup(const IconGroup& group) {
         out.push_back(all[i].image);
     }
     return out;
+}
+
+const QImage* nearestImage(const std::vector<QImage>& images, int side) {
+    const QImage* best = nullptr;
+    int bestDistance = 0;
+    for (const QImage& img : images) {
+        const int distance = std::abs(img.width() - side);
+        // On a tie the larger image wins: scaling down keeps more detail.
+        if (!best || distance < bestDistance || (distance == bestDistance && img.width() > best->width())) {
+            best = &img;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+NearestImage decodeNearest(const IconGroup& group, int side) {
+    const auto whole = [&] {
+        NearestImage out;
+        out.all = decodeGroup(group);
+        if (const QImage* best = nearestImage(*out.all, side)) out.image = *best;
+        return out;
+    };
+    // The entries decodeGroup would take, each with the square side its directory entry claims.
+    // The images' own headers must say the same: then every entry that decodes at all comes out
+    // at its claimed side, and the directory alone tells which entry gives the nearest image.
+    struct Candidate {
+        std::size_t index;
+        int side;
+        int depth; // -1: a DIB whose depth only decoding tells
+        std::optional<Decoded> decoded;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const IconEntry& e = group[i];
+        const int w = e.width ? e.width : 256, h = e.height ? e.height : 256;
+        int depth = e.bitCount;
+        if (isPng(e.image)) {
+            if (pngHeaderSize(e.image) != QSize(w, h)) return whole();
+            depth = 32;
+        } else {
+            if (!plausibleDib(e.image)) continue;
+            const auto* p = reinterpret_cast<const std::uint8_t*>(e.image.constData());
+            const Reader r(Bytes(p, std::size_t(e.image.size())));
+            // An icon's DIB holds the colours and the mask above each other: twice the height.
+            if (std::int64_t(std::int32_t(r.u32(4))) != w || std::int64_t(std::int32_t(r.u32(8))) != 2 * h)
+                return whole();
+            if (depth == 0) depth = -1;
+        }
+        // Images of equal area but another shape would sort among each other by depth alone.
+        if (w != h) return whole();
+        candidates.push_back({i, w, depth, std::nullopt});
+    }
+    // An entry that does not decode drops out, and the choice is made again among the rest.
+    // Dropping an entry that was not chosen changes nothing: its side's deepest entry and the
+    // nearest side stay what they were.
+    auto decode = [&](Candidate& c) {
+        if (!c.decoded) c.decoded = decodeEntry(group[c.index]);
+        return c.decoded.has_value();
+    };
+    auto drop = [&](const Candidate& c) {
+        candidates.erase(std::find_if(candidates.begin(), candidates.end(),
+                                      [&](const Candidate& o) { return o.index == c.index; }));
+    };
+    while (!candidates.empty()) {
+        int best = -1;
+        for (const Candidate& c : candidates) {
+            const int d = std::abs(c.side - side), bestD = std::abs(best - side);
+            if (best < 0 || d < bestD || (d == bestD && c.side > best)) best = c.side;
+        }
+        std::vector<Candidate*> ofSide;
+        for (Candidate& c : candidates)
+            if (c.side == best) ofSide.push_back(&c);
+        // Of one side the deepest wins, and of equal depths the last: depths that only the
+        // image tells are learnt first, when there is a choice.
+        Candidate* failed = nullptr;
+        if (ofSide.size() > 1)
+            for (Candidate* c : ofSide) {
+                if (c->depth >= 0) continue;
+                if (!decode(*c)) {
+                    failed = c;
+                    break;
+                }
+                c->depth = c->decoded->depth;
+            }
+        if (failed) {
+            drop(*failed);
+            continue;
+        }
+        Candidate* winner = ofSide.front();
+        for (Candidate* c : ofSide)
+            if (c->depth >= winner->depth) winner = c;
+        if (!decode(*winner)) {
+            drop(*winner);
+            continue;
+        }
+        if (winner->decoded->image.size() != QSize(best, best)) return whole();
+        return {winner->decoded->image, std::nullopt};
+    }
+    return {};
 }
 
 } // namespace plat::iconres

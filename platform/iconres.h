@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,5 +46,19 @@ QByteArray toIcoFile(const IconGroup& group);
 
 // Decoded images of a group, one per size (the deepest colour of each size), smallest first.
 std::vector<QImage> decodeGroup(const IconGroup& group);
+
+// The image nearest to a side (by width; of two equally near, the larger), or null when there
+// are none.
+const QImage* nearestImage(const std::vector<QImage>& images, int side);
+
+// The image of decodeGroup(group) nearest to a side, found by decoding only the entries needed:
+// the directory's sizes choose, and the image decoded must be what its entry claimed. A group
+// whose directory does not match its images is decoded whole; `all` then holds decodeGroup's
+// images, so that they are not decoded twice.
+struct NearestImage {
+    QImage image; // null when no entry decodes
+    std::optional<std::vector<QImage>> all;
+};
+NearestImage decodeNearest(const IconGroup& group, int side);
 
 } // namespace plat::iconres

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,9 +86,28 @@ quint32 themeGeneration = 0;
 
 // ---- handles ----------------------------------------------------------------------------------
 
+// An icon behind a handle. Its face is made at once; its other images are made only when asked
+// for (on dense screens and by iconImages), from what the record keeps: an icon group's entry
+// bytes (never the file they came from), a themed icon, or a drawing.
+void sortBySize(std::vector<QImage>& images) {
+    std::stable_sort(images.begin(), images.end(), [](const QImage& a, const QImage& b) {
+        return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
+    });
+}
+
 struct IconRecord {
-    std::vector<QImage> images; // smallest first
-    QImage face;                // kFaceSide x kFaceSide
+    QImage face;                // kFaceSide x kFaceSide; null: no icon
+    std::vector<QImage> images; // smallest first, once made
+    std::function<std::vector<QImage>()> makeImages;
+
+    const std::vector<QImage>& allImages() {
+        if (makeImages) {
+            images = makeImages();
+            makeImages = nullptr;
+            sortBySize(images);
+        }
+        return images;
+    }
 };
 
 std::unordered_map<HICON, IconRecord>& table() {
@@ -102,34 +122,38 @@ HICON nextHandle() {
     return next;
 }
 
-const QImage* nearest(const std::vector<QImage>& images, int side) {
-    const QImage* best = nullptr;
-    int bestDistance = 0;
-    for (const QImage& img : images) {
-        const int distance = std::abs(img.width() - side);
-        // On a tie the larger image wins: scaling down keeps more detail.
-        if (!best || distance < bestDistance || (distance == bestDistance && img.width() > best->width())) {
-            best = &img;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
 QImage scaledFace(const QImage& img, int side) {
     if (img.width() == side && img.height() == side) return img;
     return img.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-HICON newHandle(std::vector<QImage> images) {
-    if (images.empty()) return 0;
-    std::stable_sort(images.begin(), images.end(), [](const QImage& a, const QImage& b) {
-        return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
-    });
+// The face drawn from all the images at once.
+QImage faceOf(const std::vector<QImage>& images) {
+    const QImage* nearest = iconres::nearestImage(images, kFaceSide);
+    return nearest ? scaledFace(*nearest, kFaceSide) : QImage();
+}
+
+IconRecord recordOf(std::vector<QImage> images) {
     IconRecord rec;
-    rec.face = scaledFace(*nearest(images, kFaceSide), kFaceSide);
     rec.images = std::move(images);
+    sortBySize(rec.images);
+    rec.face = faceOf(rec.images);
+    return rec;
+}
+
+IconRecord groupRecord(iconres::IconGroup group) {
+    iconres::NearestImage nearest = iconres::decodeNearest(group, kFaceSide);
+    if (nearest.all) return recordOf(std::move(*nearest.all));
+    IconRecord rec;
+    if (nearest.image.isNull()) return rec;
+    rec.face = scaledFace(nearest.image, kFaceSide);
+    rec.makeImages = [group = std::move(group)] { return iconres::decodeGroup(group); };
+    return rec;
+}
+
+HICON newHandle(IconRecord rec) {
+    if (rec.face.isNull()) return 0;
     const HICON h = nextHandle();
     table().emplace(h, std::move(rec));
     return h;
@@ -208,14 +232,36 @@ QImage drawFallback(Drawing kind, int side) {
     return img;
 }
 
-std::vector<QImage> fallbackImages(Drawing kind) {
-    return {drawFallback(kind, 16), drawFallback(kind, 32), drawFallback(kind, 48)};
+IconRecord fallbackRecord(Drawing kind) {
+    IconRecord rec;
+    rec.face = drawFallback(kind, kFaceSide);
+    rec.makeImages = [kind] {
+        return std::vector<QImage>{drawFallback(kind, 16), drawFallback(kind, 32), drawFallback(kind, 48)};
+    };
+    return rec;
 }
 
 // ---- icons from the theme ---------------------------------------------------------------------
 
+// The icon at one side, a non-square one centred on a square, transparent face; null when the
+// icon gives no picture or (beyond the face, for an icon of known sizes) none that large.
+QImage iconImage(const QIcon& icon, int side, const QList<QSize>& sizes) {
+    QImage img = icon.pixmap(QSize(side, side), 1.0).toImage();
+    if (img.isNull()) return img;
+    if (side > kFaceSide && !sizes.isEmpty() && std::max(img.width(), img.height()) < side) return {};
+    if (img.width() != side || img.height() != side) {
+        QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        QPainter p(&square);
+        p.drawImage((side - img.width()) / 2, (side - img.height()) / 2, img);
+        p.end();
+        img = square;
+    }
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 std::vector<QImage> iconToImages(const QIcon& icon) {
-    QList<QSize> sizes = icon.availableSizes();
+    const QList<QSize> sizes = icon.availableSizes();
     QSet<int> sides;
     for (const QSize& s : sizes)
         if (s.width() >= 8 && s.width() <= 256) sides.insert(s.width());
@@ -225,26 +271,23 @@ std::vector<QImage> iconToImages(const QIcon& icon) {
     QList<int> sorted(sides.begin(), sides.end());
     std::sort(sorted.begin(), sorted.end());
     std::vector<QImage> out;
-    for (int side : sorted) {
-        QImage img = icon.pixmap(QSize(side, side), 1.0).toImage();
-        if (img.isNull()) continue;
-        // A size asked for beyond the face that the icon does not hold is left out.
-        if (side > kFaceSide && !sizes.isEmpty() && std::max(img.width(), img.height()) < side) continue;
-        if (img.width() != side || img.height() != side) {
-            // A non-square icon sits centred on a square, transparent face.
-            QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
-            square.fill(Qt::transparent);
-            QPainter p(&square);
-            p.drawImage((side - img.width()) / 2, (side - img.height()) / 2, img);
-            p.end();
-            img = square;
-        }
-        out.push_back(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    }
+    for (int side : sorted)
+        if (QImage img = iconImage(icon, side, sizes); !img.isNull()) out.push_back(std::move(img));
     return out;
 }
 
-std::vector<QImage> imageFileImages(const QString& path) {
+// A themed (or loaded) icon: the face is its picture at the face's side, which iconToImages
+// always holds; the other sides are rendered when asked for.
+IconRecord iconRecord(const QIcon& icon) {
+    QImage face = iconImage(icon, kFaceSide, {});
+    if (face.isNull()) return recordOf(iconToImages(icon));
+    IconRecord rec;
+    rec.face = scaledFace(face, kFaceSide);
+    rec.makeImages = [icon] { return iconToImages(icon); };
+    return rec;
+}
+
+IconRecord imageFileIcon(const QString& path) {
     // Only a regular file is read: a named pipe or a device named by a damaged entry would
     // block the look-up or read without end.
     if (!QFileInfo(path).isFile()) return {};
@@ -252,7 +295,7 @@ std::vector<QImage> imageFileImages(const QString& path) {
     if (QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0 &&
         f.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = f.read(16 << 20);
-        return iconres::decodeGroup(iconres::readIco(iconres::Bytes(
+        return groupRecord(iconres::readIco(iconres::Bytes(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))));
     }
     QImageReader reader(path);
@@ -260,7 +303,7 @@ std::vector<QImage> imageFileImages(const QString& path) {
         reader.setScaledSize(reader.size().scaled(256, 256, Qt::KeepAspectRatio));
     const QImage img = reader.read();
     if (img.isNull()) return {};
-    return iconToImages(QIcon(QPixmap::fromImage(img)));
+    return iconRecord(QIcon(QPixmap::fromImage(img)));
 }
 
 // Pictures in the old pixmaps folders, for Icon= names no theme carries.
@@ -280,23 +323,23 @@ QString pixmapFile(const QString& name) {
 
 // The images of the first of the names the theme (or, for an absolute path, the disk) has,
 // else the built-in drawing.
-std::vector<QImage> namedIconImages(const QStringList& names, Drawing fallback) {
+IconRecord namedIcon(const QStringList& names, Drawing fallback) {
     for (QString name : names) {
         name = name.trimmed();
         // A NUL cannot stand in a file or icon name; such a name comes only from damaged data.
         if (name.isEmpty() || name.contains(QChar(0))) continue;
         if (QDir::isAbsolutePath(name)) {
-            if (auto images = imageFileImages(name); !images.empty()) return images;
+            if (IconRecord rec = imageFileIcon(name); !rec.face.isNull()) return rec;
             continue;
         }
         for (const QString& candidate : {name, QFileInfo(name).completeBaseName()}) {
             if (candidate.isEmpty() || !QIcon::hasThemeIcon(candidate)) continue;
-            if (auto images = iconToImages(QIcon::fromTheme(candidate)); !images.empty()) return images;
+            if (IconRecord rec = iconRecord(QIcon::fromTheme(candidate)); !rec.face.isNull()) return rec;
         }
         if (const QString file = pixmapFile(name); !file.isEmpty())
-            if (auto images = imageFileImages(file); !images.empty()) return images;
+            if (IconRecord rec = imageFileIcon(file); !rec.face.isNull()) return rec;
     }
-    return fallbackImages(fallback);
+    return fallbackRecord(fallback);
 }
 
 // ---- desktop entries ----------------------------------------------------------------------
@@ -542,30 +585,41 @@ class Source {
             return 0;
         case Kind::Plain:
             return 1;
+        default:
+            return newHandle(record(index));
+        }
+    }
+
+    // The icon at an index; a record without a face when there is none.
+    IconRecord record(int index) const {
+        switch (kind_) {
+        case Kind::Missing:
+        case Kind::Plain:
+        case Kind::DamagedIconFile:
+            return {};
         case Kind::IconFile:
-            return index == 0 ? newHandle(iconres::decodeGroup(iconres::readIco(bytes_))) : 0;
+            return index == 0 ? groupRecord(iconres::readIco(bytes_)) : IconRecord();
         case Kind::Module:
-            return newHandle(iconres::decodeGroup(iconres::moduleGroup(bytes_, index)));
+            return groupRecord(iconres::moduleGroup(bytes_, index));
         case Kind::ShellLibrary: {
             const QStringList names = shellNames();
-            if (index >= names.size()) return 0;
+            if (index >= names.size()) return {};
             const QStringList alternatives = names[index].split(' ', Qt::SkipEmptyParts);
-            if (alternatives.isEmpty()) return 0;
-            return newHandle(namedIconImages(alternatives, drawingFor(alternatives.first())));
+            if (alternatives.isEmpty()) return {};
+            return namedIcon(alternatives, drawingFor(alternatives.first()));
         }
         case Kind::DesktopEntry: {
             const QString icon = desktopIcon();
-            if (index != 0 || icon.isEmpty()) return 0;
-            return newHandle(namedIconImages({icon}, Drawing::Program));
+            if (index != 0 || icon.isEmpty()) return {};
+            return namedIcon({icon}, Drawing::Program);
         }
         case Kind::Program: {
-            if (index != 0) return 0;
+            if (index != 0) return {};
             const QString icon = programIcons().iconFor(host_);
-            return newHandle(
-                namedIconImages({icon, QStringLiteral("application-x-executable")}, Drawing::Program));
+            return namedIcon({icon, QStringLiteral("application-x-executable")}, Drawing::Program);
         }
         }
-        return 0;
+        return {};
     }
 
   private:
@@ -650,20 +704,30 @@ HICON ExtractIcon(const QString& winFile, int index) {
     return source.extract(index);
 }
 
+FullIcon extractIconFully(const QString& winFile, int index) {
+    FullIcon out;
+    if (index < 0) return out;
+    IconRecord rec = Source(winFile).record(index);
+    out.images = rec.allImages();
+    out.face = faceOf(out.images);
+    return out;
+}
+
 void DrawIcon(QPainter& painter, int x, int y, HICON icon) {
     const auto it = table().find(icon);
     if (it == table().end()) return;
-    const IconRecord& rec = it->second;
+    IconRecord& rec = it->second;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (ratio <= 1.0) {
+    const QImage* dense =
+        ratio > 1.0 ? iconres::nearestImage(rec.allImages(), int(std::lround(kFaceSide * ratio))) : nullptr;
+    if (!dense) {
         painter.drawImage(QPoint(x, y), rec.face);
     } else {
         // On a dense screen the larger images give a sharp face of the same size.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(x, y, kFaceSide, kFaceSide),
-                          *nearest(rec.images, int(std::lround(kFaceSide * ratio))));
+        painter.drawImage(QRect(x, y, kFaceSide, kFaceSide), *dense);
     }
     painter.restore();
 }
@@ -674,7 +738,7 @@ void DestroyIcon(HICON icon) {
 
 std::vector<QImage> iconImages(HICON icon) {
     const auto it = table().find(icon);
-    return it == table().end() ? std::vector<QImage>() : it->second.images;
+    return it == table().end() ? std::vector<QImage>() : it->second.allImages();
 }
 
 int liveIconCount() {

@@ -39,6 +39,14 @@ void DrawIcon(QPainter& painter, int x, int y, HICON icon);
 void DestroyIcon(HICON icon);
 // All sizes of the icon behind a handle, largest last (for sharp icons on dense screens).
 std::vector<QImage> iconImages(HICON icon);
+// The icon of ExtractIcon(winFile, index) made the plain way, every image decoded at once and
+// the face picked from them: a handle's face and images must come out the same (tests compare
+// them). Empty when there is no icon.
+struct FullIcon {
+    std::vector<QImage> images; // smallest first
+    QImage face;
+};
+FullIcon extractIconFully(const QString& winFile, int index);
 // Number of handles not yet destroyed (tests look for leaks).
 int liveIconCount();
 

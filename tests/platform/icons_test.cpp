@@ -6,6 +6,7 @@
 #include "support/testenv.h"
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -614,6 +615,176 @@ TEST_F(LinuxIcons, WrapperSharedByApplicationsHasNoIconOfItsOwn) {
     ASSERT_GT(icon.h, 1);
     EXPECT_EQ(centre(icon.h), kRed); // neither application's icon: the generic program
 }
+
+// ---- faces made from the images they need ------------------------------------------------------
+
+// A PNG whose header is whole but whose pixel data does not inflate.
+QByteArray brokenPng(int side, QRgb color) {
+    QByteArray png = pngIcon(side, color);
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    for (qsizetype i = data + 2; i < data + 12 && i < png.size(); ++i)
+        png[i] = char(0xff);
+    return png;
+}
+
+// An .ico file whose directory gives some entries other colour depths.
+QByteArray icoWithDepths(const std::vector<Image>& images, const std::vector<std::pair<int, int>>& depths) {
+    QByteArray ico = icoFile(images);
+    for (const auto& [entry, bits] : depths)
+        put16(ico, 6 + 16 * entry + 6, quint32(bits));
+    return ico;
+}
+
+// What a handle's face looks like: the face drawn on a clear square of its size.
+QImage handleFace(plat::HICON h) {
+    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    plat::DrawIcon(p, 0, 0, h);
+    p.end();
+    return img;
+}
+
+struct SourceCase {
+    const char* name;
+    // Writes the source; gives its Windows path and the icon's index. Files it writes besides
+    // go to the folder given.
+    std::function<std::pair<QString, int>(const testenv::Env&, const QString& folder)> make;
+    QRgb centre; // of the face; 0 for no icon
+};
+
+class HandleImages : public IconsTest, public ::testing::WithParamInterface<SourceCase> {
+  protected:
+    QTemporaryDir folder_;
+};
+
+// A handle decodes only what its face needs and the rest when asked; face and images come out
+// as when every image is decoded at once, also once the file it came from has changed.
+TEST_P(HandleImages, MatchEveryImageDecodedAtOnce) {
+    const SourceCase& c = GetParam();
+    plat::installShellIconLibrary();
+    const auto [file, index] = c.make(*env, folder_.path());
+    const plat::FullIcon full = plat::extractIconFully(file, index);
+    Icon icon(plat::ExtractIcon(file, index));
+    if (c.centre == 0) {
+        EXPECT_EQ(icon.h, 0);
+        EXPECT_TRUE(full.images.empty());
+        return;
+    }
+    ASSERT_GT(icon.h, 1);
+    ASSERT_FALSE(full.images.empty());
+    EXPECT_EQ(full.face.pixel(16, 16), c.centre);
+    EXPECT_EQ(handleFace(icon.h), full.face);
+
+    // The images are made from what the handle kept, not from the files.
+    QDirIterator written(folder_.path(), QDir::Files);
+    QStringList files{env->host(file)};
+    while (written.hasNext())
+        files << written.next();
+    for (const QString& f : files)
+        QFile::resize(f, 3);
+    const std::vector<QImage> images = plat::iconImages(icon.h);
+    ASSERT_EQ(images.size(), full.images.size());
+    for (std::size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(images[i], full.images[i]) << "image " << i;
+}
+
+// An .ico file of the given images written to C:\ICONS.
+std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> ico(QByteArray bytes) {
+    return [bytes](const testenv::Env& env, const QString&) {
+        testenv::writeFile(env.host("C:\\ICONS\\case.ico"), bytes);
+        return std::pair<QString, int>("C:\\ICONS\\case.ico", 0);
+    };
+}
+std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> module(QByteArray bytes,
+                                                                                   int index) {
+    return [bytes, index](const testenv::Env& env, const QString&) {
+        testenv::writeFile(env.host("C:\\APPS\\CASE.EXE"), bytes);
+        return std::pair<QString, int>("C:\\APPS\\CASE.EXE", index);
+    };
+}
+// A desktop entry naming its icon; a picture it names by path is written beside it.
+std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> desktop(QString icon,
+                                                                                    QByteArray picture = {}) {
+    return [icon, picture](const testenv::Env&, const QString& folder) {
+        QString name = icon;
+        if (!picture.isNull()) {
+            name = folder + "/" + icon;
+            testenv::writeFile(name, picture);
+        }
+        const QString entry = folder + "/case.desktop";
+        testenv::writeFile(
+            entry, ("[Desktop Entry]\nType=Application\nName=x\nExec=true\nIcon=" + name + "\n").toUtf8());
+        return std::pair<QString, int>(plat::windowsPath(entry), 0);
+    };
+}
+std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> shellIcon(int index) {
+    return [index](const testenv::Env&, const QString&) {
+        return std::pair<QString, int>(plat::GetSystemDirectory() + "\\shell32.dll", index);
+    };
+}
+
+QByteArray picture(int width, int height, QRgb color) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(color | 0xff000000u);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+const SourceCase kSources[] = {
+    {"PeThreeSizes", module(buildPe(sampleIcons(), sampleGroups()).bytes, 0), kGreen},
+    {"PeLonePng", module(buildPe(sampleIcons(), sampleGroups()).bytes, 1), kYellow},
+    {"Pe64", module(buildPe(sampleIcons(), sampleGroups(), true).bytes, 0), kGreen},
+    {"LargePeMapped", module(buildPe(sampleIcons(), sampleGroups()).bytes + QByteArray(1 << 20, 'z'), 0),
+     kGreen},
+    {"NeModule", module(buildNe(sampleIcons(), sampleGroups()), 0), kGreen},
+    {"IcoWithoutFaceSide", ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 48, dibIcon(48, kBlue)}})), kBlue},
+    {"Ico256Png", ico(icoFile({{1, 256, pngIcon(256, kMagenta)}})), kMagenta},
+    {"IcoEqualSidesLastWins", ico(icoFile({{1, 32, dibIcon(32, kGreen)}, {2, 32, pngIcon(32, kYellow)}})),
+     kYellow},
+    {"IcoDeeperWinsOverLater",
+     ico(icoWithDepths({{1, 32, dibIcon(32, kGreen)}, {2, 32, dibIcon(32, kRed)}}, {{1, 8}})), kGreen},
+    {"IcoDepthOnlyTheImageTells",
+     ico(icoWithDepths({{1, 32, dibIcon(32, kGreen)}, {2, 32, dibIcon(32, kRed)}}, {{0, 8}, {1, 0}})), kRed},
+    // A directory that lies about a side, for an entry not nearest by its claim and for one that is.
+    {"DirectoryClaimsLargerSide", ico(icoFile({{1, 32, dibIcon(32, kGreen)}, {2, 48, pngIcon(32, kBlue)}})),
+     kBlue},
+    {"DirectoryClaimsFaceSide", ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, pngIcon(48, kBlue)}})),
+     kBlue},
+    {"DirectoryClaimsOtherDibSide",
+     ico(icoFile({{1, 32, dibIcon(16, kRed)}, {2, 48, dibIcon(48, kBlue)}, {3, 16, dibIcon(16, kGreen)}})),
+     kBlue},
+    {"BrokenPngAtFaceSide",
+     ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, dibIcon(32, kGreen)}, {3, 32, brokenPng(32, kBlue)}})),
+     kGreen},
+    {"BrokenPngNearestOfAll", ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, brokenPng(32, kBlue)}})),
+     kRed},
+    {"ImplausibleDibSkipped",
+     ico(icoFile({{1, 16, dibIcon(16, kRed)},
+                  {2, 32,
+                   [] {
+                       QByteArray dib = dibIcon(32, kGreen);
+                       put16(dib, 14, 7);
+                       return dib;
+                   }()}})),
+     kRed},
+    {"NothingDecodes", ico(icoFile({{1, 32, brokenPng(32, kBlue)}})), 0},
+    {"ThemeIcon", shellIcon(0), kBlue},
+    {"DrawnFallback", shellIcon(4), qRgb(224, 192, 64)},
+    {"ProgramIcon", desktop("application-x-executable"), kRed},
+    {"UnknownNameDrawn", desktop("zelicontest-no-such-icon"), qRgb(255, 255, 255)},
+    {"PictureFile", desktop("own.png", pngIcon(48, kMagenta)), kMagenta},
+    {"WidePictureCentred", desktop("wide.png", picture(40, 20, kCyan)), kCyan},
+    {"HugePictureScaled", desktop("huge.png", picture(1500, 1500, kYellow)), kYellow},
+    {"IconFileByPath", desktop("own.ico", icoFile({{1, 16, dibIcon(16, kRed)}, {2, 48, pngIcon(48, kBlue)}})),
+     kBlue},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, HandleImages, ::testing::ValuesIn(kSources),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- drawing and releasing ---------------------------------------------------------------------
 
