@@ -1,6 +1,7 @@
 // Icon resources on arbitrary bytes: an .ico file's directory, the icon groups of a PE or NE
 // module, and the decoding of their images. Whatever a group holds, writing it as an .ico
-// file and reading that back gives the same entries.
+// file and reading that back gives the same entries, and the image nearest the face's side
+// comes out the same whether found by decoding little or all.
 #include "fuzzsupport.h"
 #include "platform/iconres.h"
 #include <algorithm>
@@ -35,6 +36,10 @@ void exercise(const IconGroup& group) {
                             qint64(images[i].width()) * images[i].height(),
                         "images not one per size, smallest first");
     }
+    // The face's image found by decoding little is the one the full decode gives.
+    const NearestImage nearest = decodeNearest(group, 32);
+    const QImage* full = nearestImage(images, 32);
+    fuzz::check(full ? nearest.image == *full : nearest.image.isNull(), "the nearest image differs");
 }
 
 } // namespace

@@ -757,6 +757,17 @@ const SourceCase kSources[] = {
     {"DirectoryClaimsOtherDibSide",
      ico(icoFile({{1, 32, dibIcon(16, kRed)}, {2, 48, dibIcon(48, kBlue)}, {3, 16, dibIcon(16, kGreen)}})),
      kBlue},
+    {"DirectoryClaims256ForDib", ico(icoFile({{1, 256, dibIcon(32, kGreen)}, {2, 48, dibIcon(48, kBlue)}})),
+     kGreen},
+    // A tall image of the face's area sorts between the two faces by depth: both stay, the first wins.
+    {"TallEntryOfTheFaceArea", ico([] {
+         QByteArray b = icoWithDepths(
+             {{1, 32, dibIcon(32, kGreen)}, {2, 16, picture(16, 64, kBlue)}, {3, 32, dibIcon(32, kRed)}},
+             {{0, 8}});
+         b[6 + 16 + 1] = char(64);
+         return b;
+     }()),
+     kGreen},
     {"BrokenPngAtFaceSide",
      ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, dibIcon(32, kGreen)}, {3, 32, brokenPng(32, kBlue)}})),
      kGreen},
