@@ -86,15 +86,15 @@ quint32 themeGeneration = 0;
 
 // ---- handles ----------------------------------------------------------------------------------
 
-// An icon behind a handle. Its face is made at once; its other images are made only when asked
-// for (on dense screens and by iconImages), from what the record keeps: an icon group's entry
-// bytes (never the file they came from), a themed icon, or a drawing.
 void sortBySize(std::vector<QImage>& images) {
     std::stable_sort(images.begin(), images.end(), [](const QImage& a, const QImage& b) {
         return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
     });
 }
 
+// An icon behind a handle. Its face is made at once; its other images are made only when asked
+// for (on dense screens and by iconImages), from what the record keeps: an icon group's entry
+// bytes (never the file they came from), a themed icon, or a drawing.
 struct IconRecord {
     QImage face;                // kFaceSide x kFaceSide; null: no icon
     std::vector<QImage> images; // smallest first, once made
@@ -243,13 +243,14 @@ IconRecord fallbackRecord(Drawing kind) {
 
 // ---- icons from the theme ---------------------------------------------------------------------
 
-// The icon at one side, a non-square one centred on a square, transparent face; null when the
-// icon gives no picture or (beyond the face, for an icon of known sizes) none that large.
+// The icon at one side; null when it gives no picture there.
 QImage iconImage(const QIcon& icon, int side, const QList<QSize>& sizes) {
     QImage img = icon.pixmap(QSize(side, side), 1.0).toImage();
     if (img.isNull()) return img;
+    // A size asked for beyond the face that the icon does not hold is left out.
     if (side > kFaceSide && !sizes.isEmpty() && std::max(img.width(), img.height()) < side) return {};
     if (img.width() != side || img.height() != side) {
+        // A non-square icon sits centred on a square, transparent face.
         QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
         square.fill(Qt::transparent);
         QPainter p(&square);
@@ -321,8 +322,8 @@ QString pixmapFile(const QString& name) {
     return {};
 }
 
-// The images of the first of the names the theme (or, for an absolute path, the disk) has,
-// else the built-in drawing.
+// The icon of the first of the names the theme (or, for an absolute path, the disk) has, else
+// the built-in drawing.
 IconRecord namedIcon(const QStringList& names, Drawing fallback) {
     for (QString name : names) {
         name = name.trimmed();

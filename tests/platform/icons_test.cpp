@@ -689,28 +689,30 @@ TEST_P(HandleImages, MatchEveryImageDecodedAtOnce) {
         EXPECT_EQ(images[i], full.images[i]) << "image " << i;
 }
 
-// An .ico file of the given images written to C:\ICONS.
-std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> ico(QByteArray bytes) {
+using Bytes = std::function<QByteArray()>;
+using Make = std::function<std::pair<QString, int>(const testenv::Env&, const QString& folder)>;
+
+// An .ico file, its only icon.
+Make ico(Bytes bytes) {
     return [bytes](const testenv::Env& env, const QString&) {
-        testenv::writeFile(env.host("C:\\ICONS\\case.ico"), bytes);
+        testenv::writeFile(env.host("C:\\ICONS\\case.ico"), bytes());
         return std::pair<QString, int>("C:\\ICONS\\case.ico", 0);
     };
 }
-std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> module(QByteArray bytes,
-                                                                                   int index) {
+// A module, the icon group at an index.
+Make module(Bytes bytes, int index) {
     return [bytes, index](const testenv::Env& env, const QString&) {
-        testenv::writeFile(env.host("C:\\APPS\\CASE.EXE"), bytes);
+        testenv::writeFile(env.host("C:\\APPS\\CASE.EXE"), bytes());
         return std::pair<QString, int>("C:\\APPS\\CASE.EXE", index);
     };
 }
 // A desktop entry naming its icon; a picture it names by path is written beside it.
-std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> desktop(QString icon,
-                                                                                    QByteArray picture = {}) {
+Make desktop(QString icon, Bytes picture = {}) {
     return [icon, picture](const testenv::Env&, const QString& folder) {
         QString name = icon;
-        if (!picture.isNull()) {
+        if (picture) {
             name = folder + "/" + icon;
-            testenv::writeFile(name, picture);
+            testenv::writeFile(name, picture());
         }
         const QString entry = folder + "/case.desktop";
         testenv::writeFile(
@@ -718,7 +720,8 @@ std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> desk
         return std::pair<QString, int>(plat::windowsPath(entry), 0);
     };
 }
-std::function<std::pair<QString, int>(const testenv::Env&, const QString&)> shellIcon(int index) {
+// An icon of the shell icon library.
+Make shellIcon(int index) {
     return [index](const testenv::Env&, const QString&) {
         return std::pair<QString, int>(plat::GetSystemDirectory() + "\\shell32.dll", index);
     };
@@ -735,62 +738,91 @@ QByteArray picture(int width, int height, QRgb color) {
 }
 
 const SourceCase kSources[] = {
-    {"PeThreeSizes", module(buildPe(sampleIcons(), sampleGroups()).bytes, 0), kGreen},
-    {"PeLonePng", module(buildPe(sampleIcons(), sampleGroups()).bytes, 1), kYellow},
-    {"Pe64", module(buildPe(sampleIcons(), sampleGroups(), true).bytes, 0), kGreen},
-    {"LargePeMapped", module(buildPe(sampleIcons(), sampleGroups()).bytes + QByteArray(1 << 20, 'z'), 0),
+    {"PeThreeSizes", module([] { return buildPe(sampleIcons(), sampleGroups()).bytes; }, 0), kGreen},
+    {"PeLonePng", module([] { return buildPe(sampleIcons(), sampleGroups()).bytes; }, 1), kYellow},
+    {"Pe64", module([] { return buildPe(sampleIcons(), sampleGroups(), true).bytes; }, 0), kGreen},
+    {"LargePeMapped",
+     module([] { return buildPe(sampleIcons(), sampleGroups()).bytes + QByteArray(1 << 20, 'z'); }, 0),
      kGreen},
-    {"NeModule", module(buildNe(sampleIcons(), sampleGroups()), 0), kGreen},
-    {"IcoWithoutFaceSide", ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 48, dibIcon(48, kBlue)}})), kBlue},
-    {"Ico256Png", ico(icoFile({{1, 256, pngIcon(256, kMagenta)}})), kMagenta},
-    {"IcoEqualSidesLastWins", ico(icoFile({{1, 32, dibIcon(32, kGreen)}, {2, 32, pngIcon(32, kYellow)}})),
+    {"NeModule", module([] { return buildNe(sampleIcons(), sampleGroups()); }, 0), kGreen},
+    {"IcoWithoutFaceSide", ico([] {
+         return icoFile({{1, 16, dibIcon(16, kRed)}, {2, 48, dibIcon(48, kBlue)}});
+     }),
+     kBlue},
+    {"Ico256Png", ico([] {
+         return icoFile({{1, 256, pngIcon(256, kMagenta)}});
+     }),
+     kMagenta},
+    {"IcoEqualSidesLastWins", ico([] {
+         return icoFile({{1, 32, dibIcon(32, kGreen)}, {2, 32, pngIcon(32, kYellow)}});
+     }),
      kYellow},
-    {"IcoDeeperWinsOverLater",
-     ico(icoWithDepths({{1, 32, dibIcon(32, kGreen)}, {2, 32, dibIcon(32, kRed)}}, {{1, 8}})), kGreen},
-    {"IcoDepthOnlyTheImageTells",
-     ico(icoWithDepths({{1, 32, dibIcon(32, kGreen)}, {2, 32, dibIcon(32, kRed)}}, {{0, 8}, {1, 0}})), kRed},
+    {"IcoDeeperWinsOverLater", ico([] {
+         return icoWithDepths({{1, 32, dibIcon(32, kGreen)}, {2, 32, dibIcon(32, kRed)}}, {{1, 8}});
+     }),
+     kGreen},
+    {"IcoDepthOnlyTheImageTells", ico([] {
+         return icoWithDepths({{1, 32, dibIcon(32, kGreen)}, {2, 32, dibIcon(32, kRed)}}, {{0, 8}, {1, 0}});
+     }),
+     kRed},
     // A directory that lies about a side, for an entry not nearest by its claim and for one that is.
-    {"DirectoryClaimsLargerSide", ico(icoFile({{1, 32, dibIcon(32, kGreen)}, {2, 48, pngIcon(32, kBlue)}})),
+    {"DirectoryClaimsLargerSide", ico([] {
+         return icoFile({{1, 32, dibIcon(32, kGreen)}, {2, 48, pngIcon(32, kBlue)}});
+     }),
      kBlue},
-    {"DirectoryClaimsFaceSide", ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, pngIcon(48, kBlue)}})),
+    {"DirectoryClaimsFaceSide", ico([] {
+         return icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, pngIcon(48, kBlue)}});
+     }),
      kBlue},
-    {"DirectoryClaimsOtherDibSide",
-     ico(icoFile({{1, 32, dibIcon(16, kRed)}, {2, 48, dibIcon(48, kBlue)}, {3, 16, dibIcon(16, kGreen)}})),
+    {"DirectoryClaimsOtherDibSide", ico([] {
+         return icoFile(
+             {{1, 32, dibIcon(16, kRed)}, {2, 48, dibIcon(48, kBlue)}, {3, 16, dibIcon(16, kGreen)}});
+     }),
      kBlue},
-    {"DirectoryClaims256ForDib", ico(icoFile({{1, 256, dibIcon(32, kGreen)}, {2, 48, dibIcon(48, kBlue)}})),
+    {"DirectoryClaims256ForDib", ico([] {
+         return icoFile({{1, 256, dibIcon(32, kGreen)}, {2, 48, dibIcon(48, kBlue)}});
+     }),
      kGreen},
     // A tall image of the face's area sorts between the two faces by depth: both stay, the first wins.
     {"TallEntryOfTheFaceArea", ico([] {
          QByteArray b = icoWithDepths(
              {{1, 32, dibIcon(32, kGreen)}, {2, 16, picture(16, 64, kBlue)}, {3, 32, dibIcon(32, kRed)}},
              {{0, 8}});
-         b[6 + 16 + 1] = char(64);
+         b[6 + 16 + 1] = char(64); // the tall entry's height
          return b;
-     }()),
+     }),
      kGreen},
-    {"BrokenPngAtFaceSide",
-     ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, dibIcon(32, kGreen)}, {3, 32, brokenPng(32, kBlue)}})),
+    {"BrokenPngAtFaceSide", ico([] {
+         return icoFile(
+             {{1, 16, dibIcon(16, kRed)}, {2, 32, dibIcon(32, kGreen)}, {3, 32, brokenPng(32, kBlue)}});
+     }),
      kGreen},
-    {"BrokenPngNearestOfAll", ico(icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, brokenPng(32, kBlue)}})),
+    {"BrokenPngNearestOfAll", ico([] {
+         return icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, brokenPng(32, kBlue)}});
+     }),
      kRed},
-    {"ImplausibleDibSkipped",
-     ico(icoFile({{1, 16, dibIcon(16, kRed)},
-                  {2, 32,
-                   [] {
-                       QByteArray dib = dibIcon(32, kGreen);
-                       put16(dib, 14, 7);
-                       return dib;
-                   }()}})),
+    {"ImplausibleDibSkipped", ico([] {
+         QByteArray dib = dibIcon(32, kGreen);
+         put16(dib, 14, 7); // bits per pixel
+         return icoFile({{1, 16, dibIcon(16, kRed)}, {2, 32, dib}});
+     }),
      kRed},
-    {"NothingDecodes", ico(icoFile({{1, 32, brokenPng(32, kBlue)}})), 0},
+    {"NothingDecodes", ico([] {
+         return icoFile({{1, 32, brokenPng(32, kBlue)}});
+     }),
+     0},
     {"ThemeIcon", shellIcon(0), kBlue},
     {"DrawnFallback", shellIcon(4), qRgb(224, 192, 64)},
     {"ProgramIcon", desktop("application-x-executable"), kRed},
     {"UnknownNameDrawn", desktop("zelicontest-no-such-icon"), qRgb(255, 255, 255)},
-    {"PictureFile", desktop("own.png", pngIcon(48, kMagenta)), kMagenta},
-    {"WidePictureCentred", desktop("wide.png", picture(40, 20, kCyan)), kCyan},
-    {"HugePictureScaled", desktop("huge.png", picture(1500, 1500, kYellow)), kYellow},
-    {"IconFileByPath", desktop("own.ico", icoFile({{1, 16, dibIcon(16, kRed)}, {2, 48, pngIcon(48, kBlue)}})),
+    {"PictureFile", desktop("own.png", [] { return pngIcon(48, kMagenta); }), kMagenta},
+    {"WidePictureCentred", desktop("wide.png", [] { return picture(40, 20, kCyan); }), kCyan},
+    {"HugePictureScaled", desktop("huge.png", [] { return picture(1500, 1500, kYellow); }), kYellow},
+    {"IconFileByPath",
+     desktop("own.ico",
+             [] {
+                 return icoFile({{1, 16, dibIcon(16, kRed)}, {2, 48, pngIcon(48, kBlue)}});
+             }),
      kBlue},
 };
 
