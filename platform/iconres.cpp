@@ -410,6 +410,10 @@ IconGroup moduleGroup(Bytes data, int index) {
 
 QByteArray toIcoFile(const IconGroup& group) {
     QByteArray out;
+    qsizetype size = 6 + 16 * qsizetype(group.size());
+    for (const IconEntry& e : group)
+        size += e.image.size();
+    out.reserve(size);
     auto put16 = [&](unsigned v) {
         out.append(char(v & 0xff));
         out.append(char((v >> 8) & 0xff));
