@@ -3,6 +3,7 @@
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/instance.h"
@@ -192,6 +193,8 @@ void FileZelnori::reportSaveError(const QString& file, const QString& why) {
 std::vector<std::pair<QString, QString>> FileZelnori::saveState() {
     // Each file on its own: one that cannot be written does not keep the other from being saved.
     std::vector<std::pair<QString, QString>> failures;
+    // Both files sit in the Windows folder: one flush of it makes both renames last.
+    const plat::WriteBatch batch;
     auto save = [&](const QString& file, const std::function<void()>& write) {
         try {
             write();

@@ -36,7 +36,11 @@ void ProgressPanel::paintEvent(QPaintEvent*) {
     p.drawText(inner, Qt::AlignCenter, text);
 }
 
-FitLabel::FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+FitLabel::FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    // The label paints its own ground, the window's colour, so the window beneath it is not
+    // painted again each time the text changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 int FitLabel::textWidth(const QString& text) const {
     return fontMetrics().horizontalAdvance(text) + 2 * margin() + 2;
@@ -46,17 +50,26 @@ void FitLabel::setText(const QString& text) {
     if (designWidth_ == 0) designWidth_ = width();
     int room = designWidth_;
     if (QWidget* w = parentWidget()) room = std::max(designWidth_, w->width() - x() - twipsToPx(36));
-    resize(std::clamp(textWidth(text), designWidth_, room), height());
+    measuredAdvance_ = fontMetrics().horizontalAdvance(text);
+    measuredText_ = text;
+    resize(std::clamp(measuredAdvance_ + 2 * margin() + 2, designWidth_, room), height());
     QLabel::setText(text);
+}
+
+void FitLabel::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) measuredAdvance_ = -1;
+    QLabel::changeEvent(e);
 }
 
 void FitLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
     const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
+    const bool fits = measuredAdvance_ >= 0 && measuredText_ == text() && measuredAdvance_ < r.width();
     p.drawText(r, int(alignment()) | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+               fits ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }
 
 Splash::Splash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {

@@ -35,9 +35,14 @@ class FitLabel : public QLabel {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     int designWidth_ = 0;
+    // The width of the text last set, measured when it was set: the status line changes for
+    // every button of a start, and its paint need not measure the text again.
+    QString measuredText_;
+    int measuredAdvance_ = -1;
 };
 
 class Splash : public QWidget {

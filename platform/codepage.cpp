@@ -6,11 +6,13 @@
 #include <QHash>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -508,7 +510,53 @@ void removeStaleSavesOf(const QString& host, bool legacy) {
     }
 }
 
+// Whether the regular file at path holds exactly content (size already known to agree).
+bool holdsExactly(const QByteArray& path, const QByteArray& content) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    QByteArray held(content.size() + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + got, size_t(held.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    return got == content.size() && std::memcmp(held.constData(), content.constData(), size_t(got)) == 0;
+}
+
+struct PendingFlushes {
+    int depth = 0;
+    QStringList folders;
+};
+
+PendingFlushes& pendingFlushes() {
+    static PendingFlushes p;
+    return p;
+}
+
+void flushFolder(const QString& folder) {
+    const int dirfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd >= 0) {
+        ::fsync(dirfd);
+        ::close(dirfd);
+    }
+}
+
 } // namespace
+
+WriteBatch::WriteBatch() {
+    ++pendingFlushes().depth;
+}
+
+WriteBatch::~WriteBatch() {
+    PendingFlushes& p = pendingFlushes();
+    if (--p.depth > 0) return;
+    const QStringList folders = std::exchange(p.folders, {});
+    for (const QString& folder : folders)
+        flushFolder(folder);
+}
 
 void writeFileAtomic(const QString& winPath, const QByteArray& content) {
     const ChangingDisk changing;
@@ -530,6 +578,9 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content) {
 
     // What an earlier write of this file, killed half-way, left beside it goes first.
     removeStaleSavesOf(host, false);
+    // Nothing to change: the file keeps its bytes, its time and its links.
+    if (exists && S_ISREG(old.st_mode) && old.st_size == content.size() && holdsExactly(target, content))
+        return;
     QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(host).fileName() +
                                         QStringLiteral(".") + kSaveMark + QStringLiteral("XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
@@ -567,11 +618,12 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content) {
         ::unlink(tmpl.constData());
         raiseFromErrno(err, winPath);
     }
-    const int dirfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        ::fsync(dirfd);
-        ::close(dirfd);
-    }
+    // The rename lasts once the folder is flushed.
+    PendingFlushes& pending = pendingFlushes();
+    if (pending.depth == 0)
+        flushFolder(folder);
+    else if (!pending.folders.contains(folder))
+        pending.folders << folder;
 }
 
 void removeStaleSaves(const QString& winPath) {

@@ -53,8 +53,20 @@ QByteArray readFileBytes(const QString& winPath, const std::function<bool(const 
 void writeTextFile(const QString& winPath, const QStringList& lines);
 // The same for any content: written whole under the final name, or not at all. The new file is
 // ".<name>.zelnori~" and six letters or digits; what a killed earlier write of the same file
-// left under such a name is removed first.
+// left under such a name is removed first. A file that already holds exactly these bytes is
+// left as it is (after the same checks, so a file that may not be written still says so).
 void writeFileAtomic(const QString& winPath, const QByteArray& content);
+
+// While one lives, the atomic writes leave the flush of their folders to its end: files written
+// side by side cost one flush of their folder between them. The writes are durable when the
+// outermost batch ends.
+class WriteBatch {
+  public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+};
 
 // Removes the new files that writes of this file left behind when the program was killed
 // half-way (only regular files named as writeFileAtomic names them, or as earlier versions

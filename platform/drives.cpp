@@ -352,7 +352,31 @@ QString driveRoot(QChar letter) {
     return it == table.end() ? QString() : it->second;
 }
 
+namespace {
+
+// Whether p already has the form fullPath gives: "C:\" with an upper-case drive letter, then
+// components joined by single backslashes, none of them "." or "..", no slash, no trailing
+// backslash. Nearly every stored path has it, and it is worth not taking such a path apart.
+bool isFullForm(const QString& p) {
+    if (p.size() < 3 || p[1] != QLatin1Char(':') || p[2] != QLatin1Char('\\') || !isLetter(p[0]) ||
+        !p[0].isUpper())
+        return false;
+    qsizetype start = 3;
+    for (qsizetype i = 3; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] == QLatin1Char('/')) return false;
+        if (i < p.size() && p[i] != QLatin1Char('\\')) continue;
+        const QStringView part = QStringView(p).mid(start, i - start);
+        if (part.isEmpty()) return i == 3 && p.size() == 3; // only the root may end in a backslash
+        if (part == u"." || part == u"..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 QString fullPath(const QString& winPath) {
+    if (isFullForm(winPath)) return winPath;
     QString p = winPath;
     p.replace(QLatin1Char('/'), QLatin1Char('\\'));
     QChar letter = g_curDrive;

@@ -8,7 +8,8 @@
 //   zelnori_startbench [--runs N]     N starts of each (default 5), medians
 //   zelnori_startbench --fixture DIR  only builds the data home in DIR (for profiling a child:
 //       XDG_DATA_HOME=DIR/data XDG_CONFIG_HOME=DIR/config zelnori_startbench --child MODE DIR,
-//       MODE one of floor-start, floor-switch, program-start, program-session)
+//       MODE one of floor-start, floor-switch, program-start, program-session; a number after
+//       DIR sets the rounds of the switch and the save, for a profile of them alone)
 #include "startbench.h"
 #include <QApplication>
 #include <QDir>
@@ -165,12 +166,13 @@ int main(int argc, char** argv) {
     if (argc >= 4 && QByteArray(argv[1]) == "--child") {
         const QByteArray mode = argv[2];
         const QString root = QFile::decodeName(argv[3]);
+        const int rounds = argc >= 5 ? std::max(1, std::atoi(argv[4])) : kSwitchRounds;
         // The program sees no arguments of ours.
         int childArgc = 1;
         if (mode == "floor-start") return floorStart(childArgc, argv, t0);
-        if (mode == "floor-switch") return floorSwitch(childArgc, argv, kSwitchRounds);
+        if (mode == "floor-switch") return floorSwitch(childArgc, argv, rounds);
         if (mode == "program-start") return programStart(childArgc, argv, t0);
-        if (mode == "program-session") return programSession(childArgc, argv, root, kSwitchRounds);
+        if (mode == "program-session") return programSession(childArgc, argv, root, rounds);
         return 2;
     }
     return drive(argc, argv);

@@ -254,7 +254,12 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
             const QString dir = windowsHost();
             const QString pageName = core::pageFileName(kPages);
             std::vector<double> saves, plains;
+            const QString pageName3 = w.Caption();
             for (int r = 0; r < rounds; ++r) {
+                // A page and a setting changed each time, so that both files are written anew
+                // (a file that already holds the bytes is left alone).
+                w.setCaption(pageName3 + (r % 2 ? QStringLiteral("b") : QStringLiteral("a")));
+                w.optNoTips = r % 2;
                 double t = nowMs();
                 if (!w.saveState().empty()) ::_exit(1);
                 saves.push_back(nowMs() - t);

@@ -473,6 +473,7 @@ TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
     const QByteArray oldPage = windowsFileBytes("znP1.ini");
     ASSERT_TRUE(start());
     w->btnCaption[0] = "changed";
+    w->setWidth(1300);
     plat::setWriteFailureAfter(5);
     env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbYes};
     w->end_Click();

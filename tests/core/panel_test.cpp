@@ -31,6 +31,12 @@ class PanelTest : public CoreTest {
         ASSERT_TRUE(start());
         ASSERT_EQ(w->btnCount, n);
     }
+    // Changes that the settings and the page file both have to take (a file that already
+    // holds what a save would write is left alone).
+    void changeBothFiles() {
+        w->setWidth(w->Width() + 15);
+        w->setCaption(QStringLiteral("変えたページ"));
+    }
     // A tooltip that is on screen.
     static void showTip(const QString& text) {
         ShowTip(text);
@@ -498,6 +504,7 @@ TEST_F(PanelTest, FailedSaveAsksWhetherToEnd) {
         SCOPED_TRACE(c.what);
         freshHome();
         startWith(1);
+        changeBothFiles();
         plat::setWriteFailureAfter(0);
         env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, c.answer};
         w->close();
@@ -523,6 +530,7 @@ TEST_F(PanelTest, FailedSaveAsksWhetherToEnd) {
 
 TEST_F(PanelTest, FailedSaveFromOutsideIsReportedWithoutWaitingAndEnds) {
     startWith(1);
+    changeBothFiles();
     plat::setWriteFailureAfter(0);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(w->Form_Unload(false));

@@ -287,6 +287,56 @@ TEST_F(TextFileTest, AnInterruptedWriteLeavesTheOldFile) {
     EXPECT_EQ(testenv::readFile(win("znP1.ini")), "999\r\nnew\r\n");
 }
 
+// A file that already holds the bytes is not replaced: it keeps its identity, and a full disk
+// loses nothing; bytes that differ in any place, or a file of another length, are written.
+TEST_F(TextFileTest, AFileThatAlreadyHoldsTheBytesIsLeftAsItIs) {
+    const QByteArray held = "999\r\nold\r\n";
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(enc(win("znP1.ini")).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    testenv::writeFile(win("znP1.ini"), held);
+    const ino_t first = inode();
+    {
+        FailureAfter full(0);
+        plat::writeFileAtomic("C:\\WINDOWS\\znP1.ini", held);
+    }
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(testenv::readFile(win("znP1.ini")), held);
+    const QByteArray others[] = {"999\r\nolD\r\n", "899\r\nold\r\n", "999\r\nold\r\n\r\n", "999\r\nold\r"};
+    for (const QByteArray& other : others) {
+        testenv::writeFile(win("znP1.ini"), held);
+        const ino_t before = inode();
+        plat::writeFileAtomic("C:\\WINDOWS\\znP1.ini", other);
+        EXPECT_EQ(testenv::readFile(win("znP1.ini")), other);
+        EXPECT_NE(inode(), before) << other.constData();
+    }
+    // The checks come first: a read-only file still says it may not be written.
+    testenv::writeFile(win("znP1.ini"), held);
+    ::chmod(enc(win("znP1.ini")).constData(), 0444);
+    EXPECT_EQ(errorOf([&] { plat::writeFileAtomic("C:\\WINDOWS\\znP1.ini", held); }),
+              plat::ErrPermissionDenied);
+    ::chmod(enc(win("znP1.ini")).constData(), 0644);
+    EXPECT_EQ(folderEntries(), QStringList({"SYSTEM", "znP1.ini"}));
+}
+
+// Files written side by side within a batch are all in place when it ends, batches nested or not.
+TEST_F(TextFileTest, WritesInABatchAreInPlaceWhenItEnds) {
+    {
+        const plat::WriteBatch outer;
+        plat::writeTextFile("C:\\WINDOWS\\zns14.ini", {" 1"});
+        {
+            const plat::WriteBatch inner;
+            plat::writeTextFile("C:\\WINDOWS\\znP1.ini", {"999", "P"});
+        }
+        plat::writeTextFile("C:\\WINDOWS\\SYSTEM\\x.ini", {"x"});
+    }
+    EXPECT_EQ(testenv::readFile(win("zns14.ini")), " 1\r\n");
+    EXPECT_EQ(testenv::readFile(win("znP1.ini")), "999\r\nP\r\n");
+    EXPECT_EQ(testenv::readFile(win("SYSTEM/x.ini")), "x\r\n");
+    EXPECT_EQ(folderEntries(), QStringList({"SYSTEM", "znP1.ini", "zns14.ini"}));
+}
+
 // A write killed half-way leaves its new file beside the old one; the next write of the same
 // file removes it, and only what is plainly such a file.
 TEST_F(TextFileTest, TheNextWriteRemovesWhatAKilledWriteOfTheSameFileLeft) {

@@ -223,6 +223,18 @@ TEST_F(DrivesTest, RelativePathsFollowTheCurrentDriveAndFolder) {
         {"C:zns14.ini", "C:\\windows\\zns14.ini"},
         {"z:bin", "Z:\\bin"},
         {"D:\\x\\..\\y", "D:\\y"},
+        // Nearly full forms: each differs from the full form in one point.
+        {"C:\\A\\b.txt", "C:\\A\\b.txt"},
+        {"C:\\", "C:\\"},
+        {"c:\\A", "C:\\A"},
+        {"C:\\A\\", "C:\\A"},
+        {"C:\\A\\\\b", "C:\\A\\b"},
+        {"C:\\A/b", "C:\\A\\b"},
+        {"C:\\A\\.", "C:\\A"},
+        {"C:\\A\\..", "C:\\"},
+        {"C:\\.\\A", "C:\\A"},
+        {"C:\\..a\\.b", "C:\\..a\\.b"},
+        {"C:A", "C:\\windows\\A"},
     };
     for (const Case& k : onC)
         EXPECT_EQ(plat::fullPath(k.in), k.full) << k.in;
