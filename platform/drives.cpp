@@ -47,11 +47,15 @@ struct Lookups {
     QHash<QString, QString> hostPaths;                // full Windows path -> host path
     QHash<QString, std::optional<Listing>> listings;  // host folder -> its entries (none: unlistable)
     QHash<QString, std::optional<struct stat>> stats; // host path -> its entry (none: no entry)
+    QHash<QString, int> folders;                      // host folder -> an open handle (-1: none)
 
     void restart() {
         hostPaths.clear();
         listings.clear();
         stats.clear();
+        for (const int fd : std::as_const(folders))
+            if (fd >= 0) ::close(fd);
+        folders.clear();
         drivesChecked = 0;
         serial = depth > 0 ? ++lastSerial : 0;
     }
@@ -419,16 +423,42 @@ void forgetLookups() {
     if (remembering()) g_lookups.restart();
 }
 
+namespace {
+
+// Within a scope, the entries of a folder are read through a handle on it, so that the system
+// does not walk the whole path again for each of the many entries a page has in one folder.
+// Only so many handles are held; entries of further folders are read by their whole path.
+int folderHandle(const QString& folder) {
+    constexpr qsizetype kMaxHandles = 64;
+    if (const auto it = g_lookups.folders.constFind(folder); it != g_lookups.folders.constEnd()) return *it;
+    if (g_lookups.folders.size() >= kMaxHandles) return -1;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    g_lookups.folders.insert(folder, fd);
+    return fd;
+}
+
+} // namespace
+
 bool statEntry(const QString& hostPath, struct ::stat* st) {
     if (hostPath.isEmpty()) return false;
-    if (remembering())
+    int dirfd = AT_FDCWD;
+    QByteArray name;
+    if (remembering()) {
         if (const auto it = g_lookups.stats.constFind(hostPath); it != g_lookups.stats.constEnd()) {
             if (*it) *st = **it;
             return it->has_value();
         }
-    const QByteArray name = QFile::encodeName(hostPath);
+        const qsizetype slash = hostPath.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && slash + 1 < hostPath.size())
+            if (const int fd = folderHandle(hostPath.left(slash)); fd >= 0) {
+                dirfd = fd;
+                name = QFile::encodeName(hostPath.mid(slash + 1));
+            }
+    }
+    if (dirfd == AT_FDCWD) name = QFile::encodeName(hostPath);
     // A link whose target is gone reads as a file.
-    const bool found = ::stat(name.constData(), st) == 0 || ::lstat(name.constData(), st) == 0;
+    const bool found = ::fstatat(dirfd, name.constData(), st, 0) == 0 ||
+                       ::fstatat(dirfd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
     if (remembering())
         g_lookups.stats.insert(hostPath, found ? std::optional<struct stat>(*st) : std::nullopt);
     return found;
