@@ -433,6 +433,9 @@ class FileZelnori : public QWidget {
     int exitCode_ = 0;
     QString caption_;
     FaceCache faces_; // button faces by icon file and index, kept across page loads
+    // Buttons unloaded from their slot, hidden and kept for the next load of the same slot: a
+    // page switch then makes and destroys no widgets for the slots both pages use.
+    std::vector<PanelButton*> parked_;
     // The lines of a file that could not be read, as they would be written while unchanged
     // (for the page: its number and its lines).
     std::optional<std::pair<int, QStringList>> pageGuard_;

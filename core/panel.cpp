@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include <QCoreApplication>
 #include <QMenu>
+#include <utility>
 
 namespace core {
 
@@ -53,20 +54,31 @@ void FileZelnori::LoadButton(int k) {
     if (k <= 0) return;
     if (size_t(k) >= btn.size()) btn.resize(size_t(k) + 1, nullptr);
     delete btn[size_t(k)];
-    auto* b = new PanelButton(k, table);
+    PanelButton* b = size_t(k) < parked_.size() ? std::exchange(parked_[size_t(k)], nullptr) : nullptr;
+    if (b) {
+        b->setDown(false);
+    } else {
+        b = new PanelButton(k, table);
+        b->onMouseDown = [this](int i, int bt, int s, int x, int y) { btn_MouseDown(i, bt, s, x, y); };
+        b->onMouseMove = [this](int i, int bt, int s, int x, int y) { btn_MouseMove(i, bt, s, x, y); };
+        b->onWheel = [this](int delta) { columnWheel(delta); };
+        connect(b, &QPushButton::clicked, this, [this, k] { btn_Click(k); });
+    }
     b->setGeometry(btn[0]->x(), btn[0]->y() + H() * k, btn[0]->width(), btn[0]->height());
     applyButtonPointer(b);
-    b->onMouseDown = [this](int i, int bt, int s, int x, int y) { btn_MouseDown(i, bt, s, x, y); };
-    b->onMouseMove = [this](int i, int bt, int s, int x, int y) { btn_MouseMove(i, bt, s, x, y); };
-    b->onWheel = [this](int delta) { columnWheel(delta); };
-    connect(b, &QPushButton::clicked, this, [this, k] { btn_Click(k); });
     btn[size_t(k)] = b;
     b->show();
 }
 
 void FileZelnori::UnloadButton(int k) {
     if (k <= 0 || size_t(k) >= btn.size()) return;
-    delete btn[size_t(k)];
+    if (PanelButton* b = btn[size_t(k)]) {
+        // Out of sight and without its face until its slot is loaded again.
+        b->hide();
+        b->setPicture(QPixmap());
+        if (parked_.size() <= size_t(k)) parked_.resize(size_t(k) + 1, nullptr);
+        delete std::exchange(parked_[size_t(k)], b);
+    }
     btn[size_t(k)] = nullptr;
     while (btn.size() > 1 && btn.back() == nullptr)
         btn.pop_back();
