@@ -303,7 +303,12 @@ QString fromAnsi(const QByteArray& bytes) {
     for (qsizetype i = 0; i < n; ++i) {
         const quint8 b = quint8(bytes[i]);
         if (b < 0x80) {
-            out += QChar(char16_t(b));
+            // A run of ASCII in one go.
+            qsizetype end = i + 1;
+            while (end < n && quint8(bytes[end]) < 0x80)
+                ++end;
+            out.append(QLatin1StringView(bytes.constData() + i, end - i));
+            i = end - 1;
             continue;
         }
         if (isLeadByte(b) && i + 1 < n && isTrailByte(quint8(bytes[i + 1]))) {
@@ -327,14 +332,26 @@ QString fromEncoding(const QByteArray& bytes, const char* encoding) {
     return decodeEscaped(conv, bytes);
 }
 
-QByteArray toAnsi(const QString& text, bool* ok) {
-    QByteArray out;
-    out.reserve(text.size() * 2);
+namespace {
+
+// Appends text in the code page to out; false when a character has no form in it (written
+// as '?').
+bool appendAnsi(QByteArray& out, const QString& text) {
     bool fits = true;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
+        const char16_t u = units[i];
         if (u < 0x80) {
-            out += char(u);
+            // A run of ASCII, copied in one go: most of a page file is paths.
+            qsizetype end = i + 1;
+            while (end < text.size() && units[end] < 0x80)
+                ++end;
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char* to = out.data() + at;
+            for (qsizetype k = i; k < end; ++k)
+                *to++ = char(units[k]);
+            i = end - 1;
             continue;
         }
         if (isEscape(u)) {
@@ -354,6 +371,15 @@ QByteArray toAnsi(const QString& text, bool* ok) {
             out += bytes;
         }
     }
+    return fits;
+}
+
+} // namespace
+
+QByteArray toAnsi(const QString& text, bool* ok) {
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    const bool fits = appendAnsi(out, text);
     if (ok) *ok = fits;
     return out;
 }
@@ -372,10 +398,13 @@ QStringList decodeLines(const QByteArray& content) {
 
 QByteArray encodeLines(const QStringList& lines) {
     QByteArray out;
+    qsizetype room = 0;
+    for (const QString& line : lines)
+        room += line.size() + 2;
+    out.reserve(room + room / 4);
     bool fits = true;
     for (const QString& line : lines) {
-        bool ok = true;
-        out += toAnsi(line, &ok);
+        const bool ok = appendAnsi(out, line);
         out += "\r\n";
         if (!ok) {
             fits = false;
