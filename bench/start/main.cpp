@@ -127,13 +127,27 @@ int drive(int argc, char** argv) {
         pc.push_back(p[QStringLiteral("start_cpu_ms")]);
         pm.push_back(p[QStringLiteral("peak_rss_kb")]);
     }
-    const QMap<QString, double> fsw = runChild(root.path(), QStringLiteral("floor-switch"));
-    const QMap<QString, double> psw = runChild(root.path(), QStringLiteral("program-session"));
-    if (!fsw.contains(QStringLiteral("switch_ms")) || !psw.contains(QStringLiteral("switch_ms"))) return 1;
+    // The switches and saves of each side, measured as often as the starts, turn about, so that
+    // a busy moment of the machine falls on both sides alike; the medians of the runs count.
+    QMap<QString, std::vector<double>> fsws, psws;
+    for (int i = 0; i < runs; ++i) {
+        const QMap<QString, double> f = runChild(root.path(), QStringLiteral("floor-switch"));
+        const QMap<QString, double> p = runChild(root.path(), QStringLiteral("program-session"));
+        if (!f.contains(QStringLiteral("switch_ms")) || !p.contains(QStringLiteral("switch_ms"))) return 1;
+        for (auto it = f.begin(); it != f.end(); ++it)
+            fsws[it.key()].push_back(it.value());
+        for (auto it = p.begin(); it != p.end(); ++it)
+            psws[it.key()].push_back(it.value());
+    }
+    QMap<QString, double> fsw, psw;
+    for (auto it = fsws.begin(); it != fsws.end(); ++it)
+        fsw.insert(it.key(), median(it.value()));
+    for (auto it = psws.begin(); it != psws.end(); ++it)
+        psw.insert(it.key(), median(it.value()));
     std::printf(
         "\nStart, page switch and save: %d buttons of mixed targets, platform %s, medians of %d starts, "
-        "%d switches and saves\n",
-        kButtons, qgetenv("QT_QPA_PLATFORM").constData(), runs, kSwitchRounds);
+        "and of %d runs of %d switches and saves\n",
+        kButtons, qgetenv("QT_QPA_PLATFORM").constData(), runs, runs, kSwitchRounds);
     line("start (main to panel painted)", median(ps), median(fs), "ms", 1.3);
     line("page switch (shown panel)", psw[QStringLiteral("switch_ms")], fsw[QStringLiteral("switch_ms")],
          "ms", 1.3);
