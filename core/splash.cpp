@@ -1,8 +1,11 @@
 #include "splash.h"
 #include "platform/screen.h"
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <QWindow>
+#include <cmath>
 #include <qdrawutil.h>
 
 using plat::twipsToPx;
@@ -40,24 +43,45 @@ FitLabel::FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) 
     // The label paints its own ground, the window's colour, so the window beneath it is not
     // painted again each time the text changes.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setTextFormat(Qt::PlainText);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    shaped_.setTextOption(option);
 }
 
 int FitLabel::textWidth(const QString& text) const {
     return fontMetrics().horizontalAdvance(text) + 2 * margin() + 2;
 }
 
+// The status line changes for every button of a start: its text is shaped once, here, and the
+// paint draws the shaped line. A text with control characters is left to the painter.
+void FitLabel::shape(const QString& text) {
+    shapedValid_ = false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20) return;
+    shaped_.setFont(font());
+    shaped_.setText(text);
+    shaped_.beginLayout();
+    QTextLine line = shaped_.createLine();
+    shaped_.endLayout();
+    if (!line.isValid()) return;
+    shapedAdvance_ = int(std::ceil(line.horizontalAdvance()));
+    shapedText_ = text;
+    shapedValid_ = true;
+}
+
 void FitLabel::setText(const QString& text) {
     if (designWidth_ == 0) designWidth_ = width();
     int room = designWidth_;
     if (QWidget* w = parentWidget()) room = std::max(designWidth_, w->width() - x() - twipsToPx(36));
-    measuredAdvance_ = fontMetrics().horizontalAdvance(text);
-    measuredText_ = text;
-    resize(std::clamp(measuredAdvance_ + 2 * margin() + 2, designWidth_, room), height());
+    shape(text);
+    const int advance = shapedValid_ ? shapedAdvance_ : fontMetrics().horizontalAdvance(text);
+    resize(std::clamp(advance + 2 * margin() + 2, designWidth_, room), height());
     QLabel::setText(text);
 }
 
 void FitLabel::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::FontChange) measuredAdvance_ = -1;
+    if (e->type() == QEvent::FontChange) shapedValid_ = false;
     QLabel::changeEvent(e);
 }
 
@@ -67,9 +91,24 @@ void FitLabel::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
     const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
-    const bool fits = measuredAdvance_ >= 0 && measuredText_ == text() && measuredAdvance_ < r.width();
+    if (shapedValid_ && shapedText_ == text() && shapedAdvance_ < r.width()) {
+        const QTextLine line = shaped_.lineAt(0);
+        const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), alignment());
+        qreal x = r.left();
+        if (a & Qt::AlignRight)
+            x = r.right() + 1 - line.horizontalAdvance();
+        else if (a & Qt::AlignHCenter)
+            x = r.left() + (r.width() - line.horizontalAdvance()) / 2;
+        qreal y = r.top();
+        if (a & Qt::AlignBottom)
+            y = r.bottom() + 1 - line.height();
+        else if (a & Qt::AlignVCenter)
+            y = r.top() + (r.height() - line.height()) / 2;
+        shaped_.draw(&p, QPointF(x, y));
+        return;
+    }
     p.drawText(r, int(alignment()) | Qt::TextSingleLine,
-               fits ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }
 
 Splash::Splash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
@@ -95,6 +134,7 @@ Splash::Splash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     Label1->setFont(QFont(QStringLiteral("Arial"), 8));
     place(Label1, 120, 1320, 4452, 192);
     SSPanel1 = new ProgressPanel(this);
+    SSPanel1->setAttribute(Qt::WA_OpaquePaintEvent); // it fills all of itself
     place(SSPanel1, 132, 1680, 4452, 372);
 }
 

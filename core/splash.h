@@ -2,6 +2,7 @@
 // The splash window shown while the program starts: title, a red note, the status line and a
 // progress bar drawn as a 3D panel filled from the left.
 #include <QLabel>
+#include <QTextLayout>
 #include <QWidget>
 
 class ProgressPanel : public QWidget {
@@ -38,11 +39,13 @@ class FitLabel : public QLabel {
     void changeEvent(QEvent* e) override;
 
   private:
+    void shape(const QString& text);
     int designWidth_ = 0;
-    // The width of the text last set, measured when it was set: the status line changes for
-    // every button of a start, and its paint need not measure the text again.
-    QString measuredText_;
-    int measuredAdvance_ = -1;
+    // The text last set, shaped once for its width and its paint.
+    QTextLayout shaped_;
+    QString shapedText_;
+    int shapedAdvance_ = 0;
+    bool shapedValid_ = false;
 };
 
 class Splash : public QWidget {
