@@ -73,6 +73,52 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
     EXPECT_EQ(w->btn[1]->y(), w->btn[0]->y() + w->H());
 }
 
+// A switch takes the buttons of the page left for the slots the next page uses: each comes back
+// as a fresh button of its new page, in place, released, with its new face, and a click on it
+// opens the new page's target; slots the next page does not use are gone from the panel.
+TEST_F(SwitchPage, ButtonsOfTheNextPageAreFreshWhereverTheyStandInForOldOnes) {
+    writeSettings(2);
+    writePage(1, "One", {{"a.txt"}, {"b.txt"}, {"c.txt"}});
+    writePage(2, "Two", {{"d.exe"}, {"gone.txt", false}, {"e.txt"}});
+    start();
+    w->show();
+    ASSERT_EQ(w->btnCount, 3);
+    const QPixmap textFace = w->btn[1]->picture();
+    w->btn[1]->setDown(true); // held when the page goes
+    w->Pchange_Click(2);
+    ASSERT_EQ(w->btnCount, 2);
+    ASSERT_EQ(w->btn.size(), 2u);
+    EXPECT_FALSE(w->btn[1]->isDown());
+    EXPECT_TRUE(w->btn[1]->isVisible());
+    EXPECT_EQ(w->btn[1]->y(), w->btn[0]->y() + w->H());
+    EXPECT_EQ(w->btn[1]->picture().toImage(), textFace.toImage());
+    const auto visibleButtons = [&] {
+        int n = 0;
+        for (const core::PanelButton* b : w->table->findChildren<core::PanelButton*>())
+            n += b->isVisible();
+        return n;
+    };
+    EXPECT_EQ(visibleButtons(), 2);
+    for (int k : {1, 0}) {
+        env->launcher.executed.clear();
+        QTest::mouseClick(w->btn[size_t(k)], Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(env->launcher.executed.size(), 1u) << k;
+        EXPECT_EQ(env->launcher.executed[0].file, w->btnPath[size_t(k)]) << k;
+    }
+    EXPECT_EQ(env->launcher.executed[0].file, QStringLiteral("C:\\DATA\\d.exe"));
+
+    // And back: the third slot is filled again.
+    w->Pchange_Click(1);
+    ASSERT_EQ(w->btnCount, 3);
+    EXPECT_EQ(visibleButtons(), 3);
+    EXPECT_EQ(w->btn[2]->y(), w->btn[0]->y() + 2 * w->H());
+    EXPECT_EQ(w->btn[2]->picture().toImage(), textFace.toImage());
+    env->launcher.executed.clear();
+    QTest::mouseClick(w->btn[2], Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(env->launcher.executed.size(), 1u);
+    EXPECT_EQ(env->launcher.executed[0].file, QStringLiteral("C:\\DATA\\c.txt"));
+}
+
 TEST_F(SwitchPage, ChoosingThePageOnScreenWritesNothing) {
     writeSettings(2);
     writePage(1, "One", {{"a.txt"}});
