@@ -489,14 +489,19 @@ QSize pngHeaderSize(const QByteArray& b) {
 
 } // namespace
 
+bool smallerSize(QSize a, QSize b) {
+    const qint64 areaA = qint64(a.width()) * a.height(), areaB = qint64(b.width()) * b.height();
+    return areaA != areaB ? areaA < areaB : a.width() < b.width();
+}
+
 std::vector<QImage> decodeGroup(const IconGroup& group) {
     std::vector<Decoded> all;
     for (const IconEntry& e : group)
         if (auto d = decodeEntry(e)) all.push_back(std::move(*d));
     std::stable_sort(all.begin(), all.end(), [](const Decoded& a, const Decoded& b) {
-        const qint64 sa = qint64(a.image.width()) * a.image.height();
-        const qint64 sb = qint64(b.image.width()) * b.image.height();
-        return sa != sb ? sa < sb : a.depth < b.depth;
+        if (smallerSize(a.image.size(), b.image.size())) return true;
+        if (smallerSize(b.image.size(), a.image.size())) return false;
+        return a.depth < b.depth;
     });
     std::vector<QImage> out;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -507,17 +512,22 @@ std::vector<QImage> decodeGroup(const IconGroup& group) {
     return out;
 }
 
+namespace {
+
+// Whether an image of size a is nearer to a side than one of size b; on a tie the larger wins,
+// as scaling down keeps more detail. Sizes that differ never tie.
+bool nearer(QSize a, QSize b, int side) {
+    const int da = std::abs(a.width() - side), db = std::abs(b.width() - side);
+    if (da != db) return da < db;
+    return a.width() != b.width() ? a.width() > b.width() : a.height() > b.height();
+}
+
+} // namespace
+
 const QImage* nearestImage(const std::vector<QImage>& images, int side) {
     const QImage* best = nullptr;
-    int bestDistance = 0;
-    for (const QImage& img : images) {
-        const int distance = std::abs(img.width() - side);
-        // On a tie the larger image wins: scaling down keeps more detail.
-        if (!best || distance < bestDistance || (distance == bestDistance && img.width() > best->width())) {
-            best = &img;
-            bestDistance = distance;
-        }
-    }
+    for (const QImage& img : images)
+        if (!best || nearer(img.size(), best->size(), side)) best = &img;
     return best;
 }
 
@@ -528,12 +538,12 @@ NearestImage decodeNearest(const IconGroup& group, int side) {
         if (const QImage* best = nearestImage(*out.all, side)) out.image = *best;
         return out;
     };
-    // The entries decodeGroup would take, each with the square side its directory entry claims.
-    // The images' own headers must say the same: then every entry that decodes at all comes out
-    // at its claimed side, and the directory alone tells which entry gives the nearest image.
+    // The entries decodeGroup would take, each with the size its directory entry claims. The
+    // images' own headers must say the same: then every entry that decodes at all comes out at
+    // its claimed size, and the directory alone tells which entry gives the nearest image.
     struct Candidate {
         std::size_t index;
-        int side;
+        QSize size;
         int depth; // -1: a DIB whose depth only decoding tells
         std::optional<Decoded> decoded;
     };
@@ -554,13 +564,11 @@ NearestImage decodeNearest(const IconGroup& group, int side) {
                 return whole();
             if (depth == 0) depth = -1;
         }
-        // Images of equal area but another shape would sort among each other by depth alone.
-        if (w != h) return whole();
-        candidates.push_back({i, w, depth, std::nullopt});
+        candidates.push_back({i, QSize(w, h), depth, std::nullopt});
     }
     // An entry that does not decode drops out, and the choice is made again among the rest.
-    // Dropping an entry that was not chosen changes nothing: its side's deepest entry and the
-    // nearest side stay what they were.
+    // Dropping an entry that was not chosen changes nothing: its size's deepest entry and the
+    // nearest size stay what they were.
     auto decode = [&](Candidate& c) {
         if (!c.decoded) c.decoded = decodeEntry(group[c.index]);
         return c.decoded.has_value();
@@ -570,19 +578,17 @@ NearestImage decodeNearest(const IconGroup& group, int side) {
                                       [&](const Candidate& o) { return o.index == c.index; }));
     };
     while (!candidates.empty()) {
-        int best = -1;
-        for (const Candidate& c : candidates) {
-            const int d = std::abs(c.side - side), bestD = std::abs(best - side);
-            if (best < 0 || d < bestD || (d == bestD && c.side > best)) best = c.side;
-        }
-        std::vector<Candidate*> ofSide;
+        QSize best;
+        for (const Candidate& c : candidates)
+            if (best.isEmpty() || nearer(c.size, best, side)) best = c.size;
+        std::vector<Candidate*> ofSize;
         for (Candidate& c : candidates)
-            if (c.side == best) ofSide.push_back(&c);
-        // Of one side the deepest wins, and of equal depths the last: depths that only the
+            if (c.size == best) ofSize.push_back(&c);
+        // Of one size the deepest wins, and of equal depths the last: depths that only the
         // image tells are learnt first, when there is a choice.
         Candidate* failed = nullptr;
-        if (ofSide.size() > 1)
-            for (Candidate* c : ofSide) {
+        if (ofSize.size() > 1)
+            for (Candidate* c : ofSize) {
                 if (c->depth >= 0) continue;
                 if (!decode(*c)) {
                     failed = c;
@@ -594,14 +600,14 @@ NearestImage decodeNearest(const IconGroup& group, int side) {
             drop(*failed);
             continue;
         }
-        Candidate* winner = ofSide.front();
-        for (Candidate* c : ofSide)
+        Candidate* winner = ofSize.front();
+        for (Candidate* c : ofSize)
             if (c->depth >= winner->depth) winner = c;
         if (!decode(*winner)) {
             drop(*winner);
             continue;
         }
-        if (winner->decoded->image.size() != QSize(best, best)) return whole();
+        if (winner->decoded->image.size() != best) return whole();
         return {winner->decoded->image, std::nullopt};
     }
     return {};

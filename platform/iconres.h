@@ -7,6 +7,7 @@
 // (type, name, language), so damaged or hostile files end in "no icon", never in a crash.
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,11 +45,16 @@ IconGroup moduleGroup(Bytes data, int index);
 // An icon group written as an .ico file (6-byte header, 16-byte entries, the images unchanged).
 QByteArray toIcoFile(const IconGroup& group);
 
-// Decoded images of a group, one per size (the deepest colour of each size), smallest first.
+// The order of an icon's images, smallest first: by area, and of equal areas the narrower
+// first, so that images of one size stand together and every shape has its place.
+bool smallerSize(QSize a, QSize b);
+
+// Decoded images of a group, one per size (the deepest colour of each size; of equal depths
+// the later entry), in the order of smallerSize.
 std::vector<QImage> decodeGroup(const IconGroup& group);
 
-// The image nearest to a side (by width; of two equally near, the larger), or null when there
-// are none.
+// The image nearest to a side (by width; of two equally near, the wider, and of equal widths
+// the taller), or null when there are none.
 const QImage* nearestImage(const std::vector<QImage>& images, int side);
 
 // The image of decodeGroup(group) nearest to a side, found by decoding only the entries needed:

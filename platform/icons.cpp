@@ -88,7 +88,7 @@ quint32 themeGeneration = 0;
 
 void sortBySize(std::vector<QImage>& images) {
     std::stable_sort(images.begin(), images.end(), [](const QImage& a, const QImage& b) {
-        return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
+        return iconres::smallerSize(a.size(), b.size());
     });
 }
 

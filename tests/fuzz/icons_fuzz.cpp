@@ -31,10 +31,13 @@ void exercise(const IconGroup& group) {
     for (std::size_t i = 0; i < images.size(); ++i) {
         fuzz::check(!images[i].isNull() && images[i].width() <= 256 && images[i].height() <= 256,
                     "an image beyond 256 pixels");
-        if (i > 0)
-            fuzz::check(qint64(images[i - 1].width()) * images[i - 1].height() <
-                            qint64(images[i].width()) * images[i].height(),
-                        "images not one per size, smallest first");
+        // Strictly in order: one image per size, by area, and of equal areas the narrower first.
+        if (i > 0) {
+            const QSize before = images[i - 1].size(), size = images[i].size();
+            fuzz::check(qint64(before.width()) * before.height() <= qint64(size.width()) * size.height(),
+                        "images not smallest first");
+            fuzz::check(smallerSize(before, size), "images not one per size, smallest first");
+        }
     }
     // The face's image found by decoding little is the one the full decode gives.
     const NearestImage nearest = decodeNearest(group, 32);

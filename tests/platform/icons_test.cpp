@@ -1,6 +1,7 @@
 // Icons: handles from .ico files, PE and NE modules, the shell icon library, Linux programs and
 // desktop entries; drawing and releasing them; damaged files.
 #include "platform/drives.h"
+#include "platform/iconres.h"
 #include "platform/icons.h"
 #include "support/iconfixtures.h"
 #include "support/testenv.h"
@@ -635,6 +636,76 @@ QByteArray icoWithDepths(const std::vector<Image>& images, const std::vector<std
     return ico;
 }
 
+// A PNG of one colour throughout.
+QByteArray picture(int width, int height, QRgb color) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(color | 0xff000000u);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+// A 32-pixel face claimed 8-bit, a tall image of the same area, and the face again at 32 bits.
+std::vector<Image> tallEntryOfTheFaceArea() {
+    return {
+        {1, 32, dibIcon(32, kGreen), 0, 8}, {2, 16, picture(16, 64, kBlue), 64}, {3, 32, dibIcon(32, kRed)}};
+}
+// A wide and a narrow line of one area, the wide one twice (of equal depths the later wins).
+std::vector<Image> shapesOfOneArea() {
+    return {{1, 16, picture(16, 1, kRed), 1},
+            {2, 1, picture(1, 16, kCyan), 16},
+            {3, 16, picture(16, 1, kBlue), 1}};
+}
+// Three images as wide as the face, the square one between the others.
+std::vector<Image> equalWidths() {
+    return {
+        {1, 32, picture(32, 8, kCyan), 8}, {2, 32, dibIcon(32, kGreen)}, {3, 32, picture(32, 16, kBlue), 16}};
+}
+
+// An icon group keeps one image per size, the deepest, ordered by area and then by width, so
+// that images of one size meet whatever other shapes share their area.
+TEST(IconGroupImages, OnePerSizeDeepestSmallestFirst) {
+    struct Shown {
+        QSize size;
+        QRgb centre;
+    };
+    const struct {
+        const char* name;
+        std::vector<Image> entries;
+        std::vector<Shown> images;
+    } cases[] = {
+        {"TallEntryOfTheFaceArea", tallEntryOfTheFaceArea(), {{{16, 64}, kBlue}, {{32, 32}, kRed}}},
+        {"DeeperFirstTallBetween",
+         {{1, 32, dibIcon(32, kGreen)},
+          {2, 16, picture(16, 64, kBlue), 64},
+          {3, 32, dibIcon(32, kRed), 0, 8}},
+         {{{16, 64}, kBlue}, {{32, 32}, kGreen}}},
+        {"ShapesOfOneArea", shapesOfOneArea(), {{{1, 16}, kCyan}, {{16, 1}, kBlue}}},
+        {"ShapesOfOneAreaNarrowTwice",
+         {{1, 1, picture(1, 16, kCyan), 16},
+          {2, 16, picture(16, 1, kRed), 1},
+          {3, 1, picture(1, 16, kYellow), 16}},
+         {{{1, 16}, kYellow}, {{16, 1}, kRed}}},
+        {"EqualWidths", equalWidths(), {{{32, 8}, kCyan}, {{32, 16}, kBlue}, {{32, 32}, kGreen}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray ico = icoFile(c.entries);
+        const plat::iconres::IconGroup group = plat::iconres::readIco(
+            {reinterpret_cast<const std::uint8_t*>(ico.constData()), std::size_t(ico.size())});
+        ASSERT_EQ(group.size(), c.entries.size());
+        const std::vector<QImage> images = plat::iconres::decodeGroup(group);
+        ASSERT_EQ(images.size(), c.images.size());
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i].size(), c.images[i].size) << "image " << i;
+            EXPECT_EQ(images[i].pixel(images[i].width() / 2, images[i].height() / 2), c.images[i].centre)
+                << "image " << i;
+        }
+    }
+}
+
 // What a handle's face looks like: the face drawn on a clear square of its size.
 QImage handleFace(plat::HICON h) {
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -727,16 +798,6 @@ Make shellIcon(int index) {
     };
 }
 
-QByteArray picture(int width, int height, QRgb color) {
-    QImage img(width, height, QImage::Format_ARGB32);
-    img.fill(color | 0xff000000u);
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return out;
-}
-
 const SourceCase kSources[] = {
     {"PeThreeSizes", module([] { return buildPe(sampleIcons(), sampleGroups()).bytes; }, 0), kGreen},
     {"PeLonePng", module([] { return buildPe(sampleIcons(), sampleGroups()).bytes; }, 1), kYellow},
@@ -783,15 +844,14 @@ const SourceCase kSources[] = {
          return icoFile({{1, 256, dibIcon(32, kGreen)}, {2, 48, dibIcon(48, kBlue)}});
      }),
      kGreen},
-    // A tall image of the face's area sorts between the two faces by depth: both stay, the first wins.
-    {"TallEntryOfTheFaceArea", ico([] {
-         QByteArray b = icoWithDepths(
-             {{1, 32, dibIcon(32, kGreen)}, {2, 16, picture(16, 64, kBlue)}, {3, 32, dibIcon(32, kRed)}},
-             {{0, 8}});
-         b[6 + 16 + 1] = char(64); // the tall entry's height
-         return b;
+    // Shapes of one area: the deepest of each size wins, whatever stands between them.
+    {"TallEntryOfTheFaceArea", ico([] { return icoFile(tallEntryOfTheFaceArea()); }), kRed},
+    {"ShapesOfOneArea", ico([] { return icoFile(shapesOfOneArea()); }), kBlue},
+    {"EqualWidthsTallestWins", ico([] { return icoFile(equalWidths()); }), kGreen},
+    {"EqualDistanceWiderWins", ico([] {
+         return icoFile({{1, 16, dibIcon(16, kRed)}, {2, 48, picture(48, 12, kCyan), 12}});
      }),
-     kGreen},
+     kCyan},
     {"BrokenPngAtFaceSide", ico([] {
          return icoFile(
              {{1, 16, dibIcon(16, kRed)}, {2, 32, dibIcon(32, kGreen)}, {3, 32, brokenPng(32, kBlue)}});

@@ -73,8 +73,10 @@ inline QByteArray pngIcon(int side, QRgb color) {
 
 struct Image {
     quint16 id; // resource id of the image (RT_ICON / NE icon)
-    int side;
+    int side;   // the width its directory entry claims
     QByteArray bytes;
+    int height = 0; // the height its entry claims; 0: the side
+    quint16 bits = 32;
 };
 
 // The 6-byte header shared by .ico files and group directories.
@@ -88,12 +90,13 @@ inline QByteArray iconDirHeader(size_t count) {
 
 // The first 12 bytes of a directory entry: size, colours, planes, bits, image length.
 inline void appendIconEntry(QByteArray& b, const Image& im) {
+    const int height = im.height ? im.height : im.side;
     b.append(char(im.side >= 256 ? 0 : im.side));
-    b.append(char(im.side >= 256 ? 0 : im.side));
+    b.append(char(height >= 256 ? 0 : height));
     b.append(char(0));
     b.append(char(0));
     append16(b, 1);
-    append16(b, 32);
+    append16(b, im.bits);
     append32(b, quint32(im.bytes.size()));
 }
 
