@@ -144,6 +144,29 @@ TEST_F(DrivesTest, RememberedLookUpsNeverOutliveTheirScopeNorTheProgramsOwnChang
     EXPECT_FALSE(plat::DirExists("C:\\data\\old.txt", 62));
 }
 
+// A load over targets in many folders answers every one of them, holds only so many folders
+// open at once, and lets go of all of them when it ends.
+TEST_F(DrivesTest, ALoadOverManyFoldersHoldsFewOpenAndReleasesThemAll) {
+    const auto openFiles = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size();
+    };
+    const QString c = driveC();
+    constexpr int kFolders = 150;
+    for (int i = 0; i < kFolders; ++i)
+        testenv::writeFile(c + QStringLiteral("/MANY/F%1/t.txt").arg(i), "x");
+    const qsizetype before = openFiles();
+    {
+        const plat::LookupScope scope;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < kFolders; ++i) {
+                EXPECT_TRUE(plat::DirExists(QStringLiteral("C:\\many\\f%1\\T.TXT").arg(i), 62)) << i;
+                EXPECT_FALSE(plat::DirExists(QStringLiteral("C:\\many\\f%1\\gone.txt").arg(i), 62)) << i;
+            }
+        EXPECT_LE(openFiles(), before + 64 + 2);
+    }
+    EXPECT_EQ(openFiles(), before);
+}
+
 TEST_F(DrivesTest, HostPathsMapBackByTheLongestDrive) {
     const QString c = driveC();
     struct Case {
