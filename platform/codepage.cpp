@@ -6,7 +6,6 @@
 #include <QHash>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -543,16 +542,10 @@ void removeStaleSavesOf(const QString& host, bool legacy) {
 bool holdsExactly(const QByteArray& path, const QByteArray& content) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
-    QByteArray held(content.size() + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < held.size()) {
-        const ssize_t n = ::read(fd, held.data() + got, size_t(held.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
+    // One byte beyond: a file that has grown since it was looked at holds more.
+    const QByteArray held = readUpTo(fd, content.size() + 1);
     ::close(fd);
-    return got == content.size() && std::memcmp(held.constData(), content.constData(), size_t(got)) == 0;
+    return held == content;
 }
 
 struct PendingFlushes {

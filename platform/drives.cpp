@@ -146,9 +146,24 @@ QString matchIn(const std::optional<Listing>& listing, const QString& name) {
     return listing ? listing->value(name.toCaseFolded()) : QString();
 }
 
+// The entries of the open folder dirfd (a handle that may only search it is enough).
+std::optional<Listing> listingAt(int dirfd) {
+    if (dirfd < 0) return std::nullopt;
+    return readListing(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The entry of the folder (host path folder, open as dirfd) that matches name without regard
+// to case (the first by name when several do), else empty. Within a scope each folder is listed
+// once; dirfd is only used when it is not listed yet.
+QString matchInFolder(int dirfd, const QString& folder, const QString& name) {
+    if (!remembering()) return matchIn(listingAt(dirfd), name);
+    auto it = g_lookups.listings.find(folder);
+    if (it == g_lookups.listings.end()) it = g_lookups.listings.insert(folder, listingAt(dirfd));
+    return matchIn(*it, name);
+}
+
 // The entry of the open folder dirfd (whose host path is folder) that is name: itself when it
-// exists as written, else the entry that matches it without regard to case (the first by name
-// when several do), else empty. Within a scope each folder is listed once.
+// exists as written, else the one matchInFolder finds.
 QString entryAt(int dirfd, const QString& folder, const QString& name) {
     if (name.contains(QChar(0))) return {};
     const QByteArray enc = QFile::encodeName(name);
@@ -156,13 +171,7 @@ QString entryAt(int dirfd, const QString& folder, const QString& name) {
     if (::fstatat(dirfd, enc.constData(), &st, 0) == 0 ||
         ::fstatat(dirfd, enc.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
-    const auto list = [dirfd] {
-        return readListing(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    };
-    if (!remembering()) return matchIn(list(), name);
-    auto it = g_lookups.listings.find(folder);
-    if (it == g_lookups.listings.end()) it = g_lookups.listings.insert(folder, list());
-    return matchIn(*it, name);
+    return matchInFolder(dirfd, folder, name);
 }
 
 // The host path of a full Windows path below a drive root, each part as written.
@@ -234,18 +243,12 @@ QString resolveRemembered(const QString& root, const QString& full) {
     const QString folder = *parent;
     const QString exact = joinHost(folder, name);
     if (exact != written && statEntry(exact, &st)) return exact;
-    auto it = g_lookups.listings.find(folder);
-    if (it == g_lookups.listings.end()) {
-        // Opened as the walk opens it: a folder that may be searched but not read has no listing.
-        const int dirfd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        std::optional<Listing> listing;
-        if (dirfd >= 0) {
-            listing = readListing(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            ::close(dirfd);
-        }
-        it = g_lookups.listings.insert(folder, std::move(listing));
-    }
-    const QString found = matchIn(*it, name);
+    // Opened as the walk opens it: a folder that may be searched but not read has no listing.
+    const int dirfd = g_lookups.listings.contains(folder)
+                          ? -1
+                          : ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QString found = matchInFolder(dirfd, folder, name);
+    if (dirfd >= 0) ::close(dirfd);
     return found.isEmpty() ? exact : joinHost(folder, found);
 }
 
@@ -462,6 +465,19 @@ bool statEntry(const QString& hostPath, struct ::stat* st) {
     if (remembering())
         g_lookups.stats.insert(hostPath, found ? std::optional<struct stat>(*st) : std::nullopt);
     return found;
+}
+
+QByteArray readUpTo(int fd, qsizetype limit) {
+    QByteArray out(limit, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(fd, out.data() + got, std::size_t(limit - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    out.truncate(got);
+    return out;
 }
 
 QString windowsPath(const QString& hostPath) {

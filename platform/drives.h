@@ -61,6 +61,9 @@ class LookupScope {
 // The state of a host path's entry: the file or folder a link leads to, or the link itself
 // when its target is gone. False when there is no entry.
 bool statEntry(const QString& hostPath, struct ::stat* st);
+// Reads an open file from where it stands until limit bytes or its end: what was read (less
+// when a read fails).
+QByteArray readUpTo(int fd, qsizetype limit);
 // Drops whatever the open scope remembers (the program has just changed the disk).
 void forgetLookups();
 // Made by an operation that changes the disk: what the open scope remembers is forgotten once

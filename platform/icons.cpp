@@ -18,7 +18,6 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -655,17 +654,9 @@ class Source {
                 bytes_ = iconres::Bytes(static_cast<const std::uint8_t*>(m), mapSize_);
             }
         } else if (ok && st.st_size > 0) {
-            read_.resize(qsizetype(st.st_size));
-            qsizetype got = 0;
-            while (got < read_.size()) {
-                const ssize_t n = ::read(fd, read_.data() + got, std::size_t(read_.size() - got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += n;
-            }
-            read_.truncate(got);
-            bytes_ =
-                iconres::Bytes(reinterpret_cast<const std::uint8_t*>(read_.constData()), std::size_t(got));
+            read_ = readUpTo(fd, qsizetype(st.st_size));
+            bytes_ = iconres::Bytes(reinterpret_cast<const std::uint8_t*>(read_.constData()),
+                                    std::size_t(read_.size()));
         }
         ::close(fd);
         return ok;
