@@ -26,10 +26,10 @@ void BM_LoadPageOf999Buttons(benchmark::State& state) {
     for (auto _ : state) {
         core::FileZelnori w;
         w.wdir = plat::GetWindowsDirectory();
-        w.pageCount = 2;
-        w.curPage = 2;
+        w.store.pageCount = 2;
+        w.store.curPage = 2;
         w.ReadPage(2);
-        benchmark::DoNotOptimize(w.btnCount);
+        benchmark::DoNotOptimize(w.store.page.btnCount);
         state.PauseTiming();
         w.clearPanel();
         state.ResumeTiming();

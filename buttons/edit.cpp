@@ -11,33 +11,40 @@
 namespace core {
 
 bool FileZelnori::RemoveButton(int i) {
-    if (!buttons.valid(i)) return false;
-    for (int k = i; k < btnCount - 1; ++k)
+    if (!store.page.valid(i)) return false;
+    for (int k = i; k < store.page.btnCount - 1; ++k) {
         btn[size_t(k)]->setPicture(btn[size_t(k + 1)]->picture());
-    buttons.remove(i);
-    if (btnCount == 0) {
+        btn[size_t(k)]->setUnavailable(btn[size_t(k + 1)]->unavailable());
+    }
+    store.page.remove(i);
+    if (store.page.btnCount == 0) {
         btn[0]->hide();
         btn[0]->setPicture(QPixmap());
     } else {
-        UnloadButton(btnCount);
+        UnloadButton(store.page.btnCount);
     }
     // Also on an emptied page: a column that had grown gives its scroll range back.
-    ShrinkPanel(btnCount);
+    ShrinkPanel(store.page.btnCount);
     emit buttonsShifted();
+    writeThrough();
     return true;
 }
 
 bool FileZelnori::SwapButtons(int i, int j) {
-    if (!buttons.swap(i, j)) return false;
+    if (!store.page.swap(i, j)) return false;
     const QPixmap pic = btn[size_t(i)]->picture();
     btn[size_t(i)]->setPicture(btn[size_t(j)]->picture());
     btn[size_t(j)]->setPicture(pic);
+    const bool dim = btn[size_t(i)]->unavailable();
+    btn[size_t(i)]->setUnavailable(btn[size_t(j)]->unavailable());
+    btn[size_t(j)]->setUnavailable(dim);
+    writeThrough();
     return true;
 }
 
 void FileZelnori::filechange_Click() {
     const int k = selBtn;
-    if (!buttons.valid(k)) return;
+    if (!store.page.valid(k)) return;
     try {
         ShowTip(QString());
         const std::optional<QString> file = chooseTargetFile();
@@ -55,18 +62,22 @@ void FileZelnori::filechange_Click() {
             drawPic1(h);
             plat::DestroyIcon(h);
             if (isDuplicate(p, false)) return;
-            btnIconFile[size_t(k)] = p;
-            btnIconIndex[size_t(k)] = 0;
-            btnPath[size_t(k)] = p;
-            btnCaption[size_t(k)] = fileNameOf(p);
+            store.page.btnIconFile[size_t(k)] = p;
+            store.page.btnIconIndex[size_t(k)] = 0;
+            store.page.btnPath[size_t(k)] = p;
+            store.page.btnCaption[size_t(k)] = fileNameOf(p);
             transferPicture(k);
+            btn[size_t(k)]->setUnavailable(false);
             emit captionsChanged();
+            writeThrough();
         } else {
             if (isDuplicate(p, false)) return;
             SetButtonIconAt(k, p);
-            btnPath[size_t(k)] = p;
-            btnCaption[size_t(k)] = fileNameOf(p);
+            store.page.btnPath[size_t(k)] = p;
+            store.page.btnCaption[size_t(k)] = fileNameOf(p);
+            btn[size_t(k)]->setUnavailable(false);
             emit captionsChanged();
+            writeThrough();
         }
     } catch (const plat::RuntimeError&) {
         // ends without a word; the button stays as it was
@@ -75,8 +86,8 @@ void FileZelnori::filechange_Click() {
 
 void FileZelnori::del_Click() {
     const int k = selBtn;
-    if (!buttons.valid(k)) return;
-    if (plat::MsgBox(btnCaption[size_t(k)] + QStringLiteral("ボタンを削除します。よろしいですか"),
+    if (!store.page.valid(k)) return;
+    if (plat::MsgBox(store.page.btnCaption[size_t(k)] + QStringLiteral("ボタンを削除します。よろしいですか"),
                      plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
                      QStringLiteral("ボタンの削除")) != plat::vbYes)
         return;
@@ -86,15 +97,16 @@ void FileZelnori::del_Click() {
 
 void FileZelnori::tch_Click() {
     const int k = selBtn;
-    if (!buttons.valid(k)) return;
-    const QString caption = btnCaption[size_t(k)];
+    if (!store.page.valid(k)) return;
+    const QString caption = store.page.btnCaption[size_t(k)];
     // A pasted line break would split the caption over two lines of the page file.
     const QString answer = withoutLineBreaks(plat::InputBox(
         caption + QStringLiteral("の変更名を入力してください\r\n(ぬもZelnoriで表示されるボタン名です)"),
         QStringLiteral("名前の変更"), caption));
     if (answer.isEmpty()) return;
-    btnCaption[size_t(k)] = answer;
+    store.page.btnCaption[size_t(k)] = answer;
     emit captionsChanged();
+    writeThrough();
 }
 
 btnchange* FileZelnori::swapDialog() const {
@@ -102,7 +114,7 @@ btnchange* FileZelnori::swapDialog() const {
 }
 
 void FileZelnori::Btchange_Click() {
-    if (!buttons.valid(selBtn)) return;
+    if (!store.page.valid(selBtn)) return;
     ShowTip(QString());
     // One swap dialog at a time, for the button last pressed.
     if (swapDialog_) swapDialog_->close();

@@ -2,6 +2,7 @@
 // library, drawn into the 36 x 36 scratch picture and handed to the button.
 #include "platform/icons.h"
 #include "core/filezelnori.h"
+#include "buttons/facecache.h"
 #include "platform/shell.h"
 #include <QPainter>
 #include <algorithm>
@@ -41,44 +42,49 @@ void FileZelnori::transferPicture(int k) {
     if (size_t(k) < btn.size() && btn[size_t(k)]) btn[size_t(k)]->setPicture(pic2);
 }
 
+FaceCache& FileZelnori::faces() {
+    if (!faces_) faces_ = std::make_shared<FaceCache>();
+    return *faces_;
+}
+
 void FileZelnori::restoreButtonIcon(int i) {
-    const QString& file = btnIconFile[size_t(i)];
-    const int index = btnIconIndex[size_t(i)];
+    const QString& file = store.page.btnIconFile[size_t(i)];
+    const int index = store.page.btnIconIndex[size_t(i)];
     // Buttons that show the same icon share one face, drawn when it is first needed and again
     // only once its file has changed.
     const plat::IconSourceStamp stamp = plat::iconSourceStamp(file);
     const qreal ratio = faceRatio();
-    pic2 = faces_.find(stamp, index, ratio);
+    pic2 = faces().find(stamp, index, ratio);
     if (pic2.isNull()) {
         const plat::HICON h = plat::ExtractIcon(file, index);
         clearPic1();
         drawPic1(h);
         if (h > 1) plat::DestroyIcon(h);
         pic2 = QPixmap::fromImage(pic1);
-        faces_.insert(stamp, index, ratio, pic2);
+        faces().insert(stamp, index, ratio, pic2);
     }
     if (size_t(i) < btn.size() && btn[size_t(i)]) btn[size_t(i)]->setPicture(pic2);
 }
 
 void FileZelnori::SetButtonIcon(const QString& path) {
-    SetButtonIconAt(btnCount, path);
+    SetButtonIconAt(store.page.btnCount, path);
 }
 
 void FileZelnori::SetButtonIconAt(int k, const QString& path) {
     const QString program = plat::FindProgramIconFile(path);
     plat::HICON h = program.isEmpty() ? 0 : plat::ExtractIcon(program, 0);
-    btnIconFile[size_t(k)] = program;
-    btnIconIndex[size_t(k)] = 0;
+    store.page.btnIconFile[size_t(k)] = program;
+    store.page.btnIconIndex[size_t(k)] = 0;
     clearPic1();
     if (h < 1) {
         const QString tail = path.right(3);
         if (tail == QLatin1String("lnk") || tail == QLatin1String("LNK")) {
             h = plat::ExtractIcon(shellLibrary(wdir), 29);
-            btnIconFile[size_t(k)] = shellLibrary(wdir);
-            btnIconIndex[size_t(k)] = 29;
+            store.page.btnIconFile[size_t(k)] = shellLibrary(wdir);
+            store.page.btnIconIndex[size_t(k)] = 29;
         } else {
             h = plat::ExtractIcon(shellLibrary(wdir), 0);
-            btnIconFile[size_t(k)] = shellLibrary(wdir);
+            store.page.btnIconFile[size_t(k)] = shellLibrary(wdir);
         }
     }
     drawPic1(h);

@@ -4,6 +4,7 @@
 #include "core/tooltip.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/shell.h"
 
 namespace core {
@@ -11,13 +12,21 @@ namespace core {
 void FileZelnori::btn_Click(int index) {
     try {
         ShowTip(QString());
-        const QString path = btnPath[size_t(index)];
+        const QString path = store.page.btnPath[size_t(index)];
+        if (!plat::DirExists(path, 62) && targetUnreachable(path)) {
+            // A stick or a share that is not there now: the button waits for it.
+            plat::MsgBox(QStringLiteral("%1 は現在使用できません。\n"
+                                        "ドライブまたはフォルダが見つかりません。接続されているか確認して下さい。")
+                             .arg(path),
+                         plat::vbOKOnly | plat::vbExclamation, QStringLiteral("エラー"));
+            return;
+        }
         if (path.right(3) == QLatin1String("lzh")) {
             ExtractArchive(path, ExtractVariant::Click);
             return;
         }
         const QString program = plat::FindExecutable(path);
-        plat::launcher().shellExecute(QString(), path, QString(), program, optRunStyle);
+        plat::launcher().shellExecute(QString(), path, QString(), program, store.settings.optRunStyle);
     } catch (const plat::RuntimeError&) {
         plat::MsgBox(QStringLiteral("エラーが発生しました"), plat::vbOKOnly, QStringLiteral("エラー"));
     }

@@ -11,14 +11,14 @@
 namespace core {
 
 void FileZelnori::addControl(int k) {
-    if (btnCount > 0)
+    if (store.page.btnCount > 0)
         LoadButton(k);
     else
         btn[0]->show();
 }
 
 void FileZelnori::growPanelSteps12() {
-    if (btnCount * H() >= panelMinHeight) GrowPanel();
+    if (store.page.btnCount * H() >= panelMinHeight) GrowPanel();
     reachLastButton();
     back->resize(btn[0]->width() + 13, back->height());
     table->resize(back->width() - 9, table->height());
@@ -31,14 +31,14 @@ void FileZelnori::growPanelStep3() {
 }
 
 bool FileZelnori::isDuplicate(const QString& path, bool systemModal) {
-    if (buttons.find(path) < 0) return false;
+    if (store.page.find(path) < 0) return false;
     plat::MsgBox(QStringLiteral("既にボタンは存在します"),
                  plat::vbOKOnly | (systemModal ? plat::vbSystemModal : 0));
     return true;
 }
 
 bool FileZelnori::pageFull(bool systemModal) {
-    if (btnCount < MaxButtons) return false;
+    if (store.page.btnCount < MaxButtons) return false;
     plat::MsgBox(QStringLiteral("このページにはこれ以上ボタンを登録できません（１ページ999個まで）。\n"
                                 "ページを追加してから登録して下さい"),
                  plat::vbOKOnly | plat::vbExclamation | (systemModal ? plat::vbSystemModal : 0),
@@ -64,15 +64,16 @@ bool FileZelnori::registerFolder(const QString& path, bool systemModal) {
     drawPic1(h);
     if (h > 1) plat::DestroyIcon(h);
     if (isDuplicate(path, systemModal) || pageFull(systemModal)) return false;
-    const int k = btnCount;
+    const int k = store.page.btnCount;
     addControl(k);
-    btnPath[size_t(k)] = path;
-    btnCaption[size_t(k)] = path;
-    btnIconIndex[size_t(k)] = 3;
-    btnIconFile[size_t(k)] = library;
+    store.page.btnPath[size_t(k)] = path;
+    store.page.btnCaption[size_t(k)] = path;
+    store.page.btnIconIndex[size_t(k)] = 3;
+    store.page.btnIconFile[size_t(k)] = library;
     transferPicture(k);
-    btnCount += 1;
+    store.page.btnCount += 1;
     growPanelSteps12();
+    writeThrough();
     return true;
 }
 
@@ -84,23 +85,24 @@ bool FileZelnori::registerPlainFile(const QString& path, bool systemModal) {
         drawPic1(h);
         plat::DestroyIcon(h);
         if (isDuplicate(path, systemModal) || pageFull(systemModal)) return false;
-        const int k = btnCount;
+        const int k = store.page.btnCount;
         addControl(k);
-        btnIconFile[size_t(k)] = path;
-        btnPath[size_t(k)] = path;
-        btnCaption[size_t(k)] = fileNameOf(path);
-        btnIconIndex[size_t(k)] = 0;
+        store.page.btnIconFile[size_t(k)] = path;
+        store.page.btnPath[size_t(k)] = path;
+        store.page.btnCaption[size_t(k)] = fileNameOf(path);
+        store.page.btnIconIndex[size_t(k)] = 0;
         transferPicture(k);
     } else {
         if (isDuplicate(path, systemModal) || pageFull(systemModal)) return false;
-        const int k = btnCount;
+        const int k = store.page.btnCount;
         addControl(k);
         SetButtonIcon(path);
-        btnPath[size_t(k)] = path;
-        btnCaption[size_t(k)] = fileNameOf(path);
+        store.page.btnPath[size_t(k)] = path;
+        store.page.btnCaption[size_t(k)] = fileNameOf(path);
     }
-    btnCount += 1;
+    store.page.btnCount += 1;
     growPanelSteps12();
+    writeThrough();
     return true;
 }
 

@@ -156,15 +156,22 @@ PageData parsePage(const QStringList& lines) {
     }
     const long long h = roundVal(lines[0]);
     if (lines.size() >= 2) page.name = lines[1];
-    if (h == EmptyPageMarker) return page; // also the bare "999" of a page not yet saved
-    // A usable count announces 1 to 999 entries; any other first line still leaves the name and
-    // whatever complete entries follow it.
-    const bool counted = h >= 0 && h < MaxButtons;
-    page.announced = counted ? int(h) + 1 : -1;
     const qsizetype present = lines.size() >= 2 ? (lines.size() - 2) / 4 : 0;
-    const qsizetype take =
-        std::min<qsizetype>(std::min<qsizetype>(present, MaxButtons), counted ? h + 1 : present);
-    page.damaged = !counted || take < h + 1;
+    const bool cutShort = lines.size() > 2 && (lines.size() - 2) % 4 != 0;
+    page.held = int(std::min<qsizetype>(present, std::numeric_limits<int>::max()));
+    if (h == EmptyPageMarker) {
+        // Also the bare "999" of a page not yet saved. Entries after the marker are shown all
+        // the same, and the page counts as damaged.
+        page.announced = 0;
+        page.damaged = present > 0 || cutShort;
+    } else {
+        // A usable count announces 1 to 999 entries; any other first line still leaves the name
+        // and whatever complete entries follow it.
+        const bool counted = h >= 0 && h < MaxButtons;
+        page.announced = counted ? int(h) + 1 : -1;
+        page.damaged = !counted || present != h + 1 || cutShort;
+    }
+    const qsizetype take = std::min<qsizetype>(present, MaxButtons);
     page.buttons.reserve(size_t(take));
     for (qsizetype i = 0; i < take; ++i) {
         const qsizetype at = 2 + 4 * i;

@@ -64,10 +64,12 @@ struct ButtonEntry {
 struct PageData {
     QString name;
     std::vector<ButtonEntry> buttons;
-    // The file held less than its first line announced, or a first line that is no button
-    // count: buttons holds every complete entry it did hold.
+    // The file holds other than its first line announces: fewer or more complete entries, an
+    // entry cut short, a count out of range. buttons holds every complete entry it holds, up to
+    // the 999 a page can show.
     bool damaged = false;
     int announced = 0; // buttons the first line announced; -1 when it is no count
+    int held = 0;      // complete entries the file holds
 };
 
 // Reads a page file leniently: the name and every complete entry, never more than 999. The

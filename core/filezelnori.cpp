@@ -2,6 +2,7 @@
 #include "core/cursors.h"
 #include "core/splash.h"
 #include "core/tooltip.h"
+#include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/instance.h"
 #include "platform/screen.h"
@@ -97,6 +98,12 @@ void PanelButton::setPicture(const QPixmap& picture) {
     update();
 }
 
+void PanelButton::setUnavailable(bool on) {
+    if (unavailable_ == on) return;
+    unavailable_ = on;
+    update();
+}
+
 void PanelButton::mousePressEvent(QMouseEvent* e) {
     if (onMouseDown)
         onMouseDown(index_, buttonValue(e->button()), shiftState(e->modifiers()), int(e->position().x()),
@@ -131,6 +138,7 @@ void PanelButton::paintEvent(QPaintEvent*) {
         QPoint at((width() - side.width()) / 2, (height() - side.height()) / 2);
         if (isDown()) at += QPoint(1, 1);
         p.setClipRect(rect().adjusted(2, 2, -2, -2));
+        if (unavailable_) p.setOpacity(0.35);
         p.drawPixmap(at, picture_);
     }
 }
@@ -147,7 +155,10 @@ FileZelnori::FileZelnori(QWidget* parent)
     // A click on the panel leaves the keyboard with the window the user works in; the program a
     // button starts takes it from there.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    onEnd = [] { QCoreApplication::quit(); };
+    // Every event loop ends, a dialog's or a message box's too, and the start's if it still runs.
+    onEnd = [] { QCoreApplication::exit(0); };
+    // A new program: boxes show again (an earlier window in this process may have ended).
+    plat::reopenDialogs();
     pic1 = QImage(36, 36, QImage::Format_ARGB32_Premultiplied);
     pic1.fill(Qt::transparent);
     createControls();
@@ -339,7 +350,7 @@ void FileZelnori::dropEvent(QDropEvent* e) {
 }
 
 std::vector<ButtonEntry> FileZelnori::entries() const {
-    return buttons.entries();
+    return store.page.entries();
 }
 
 void CenterForm(QWidget* form) {

@@ -3,12 +3,12 @@
 //
 // From top to bottom: the clock strip Ltime, the menu button main, and the viewport back in
 // which the taller picture table carries one column of buttons btn(0), btn(1), ...; VScroll1
-// scrolls table when the column does not fit. The window also owns the shared state of the
-// page on screen (the button table, page count, current page and settings).
-#include "buttons/facecache.h"
+// scrolls table when the column does not fit. What the user keeps lives in the window's store
+// (core/store.h); the window shows it.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
-#include "pages/fileprops.h"
+#include "core/store.h"
+#include "core/propinfo.h"
 #include "platform/dragdrop.h"
 #include "platform/icons.h"
 #include <QImage>
@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,6 +38,7 @@ class RichTextBox;
 namespace core {
 
 class btnchange;
+class FaceCache;
 class CIFile;
 class frmmain;
 
@@ -64,6 +66,9 @@ class PanelButton : public QPushButton {
     int index() const { return index_; }
     void setPicture(const QPixmap& picture);
     QPixmap picture() const { return picture_; }
+    // The target's drive or folder cannot be reached now: the face is shown dimmed.
+    void setUnavailable(bool on);
+    bool unavailable() const { return unavailable_; }
     std::function<void(int index, int button, int shift, int x, int y)> onMouseDown;
     std::function<void(int index, int button, int shift, int x, int y)> onMouseMove;
     std::function<void(int angleDelta)> onWheel; // vertical, in eighths of a degree
@@ -77,6 +82,7 @@ class PanelButton : public QPushButton {
   private:
     int index_;
     QPixmap picture_;
+    bool unavailable_ = false;
 };
 
 // Mouse button values of the handlers.
@@ -97,21 +103,9 @@ class FileZelnori : public QWidget {
     explicit FileZelnori(QWidget* parent = nullptr);
     ~FileZelnori() override;
 
-    // ---- shared state of the page on screen ----
-    ButtonModel buttons; // the button table
-    // The table under the names every handler uses.
-    std::array<QString, ButtonModel::Capacity>& btnPath = buttons.btnPath;
-    std::array<QString, ButtonModel::Capacity>& btnIconFile = buttons.btnIconFile;
-    std::array<QString, ButtonModel::Capacity>& btnCaption = buttons.btnCaption;
-    std::array<int, ButtonModel::Capacity>& btnIconIndex = buttons.btnIconIndex;
-    int& btnCount = buttons.btnCount;
-    int pageCount = 1;
-    int curPage = 1;
-    int optExtractDir = 0;
-    int optMouseIcon = 1;
-    int optRunStyle = 1;
-    int optAutoHide = 0;
-    int optNoTips = 0;
+    // ---- what the user keeps: the page on screen, the pages and the settings ----
+    // The window shows it; the handlers change it and write each confirmed change through.
+    Store store;
     int panelMinHeight = 0;
     QString pageFile;
     int selBtn = 0;
@@ -178,8 +172,9 @@ class FileZelnori : public QWidget {
     void setBackColor(long bgr);
     // The name of the page on screen, whole; the title bar shows at most its first
     // MaxTitleLength characters.
-    QString Caption() const { return caption_; }
+    QString Caption() const;
     void setCaption(const QString& c);
+    void showCaption(); // the title bar shows the store's page name
     // Page n's item in the page menu: it keeps the name whole and shows it bounded, as the title
     // bar does.
     void setPageItemName(int n, const QString& name);
@@ -202,7 +197,9 @@ class FileZelnori : public QWidget {
     // ---- data files ----
     void CreateDefaultFiles();
     QString ReadPageName(int n);
-    void ReadPage(int n); // page switch and deletion form
+    void ReadPage(int n); // page switch and deletion form: read whole, shown, then told
+    // Makes a page read whole the page on screen and shows it (the panel was cleared before).
+    void showLoadedPage(const LoadedPage& page);
     // Throws plat::RuntimeError when the file cannot be written. A page whose file could not be
     // read is not written while it is unchanged; the same holds for the settings.
     void WritePage(int n);
@@ -239,6 +236,10 @@ class FileZelnori : public QWidget {
     // Writes the settings and the page on screen, each on its own, as the end does. Returns the
     // files that could not be written, with why.
     std::vector<std::pair<QString, QString>> saveState();
+    // Writes through what a handler changed (settings and the page on screen, where they differ
+    // from their files) and tells the user of each file that could not be written. Every handler
+    // that changes what the user keeps ends with it. False when a file could not be written.
+    bool writeThrough();
     // The end without saving: timer, tooltip and the one-copy lock let go, then onEnd.
     void endProgram();
     // Scroll bar value kept within its maximum, table moved to match.
@@ -253,7 +254,7 @@ class FileZelnori : public QWidget {
     // ---- buttons: launching, archives, icons, registration, menus ----
     void btn_Click(int index);
     void ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop = 0);
-    void SetButtonIcon(const QString& path); // for the button being added, btnCount
+    void SetButtonIcon(const QString& path); // for the button being added, at btnCount
     // The same icon rules for button k: recorded in the table and drawn on btn(k).
     void SetButtonIconAt(int k, const QString& path);
     void clearPic1();
@@ -378,7 +379,7 @@ class FileZelnori : public QWidget {
     void showProgress();
     void closeSplash();
     void finishEmptyFirstPage();
-    void finishLoadedFirstPage(int h, int dropped);
+    void finishLoadedFirstPage();
     void layoutAfterLoad();
     // The viewport and the scroll range after the window's inner height changed by delta.
     void followHeight(int delta);
@@ -397,19 +398,12 @@ class FileZelnori : public QWidget {
         bool shown_;
         bool updates_;
     };
-    // Loads entries into slots; startup adds the splash texts and its own growth test.
-    int loadEntries(const std::vector<ButtonEntry>& entries, bool startup);
-    void showEmptyPage(const QString& name);
-    // The page file of page n as far as it could be read.
-    struct LoadedPage {
-        PageData data;
-        bool missing = false;
-        QString unreadable; // why the file could not be read; empty when it was
-    };
-    LoadedPage readPageFile(int n);
-    // After a page has been read for showing: remembers an unreadable page, so that it is not
-    // written over unchanged, and tells the user about a damaged one (now, or after the splash).
-    void notePageRead(int n, const LoadedPage& page);
+    // Builds the buttons of the store's page on screen; startup adds the splash texts and its
+    // own growth test.
+    void loadButtons(const std::vector<bool>& unavailable, bool startup);
+    void showEmptyPage();
+    // Tells the user about a page whose file was damaged or unreadable (now, or after the splash).
+    void tellAboutPage(const LoadedPage& page);
     void notice(const QString& text, const QString& title);
     bool startUp();
     void failStart(const QString& text);
@@ -428,18 +422,18 @@ class FileZelnori : public QWidget {
     bool ended_ = false;
     QPointer<btnchange> swapDialog_;
     bool starting_ = false;
+    bool ending_ = false;         // the end is saving
     bool endPending_ = false;     // an end was asked for while the start ran
     bool endFromOutside_ = false; // ... and at least once from outside
     int exitCode_ = 0;
-    QString caption_;
-    FaceCache faces_; // button faces by icon file and index, kept across page loads
+    // Button faces by icon file and index, kept across page loads (made on first use).
+    std::shared_ptr<FaceCache> faces_;
+    FaceCache& faces();
     // Buttons unloaded from their slot, hidden and kept for the next load of the same slot: a
     // page switch then makes and destroys no widgets for the slots both pages use.
     std::vector<PanelButton*> parked_;
     // The lines of a file that could not be read, as they would be written while unchanged
     // (for the page: its number and its lines).
-    std::optional<std::pair<int, QStringList>> pageGuard_;
-    std::optional<QStringList> settingsGuard_;
     // Notices of the start, shown once the splash has gone.
     std::vector<std::pair<QString, QString>> startNotices_;
     QPointer<CIFile> copyDialog_;

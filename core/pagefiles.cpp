@@ -14,55 +14,40 @@
 namespace core {
 
 void FileZelnori::CreateDefaultFiles() {
-    MakeWindowsDirCurrent();
-    plat::writeTextFile(SettingsFile, defaultSettingsLines());
+    plat::writeTextFile(store.filePath(SettingsFile), defaultSettingsLines());
     // A first page that is already there keeps its buttons and its name.
-    if (!plat::DirExists(pageFileName(1), plat::vbHidden | plat::vbSystem | plat::vbDirectory))
-        plat::writeTextFile(pageFileName(1), defaultPageLines());
+    if (!plat::DirExists(store.filePath(pageFileName(1)), plat::vbHidden | plat::vbSystem | plat::vbDirectory))
+        plat::writeTextFile(store.filePath(pageFileName(1)), defaultPageLines());
 }
 
 QString FileZelnori::ReadPageName(int n) {
-    MakeWindowsDirCurrent();
-    try {
-        // The name is the second line: the buttons after it are not read.
-        const QStringList lines = plat::readTextFileHead(pageFileName(n), 2);
-        return lines.size() >= 2 ? lines[1] : QString();
-    } catch (const plat::RuntimeError&) {
-        return QString(); // a page whose file is gone reads as an empty page without a name
-    }
+    return store.readPageName(n);
 }
 
 void FileZelnori::WriteSettings() {
-    MakeWindowsDirCurrent();
-    Settings s;
-    s.pageCount = pageCount;
-    s.optExtractDir = optExtractDir;
-    s.width = Width();
-    s.left = Left();
-    s.backColor = BackColor();
-    s.optMouseIcon = optMouseIcon;
-    s.optRunStyle = optRunStyle;
-    s.optAutoHide = optAutoHide;
-    s.optNoTips = optNoTips;
-    const QStringList lines = formatSettings(s);
-    if (settingsGuard_ && *settingsGuard_ == lines) return; // unreadable, and nothing changed
-    plat::writeTextFile(SettingsFile, lines);
-    settingsGuard_.reset();
+    store.saveSettings();
 }
 
 void FileZelnori::WritePage(int n) {
-    MakeWindowsDirCurrent();
     pageFile = pageFileName(n);
-    const QStringList lines = formatPage(Caption(), entries());
-    if (pageGuard_ && pageGuard_->first == n && pageGuard_->second == lines) return; // unreadable, unchanged
-    plat::writeTextFile(pageFile, lines);
-    if (pageGuard_ && pageGuard_->first == n) pageGuard_.reset();
+    if (n == store.curPage)
+        store.savePage();
+    else
+        plat::writeTextFile(store.filePath(pageFile), store.pageLines());
 }
 
 void FileZelnori::setCaption(const QString& c) {
-    caption_ = c;
+    store.pageName = c;
+    showCaption();
+}
+
+void FileZelnori::showCaption() {
     // A name may be as long as the file holds it; the title bar gets a bounded part of it.
-    setWindowTitle(boundedTitle(c));
+    setWindowTitle(boundedTitle(store.pageName));
+}
+
+QString FileZelnori::Caption() const {
+    return store.pageName;
 }
 
 QString boundedTitle(const QString& name) {
@@ -70,45 +55,25 @@ QString boundedTitle(const QString& name) {
 }
 
 void FileZelnori::setPageItemName(int n, const QString& name) {
-    QAction* item = Pchange[size_t(n)];
-    item->setData(name);
-    item->setText(boundedTitle(name));
+    store.pageNames[size_t(n)] = name;
+    Pchange[size_t(n)]->setText(boundedTitle(name));
 }
 
 QString FileZelnori::pageItemName(int n) const {
-    const QVariant whole = Pchange[size_t(n)]->data();
-    return whole.isValid() ? whole.toString() : Pchange[size_t(n)]->text();
+    return store.pageNames[size_t(n)];
 }
 
-void FileZelnori::showEmptyPage(const QString& name) {
-    setCaption(name);
+void FileZelnori::showEmptyPage() {
+    showCaption();
     setWidth(1000);
+    store.settings.width = 1000;
     Ltime->resize(ScaleWidth(), Ltime->height());
     main->resize(ScaleWidth(), main->height());
     setEnabled(true);
     unsetCursor();
-    btnCount = 0;
     btn[0]->hide();
-    optMouseIcon = 1;
-    optRunStyle = 1;
-}
-
-FileZelnori::LoadedPage FileZelnori::readPageFile(int n) {
-    MakeWindowsDirCurrent();
-    pageFile = pageFileName(n);
-    LoadedPage page;
-    try {
-        page.data = parsePage(plat::readTextFile(pageFile));
-    } catch (const plat::RuntimeError& e) {
-        // A page whose file is gone shows as an empty page without a name; one that is there
-        // but cannot be read shows so too, and its file is left alone.
-        page.data = PageData();
-        if (e.number() == plat::ErrFileNotFound || e.number() == plat::ErrPathNotFound)
-            page.missing = true;
-        else
-            page.unreadable = e.text();
-    }
-    return page;
+    store.settings.optMouseIcon = 1;
+    store.settings.optRunStyle = 1;
 }
 
 void FileZelnori::notice(const QString& text, const QString& title) {
@@ -118,47 +83,57 @@ void FileZelnori::notice(const QString& text, const QString& title) {
         plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title);
 }
 
-void FileZelnori::notePageRead(int n, const LoadedPage& page) {
-    const QString file = wdir + QLatin1Char('\\') + pageFileName(n);
-    pageGuard_.reset();
+void FileZelnori::tellAboutPage(const LoadedPage& page) {
+    const QString file = store.filePath(pageFileName(page.number));
     if (!page.unreadable.isEmpty()) {
-        pageGuard_.emplace(n, formatPage(QString(), {}));
         notice(QStringLiteral("ページファイル %1 を読み込めませんでした。\n%2\n"
-                              "このページは空のページとして表示します。ページを変更しない限り、"
-                              "ファイルには書き込みません。")
+                              "このページは空のページとして表示します。読み込めなかったファイルには"
+                              "書き込みません。")
                    .arg(file, page.unreadable),
                QStringLiteral("ページエラー"));
-    } else if (page.data.damaged) {
+    } else if (page.damaged) {
         const QString held =
-            page.data.announced > 0
-                ? QStringLiteral("（ファイルには %1 個と記録されていました）").arg(page.data.announced)
+            page.announced > 0 && page.announced != page.held
+                ? QStringLiteral("（ファイルには %1 個と記録されていました）").arg(page.announced)
+                : QString();
+        const QString beyond =
+            page.held > MaxButtons
+                ? QStringLiteral("ファイルにある %1 個のうち、表示できるのは %2 個までです。\n")
+                      .arg(page.held)
+                      .arg(MaxButtons)
                 : QString();
         notice(QStringLiteral("ページファイル %1 は壊れていました。\n"
-                              "ページ名と、読み取れた %2 個のボタン%3を読み込みました。\n"
-                              "次にこのページを保存すると、読み込んだ内容で書き直されます。")
+                              "ページ名と、読み取れた %2 個のボタン%3を読み込みました。\n%4"
+                              "このページを変更しない限り、ファイルはそのままにします。変更したときは、"
+                              "元のファイルを %5 として残してから書き直します。")
                    .arg(file)
-                   .arg(page.data.buttons.size())
-                   .arg(held),
+                   .arg(std::min(page.held, MaxButtons))
+                   .arg(held, beyond, Store::keptName(page.number)),
                QStringLiteral("ページエラー"));
     }
 }
 
 void FileZelnori::ReadPage(int n) {
-    const LoadedPage page = readPageFile(n);
-    notePageRead(n, page);
-    const PageData& data = page.data;
-    if (data.buttons.empty()) {
-        showEmptyPage(data.name);
+    const LoadedPage page = store.readPage(n);
+    showLoadedPage(page);
+    tellAboutPage(page);
+}
+
+void FileZelnori::showLoadedPage(const LoadedPage& page) {
+    // The page is whole in the store before the window shows any of it.
+    store.showPage(page);
+    pageFile = pageFileName(page.number);
+    if (page.storedEmpty) {
+        showEmptyPage();
         return;
     }
-    setCaption(data.name);
-    setPageItemName(curPage, data.name);
+    showCaption();
+    setPageItemName(store.curPage, store.pageName);
     plat::setBusyCursor(true);
-    const int dropped = loadEntries(data.buttons, false);
+    loadButtons(page.unavailable, false);
     layoutAfterLoad();
     setEnabled(true);
     unsetCursor();
-    btnCount = int(data.buttons.size()) - dropped;
     reachLastButton();
     plat::setBusyCursor(false);
 }
@@ -174,47 +149,29 @@ FileZelnori::ColumnFill::~ColumnFill() {
     w_.setUpdatesEnabled(updates_);
 }
 
-int FileZelnori::loadEntries(const std::vector<ButtonEntry>& entries, bool startup) {
-    // Hundreds of targets and icon files in a handful of folders: each folder is looked up once.
+void FileZelnori::loadButtons(const std::vector<bool>& unavailable, bool startup) {
     const plat::LookupScope lookups;
-    const int h = int(entries.size()) - 1;
-    int s = 0;
+    const int n = store.page.btnCount;
     const ColumnFill fill(*this);
-    for (int i = 0; i <= h; ++i) {
-        const int k = i - s;
-        const ButtonEntry& e = entries[size_t(i)];
-        buttons.setEntry(k, e);
-        if (startup && splash_) splash_->Label1->setText(QStringLiteral("Load in Progress - ") + e.caption);
-        // Targets that vanished are dropped without a word (below); their buttons get no face.
-        const bool exists = !e.path.isEmpty() && plat::DirExists(e.path, 62);
+    for (int k = 0; k < n; ++k) {
+        if (startup && splash_)
+            splash_->Label1->setText(QStringLiteral("Load in Progress - ") + store.page.btnCaption[size_t(k)]);
         // The button and its icon (buttons with the same icon file and index share one face).
         if (k > 0)
             LoadButton(k);
         else
             btn[0]->show();
-        if (exists) restoreButtonIcon(k);
+        restoreButtonIcon(k);
+        btn[size_t(k)]->setUnavailable(size_t(k) < unavailable.size() && unavailable[size_t(k)]);
         // Growth: at startup the clock strip counts too.
         const int need = H() * (k + 1) + main->height() + (startup ? Ltime->height() : 0);
         if (ScaleHeight() <= need) GrowPanel();
         // The share is rounded to a whole percentage, as the panel's fill always was (2 of 3 is 67).
         if (startup && splash_) {
-            splash_->SSPanel1->setPercent(h == 0 ? 100 : int(std::nearbyint(double(i) / h * 100)));
+            splash_->SSPanel1->setPercent(n <= 1 ? 100 : int(std::nearbyint(double(k) / (n - 1) * 100)));
             showProgress();
         }
-        if (!exists) {
-            if (k == 0) {
-                btn[0]->hide();
-                btn[0]->setPicture(QPixmap());
-            } else {
-                // The slot, not the entry's place in the file: with entries dropped before it the
-                // file's number is larger and the panel would keep a button's height of scrolling.
-                UnloadButton(k);
-                ShrinkPanel(k);
-            }
-            ++s;
-        }
     }
-    return s;
 }
 
 } // namespace core

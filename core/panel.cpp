@@ -9,6 +9,7 @@
 #include "platform/instance.h"
 #include "platform/notify.h"
 #include "platform/screen.h"
+#include "platform/session.h"
 #include <QCoreApplication>
 #include <QMenu>
 #include <utility>
@@ -44,7 +45,7 @@ void FileZelnori::followHeight(int delta) {
 
 void FileZelnori::reachLastButton() {
     // The bottom of the last button in table's coordinates, and the part of back the window shows.
-    const int column = btn[0]->y() + btnCount * H();
+    const int column = btn[0]->y() + store.page.btnCount * H();
     const int view = ScaleHeight() - back->y();
     while (table->height() < column || VScroll1->maximum() < column - view)
         GrowPanel();
@@ -135,12 +136,13 @@ void FileZelnori::columnWheel(int angleDelta) {
 void FileZelnori::Timer2_Timer() {
     Ltime->setText(plat::clock().timeOfDay().toString(QStringLiteral("H:mm:ss")));
     setLeft(0);
+    store.settings.left = 0; // pinned while it runs: the end saves the edge it is at
     setTop(0);
     fitToScreen();
     const QPoint pt = plat::GetCursorPos();
     const int leftPx = plat::twipsToPx(Left());
-    if (optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width()) ShowTip(QString());
-    if (optAutoHide == 1) {
+    if (store.settings.optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width()) ShowTip(QString());
+    if (store.settings.optAutoHide == 1) {
         if (pt.x() > leftPx + ScaleWidth() + back->width() + VScroll1->width()) hide();
         const bool atEdge = pt.x() < 1;
         if (atEdge) show();
@@ -181,13 +183,13 @@ void FileZelnori::table_MouseMove(int, int, int, int) {
 
 void FileZelnori::Ltime_MouseDown(int button, int, int, int) {
     if (button == vbLeftButton)
-        Pchange_Click(curPage + 1 > pageCount ? 1 : curPage + 1);
+        Pchange_Click(store.curPage + 1 > store.pageCount ? 1 : store.curPage + 1);
     else if (button == vbRightButton)
-        Pchange_Click(curPage - 1 < 1 ? pageCount : curPage - 1);
+        Pchange_Click(store.curPage - 1 < 1 ? store.pageCount : store.curPage - 1);
 }
 
 void FileZelnori::Ltime_MouseMove(int, int, int, int) {
-    if (optNoTips == 0) ShowTip(QString());
+    if (store.settings.optNoTips == 0) ShowTip(QString());
 }
 
 void FileZelnori::end_Click() {
@@ -205,18 +207,16 @@ void FileZelnori::reportSaveError(const QString& file, const QString& why) {
 std::vector<std::pair<QString, QString>> FileZelnori::saveState() {
     // Each file on its own: one that cannot be written does not keep the other from being saved.
     std::vector<std::pair<QString, QString>> failures;
-    // Both files sit in the Windows folder: one flush of it makes both renames last.
-    const plat::WriteBatch batch;
-    auto save = [&](const QString& file, const std::function<void()>& write) {
-        try {
-            write();
-        } catch (const plat::RuntimeError& e) {
-            failures.emplace_back(wdir + QLatin1Char('\\') + file, e.text());
-        }
-    };
-    save(SettingsFile, [this] { WriteSettings(); });
-    save(pageFileName(curPage), [this] { WritePage(curPage); });
+    for (const SaveFailure& f : store.commit())
+        failures.emplace_back(f.file, f.why);
     return failures;
+}
+
+bool FileZelnori::writeThrough() {
+    const std::vector<std::pair<QString, QString>> failures = saveState();
+    for (const auto& [file, why] : failures)
+        reportSaveError(file, why);
+    return failures.empty();
 }
 
 bool FileZelnori::Form_Unload(bool interactive) {
@@ -224,20 +224,28 @@ bool FileZelnori::Form_Unload(bool interactive) {
         if (onEnd) onEnd(); // asked again: the end goes on
         return true;
     }
+    if (ending_) return true; // the end under way saves first; this one is held
     if (starting_) {
         // The start has not shown what it read yet: the end follows it.
         endPending_ = true;
         endFromOutside_ = endFromOutside_ || !interactive;
         return false;
     }
+    ending_ = true;
+    plat::endSaveBegins();
+    // A dialog still open is closed as its cancel before anything is saved: a width being tried
+    // in the settings, say, is not what the user kept.
+    if (!interactive) plat::closeOpenDialogs();
     const std::vector<std::pair<QString, QString>> failures = saveState();
     if (!failures.empty()) {
         if (interactive) {
             for (const auto& [file, why] : failures)
                 reportSaveError(file, why);
             if (plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
-                             plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認")) != plat::vbYes)
+                             plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認")) != plat::vbYes) {
+                ending_ = false;
                 return false;
+            }
         } else {
             // Nobody may be there to answer: nothing waits for a reply.
             for (const auto& [file, why] : failures)
@@ -253,6 +261,10 @@ bool FileZelnori::Form_Unload(bool interactive) {
 
 void FileZelnori::endProgram() {
     ended_ = true;
+    // What a handler still does once its dialogs have closed is not saved any more: the
+    // state that was saved is the state the program ends with.
+    store.freeze();
+    plat::closeOpenDialogs();
     Timer2->stop();
     ShowTip(QString());
     plat::releaseSingleInstance();

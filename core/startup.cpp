@@ -13,6 +13,7 @@
 #include "platform/instance.h"
 #include "platform/screen.h"
 #include <QCoreApplication>
+#include <utility>
 
 namespace core {
 
@@ -47,9 +48,13 @@ bool FileZelnori::Form_Load() {
     if (!started) return false;
     // An end asked for during the start: the state that was read is the state written.
     if (endPending_ && Form_Unload(!endFromOutside_)) return true;
-    for (const auto& [text, title] : startNotices_)
+    // The notices of the start; an end while one is up closes it and ends the program (main()
+    // sees hasEnded()), the later ones are not shown.
+    const auto notices = std::exchange(startNotices_, {});
+    for (const auto& [text, title] : notices) {
+        if (ended_) break;
         plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title);
-    startNotices_.clear();
+    }
     return true;
 }
 
@@ -107,6 +112,7 @@ bool FileZelnori::startUp() {
     showProgress();
     // 10, 11.
     wdir = plat::GetWindowsDirectory();
+    store.setWindowsDir(wdir);
     sdir = plat::GetSystemDirectory();
     MakeWindowsDirCurrent();
     // 12. Tools whose program is in the Windows directory.
@@ -137,12 +143,15 @@ bool FileZelnori::startUp() {
     }
     // 15. First start: the bare "0" of a new settings file, while page 1 holds no buttons.
     if (unreadable.isEmpty() && isFirstStartMarker(lines)) {
-        const LoadedPage first = readPageFile(1);
-        if (first.unreadable.isEmpty() && !first.data.damaged && first.data.buttons.empty()) {
-            pageCount = 1;
+        const LoadedPage first = store.readPage(1);
+        if (first.unreadable.isEmpty() && !first.damaged && first.storedEmpty) {
+            // The settings file holds the marker, not these values: the first save writes them.
+            store.settingsRead(Settings(), lines, false);
+            store.pageCount = 1;
             // The first page's name as the page file holds it, so that the first save keeps it.
-            setCaption(first.data.name);
-            setPageItemName(1, first.data.name);
+            store.showPage(first);
+            showCaption();
+            setPageItemName(1, first.name);
             finishEmptyFirstPage();
             return true;
         }
@@ -155,7 +164,7 @@ bool FileZelnori::startUp() {
         ++present;
     bool damaged = false;
     const Settings st = checkedSettings(unreadable.isEmpty() ? lines : QStringList(), present, &damaged);
-    const QString settingsPath = wdir + QLatin1Char('\\') + SettingsFile;
+    const QString settingsPath = store.filePath(SettingsFile);
     if (created) {
         notice(QStringLiteral("設定ファイル %1 が見つからなかったため、設定を初期値に戻しました。\n"
                               "ページファイル（%2 ページ分）はそのまま使います。")
@@ -163,7 +172,6 @@ bool FileZelnori::startUp() {
                    .arg(st.pageCount),
                QStringLiteral("設定エラー"));
     } else if (!unreadable.isEmpty()) {
-        settingsGuard_ = formatSettings(st);
         notice(QStringLiteral("設定ファイル %1 を読み込めなかったため、設定を初期値に戻しました。\n%2\n"
                               "設定を変更しない限り、このファイルには書き込みません。")
                    .arg(settingsPath, unreadable),
@@ -173,36 +181,35 @@ bool FileZelnori::startUp() {
                    .arg(settingsPath),
                QStringLiteral("設定エラー"));
     }
-    pageCount = st.pageCount;
-    // 16. The rest of the settings, applied in order.
-    optExtractDir = st.optExtractDir;
+    // 16. The settings, applied in order.
+    store.settingsRead(st, unreadable.isEmpty() ? std::optional<QStringList>(lines) : std::nullopt,
+                       !unreadable.isEmpty());
     setWidth(st.width);
     setLeft(st.left);
     const int screenTw = plat::pxToTwips(plat::screenSizePx().width());
-    if (Left() > screenTw - Width()) setLeft(screenTw - Width());
+    if (Left() > screenTw - Width()) {
+        setLeft(screenTw - Width());
+        store.settings.left = Left();
+    }
     setBackColor(st.backColor);
     applyMousePointerSetting(st.optMouseIcon);
-    optRunStyle = st.optRunStyle;
-    optAutoHide = st.optAutoHide;
-    optNoTips = st.optNoTips;
     // 17. Page names into the page menu. Page 1's file is read whole, once: its name and then
     // its buttons come from that one reading.
-    const LoadedPage first = readPageFile(1);
-    setPageItemName(1, first.data.name);
-    for (int n = 2; n <= pageCount; ++n)
-        setPageItemName(n, ReadPageName(n));
-    // 18. Page 1.
-    notePageRead(1, first);
-    const PageData& data = first.data;
-    if (data.buttons.empty()) {
-        setCaption(data.name);
+    const LoadedPage first = store.readPage(1);
+    setPageItemName(1, first.name);
+    for (int n = 2; n <= store.pageCount; ++n)
+        setPageItemName(n, store.readPageName(n));
+    // 18. Page 1, whole in the store before the panel shows it.
+    store.showPage(first);
+    pageFile = pageFileName(1);
+    tellAboutPage(first);
+    showCaption();
+    if (first.storedEmpty) {
         finishEmptyFirstPage();
         return true;
     }
-    setCaption(data.name);
-    setPageItemName(1, data.name);
-    const int dropped = loadEntries(data.buttons, true);
-    finishLoadedFirstPage(int(data.buttons.size()) - 1, dropped);
+    loadButtons(first.unavailable, true);
+    finishLoadedFirstPage();
     return true;
 }
 
@@ -210,9 +217,9 @@ void FileZelnori::applyMousePointerSetting(int value) {
     if (value == 2 || value == 3) {
         btnMouseIcon = value;
         btnMousePointer = vbCustom;
-        optMouseIcon = value;
+        store.settings.optMouseIcon = value;
     } else {
-        optMouseIcon = 1;
+        store.settings.optMouseIcon = 1;
         btnMouseIcon = 0;
         btnMousePointer = value;
     }
@@ -241,23 +248,20 @@ void FileZelnori::finishEmptyFirstPage() {
     Timer2->start();
     Wait(1);
     setWidth(1000);
+    store.settings.width = 1000;
     Ltime->resize(ScaleWidth(), Ltime->height());
     main->resize(ScaleWidth(), main->height());
     closeSplash();
-    btnCount = 0;
-    curPage = 1;
     btn[0]->hide();
-    optMouseIcon = 1;
-    optRunStyle = 1;
+    store.settings.optMouseIcon = 1;
+    store.settings.optRunStyle = 1;
 }
 
-void FileZelnori::finishLoadedFirstPage(int h, int dropped) {
+void FileZelnori::finishLoadedFirstPage() {
     layoutAfterLoad();
-    btnCount = h + 1 - dropped;
     reachLastButton();
     Timer2->start();
     closeSplash();
-    curPage = 1;
 }
 
 void FileZelnori::layoutAfterLoad() {

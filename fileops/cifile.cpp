@@ -116,7 +116,7 @@ void CIFile::Open() {
     copyBtn = owner_->selBtn;
     setWindowTitle(QStringLiteral("ファイルの") + word());
     MCopyCap->setText(word() + QStringLiteral("するファイル名"));
-    MCopyName->setText(owner_->buttons.valid(copyBtn) ? owner_->btnPath[size_t(copyBtn)] : QString());
+    MCopyName->setText(owner_->store.page.valid(copyBtn) ? owner_->store.page.btnPath[size_t(copyBtn)] : QString());
     SCopyCap->setText(word() + QStringLiteral("先フォルダ"));
     cap->setText(word() + QStringLiteral("先のパスを入力して下さい"));
 }
@@ -156,8 +156,10 @@ void CIFile::fail(const QString& why) {
 void CIFile::retarget(const QString& source, const QString& dest) {
     int k = copyBtn;
     // The buttons may have traded places since the dialog opened: follow the target.
-    if (!owner_->buttons.valid(k) || owner_->btnPath[size_t(k)] != source) k = owner_->buttons.find(source);
-    if (k >= 0) owner_->btnPath[size_t(k)] = dest;
+    if (!owner_->store.page.valid(k) || owner_->store.page.btnPath[size_t(k)] != source) k = owner_->store.page.find(source);
+    if (k < 0) return;
+    owner_->store.page.btnPath[size_t(k)] = dest;
+    owner_->writeThrough();
 }
 
 void CIFile::ok_Click() {
@@ -174,6 +176,12 @@ void CIFile::ok_Click() {
         if (plat::GetAttr(source) & plat::vbDirectory)
             throw plat::RuntimeError(plat::ErrPathFileAccess,
                                      QStringLiteral("フォルダは") + word() + QStringLiteral("できません。"));
+        if (moving() && hasLineBreak(folder)) {
+            // The button would name a path its page file cannot hold on one line.
+            plat::MsgBox(QStringLiteral("移動先のフォルダ名に改行が含まれているため、移動できません。"),
+                         plat::vbOKOnly | plat::vbCritical | plat::vbSystemModal, windowTitle());
+            return;
+        }
         if (sameFolder(folderPartOf(source), folder)) {
             // The file would be put onto itself.
             plat::MsgBox(
@@ -232,7 +240,7 @@ CIFile* FileZelnori::copyDialog() const {
 }
 
 void FileZelnori::openCopyDialog(bool move) {
-    if (!buttons.valid(selBtn)) return;
+    if (!store.page.valid(selBtn)) return;
     moveMode = move;
     if (!copyDialog_) copyDialog_ = new CIFile(this);
     copyDialog_->Open();

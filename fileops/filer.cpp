@@ -29,8 +29,8 @@ QString renameProblem(const QString& name, bool folder) {
 
 void FileZelnori::Cdelfile_Click() {
     const int k = selBtn;
-    if (!buttons.valid(k)) return;
-    const QString p = btnPath[size_t(k)];
+    if (!store.page.valid(k)) return;
+    const QString p = store.page.btnPath[size_t(k)];
     if (plat::MsgBox(p + QStringLiteral("を削除します。よろしいですか？"),
                      plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal, kDeleteTitle) != plat::vbYes)
         return;
@@ -53,8 +53,8 @@ void FileZelnori::Cdelfile_Click() {
 
 void FileZelnori::rnm_Click() {
     const int k = selBtn;
-    if (!buttons.valid(k)) return;
-    const QString old = btnPath[size_t(k)];
+    if (!store.page.valid(k)) return;
+    const QString old = store.page.btnPath[size_t(k)];
     const QString name = fileNameOf(old);
     const QString folder = folderPartOf(old);
     if (folder.isEmpty() || name.isEmpty()) {
@@ -65,6 +65,12 @@ void FileZelnori::rnm_Click() {
     const QString answer =
         plat::InputBox(folder + name + QStringLiteral("の変更名を入力してください"), kRenameTitle, name);
     if (answer.isEmpty()) return;
+    if (hasLineBreak(answer)) {
+        // The page file holds one value a line: the button could not keep such a name.
+        plat::MsgBox(QStringLiteral("名前に改行が含まれているため、変更できません。"),
+                     plat::vbOKOnly | plat::vbExclamation | plat::vbSystemModal, kRenameTitle);
+        return;
+    }
     const QString problem = renameProblem(answer, plat::FolderExists(old));
     if (!problem.isEmpty()) {
         plat::MsgBox(problem, plat::vbOKOnly | plat::vbExclamation | plat::vbSystemModal, kRenameTitle);
@@ -72,15 +78,17 @@ void FileZelnori::rnm_Click() {
     }
     const QString renamed = folder + answer;
     if (renamed == old) return;
-    btnPath[size_t(k)] = renamed;
+    store.page.btnPath[size_t(k)] = renamed;
     try {
         plat::Name(old, renamed);
     } catch (const plat::RuntimeError& e) {
         // The file keeps its name, and the button its target.
-        btnPath[size_t(k)] = old;
+        store.page.btnPath[size_t(k)] = old;
         plat::MsgBox(old + QStringLiteral("の名前を変更できませんでした。\r\n") + e.text(), kRefusal,
                      kRenameTitle);
+        return;
     }
+    writeThrough();
 }
 
 } // namespace core

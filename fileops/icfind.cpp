@@ -76,13 +76,13 @@ icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     no->setGeometry(302, buttonTop, 76, 22);
 
     const int b = owner_->iconBtn;
-    iconSel = owner_->btnIconIndex[size_t(b)];
+    iconSel = owner_->store.page.btnIconIndex[size_t(b)];
     const QWidget* btn0 = owner_->btn[0];
     pic[0]->setGeometry(0, 0, btn0->width() - 4, btn0->height() - 4);
     sp->setGeometry(90, below - 2, btn0->width(), btn0->height());
     if (size_t(b) < owner_->btn.size() && owner_->btn[size_t(b)])
         sp->setPixmap(owner_->btn[size_t(b)]->picture());
-    iconFile = owner_->btnIconFile[size_t(b)];
+    iconFile = owner_->store.page.btnIconFile[size_t(b)];
     showIcons();
 
     connect(pic[0], &IconCell::Click, this, [this](int i) { pic_Click(i); });
@@ -191,11 +191,12 @@ void icfind::san_Click() {
 
 void icfind::ok_Click() {
     const int b = owner_->iconBtn;
-    owner_->btnIconFile[size_t(b)] = iconFile;
-    owner_->btnIconIndex[size_t(b)] = iconSel;
+    owner_->store.page.btnIconFile[size_t(b)] = iconFile;
+    owner_->store.page.btnIconIndex[size_t(b)] = iconSel;
     // The face is drawn from the recorded pair, exactly as the next load of the page draws it.
     owner_->restoreButtonIcon(b);
     accept();
+    owner_->writeThrough();
 }
 
 void icfind::no_Click() {
@@ -204,7 +205,7 @@ void icfind::no_Click() {
 
 void FileZelnori::chico_Click() {
     ShowTip(QString());
-    if (selBtn < 0 || selBtn >= btnCount) return;
+    if (selBtn < 0 || selBtn >= store.page.btnCount) return;
     iconBtn = selBtn;
     icfind dlg(this);
     plat::dialogs().showModal(&dlg);

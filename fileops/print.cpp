@@ -13,12 +13,12 @@ namespace core {
 
 void FileZelnori::CViewer_Click() {
     ShowTip(QString());
-    if (!buttons.valid(selBtn)) return;
+    if (!store.page.valid(selBtn)) return;
     // The target goes over as one word, blanks and all.
     const QString commandLine =
-        plat::quickViewerPath(sdir) + QStringLiteral(" \"") + btnPath[size_t(selBtn)] + u'"';
+        plat::quickViewerPath(sdir) + QStringLiteral(" \"") + store.page.btnPath[size_t(selBtn)] + u'"';
     try {
-        plat::launcher().shell(commandLine, optRunStyle);
+        plat::launcher().shell(commandLine, store.settings.optRunStyle);
     } catch (const plat::RuntimeError& e) {
         plat::MsgBox(QStringLiteral("クイックビューワを起動できませんでした。\n") + e.text(),
                      plat::vbOKOnly | plat::vbCritical, QStringLiteral("クイックビューワ"));
@@ -37,10 +37,10 @@ struct Hourglass {
 
 void FileZelnori::CPRINT_Click() {
     ShowTip(QString());
-    if (!buttons.valid(selBtn)) return;
+    if (!store.page.valid(selBtn)) return;
     if (plat::MsgBox(QStringLiteral("印刷しますか。"), plat::vbYesNo | plat::vbQuestion) != plat::vbYes)
         return;
-    const QString path = btnPath[size_t(selBtn)];
+    const QString path = store.page.btnPath[size_t(selBtn)];
     if (!rt) {
         rt = new plat::RichTextBox(this);
         rt->hide();

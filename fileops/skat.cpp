@@ -114,7 +114,7 @@ void Skat::no_Click() {
 namespace core {
 
 void FileZelnori::Cshortkat_Click() {
-    fileops::Skat form(btnPath[size_t(selBtn)], this);
+    fileops::Skat form(store.page.btnPath[size_t(selBtn)], this);
     plat::dialogs().showModal(&form);
 }
 

@@ -12,8 +12,8 @@ const QString title = QStringLiteral("壁紙の変更");
 
 void FileZelnori::Ckabe_Click() {
     ShowTip(QString());
-    if (!buttons.valid(selBtn)) return;
-    const QString path = btnPath[size_t(selBtn)];
+    if (!store.page.valid(selBtn)) return;
+    const QString path = store.page.btnPath[size_t(selBtn)];
     if (plat::MsgBox(path + QStringLiteral("を壁紙に設定しますか？"), plat::vbYesNo | plat::vbQuestion,
                      title) != plat::vbYes)
         return;

@@ -86,8 +86,8 @@ void zokhen::no_Click() {
 
 void FileZelnori::Czoku_Click() {
     ShowTip(QString());
-    if (!buttons.valid(selBtn)) return;
-    propInfo.targetPath = btnPath[size_t(selBtn)];
+    if (!store.page.valid(selBtn)) return;
+    propInfo.targetPath = store.page.btnPath[size_t(selBtn)];
     try {
         propInfo.targetAttr = plat::GetAttr(propInfo.targetPath);
     } catch (const plat::RuntimeError&) {

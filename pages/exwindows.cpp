@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/power.h"
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace core {
@@ -29,9 +30,13 @@ EXWindows::EXWindows(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::Beve
     buttons->addStretch();
     buttons->addWidget(SSCommand1);
     buttons->addWidget(SSCommand2);
+    waiting = new QLabel(QStringLiteral("システムの応答を待っています…"), this);
+    waiting->setObjectName("waiting");
+    waiting->hide();
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(16, 16, 16, 16);
     all->addWidget(SSFrame1);
+    all->addWidget(waiting);
     all->addLayout(buttons);
     connect(SSCommand1, &QPushButton::clicked, this, [this] { SSCommand1_Click(); });
     connect(SSCommand2, &QPushButton::clicked, this, [this] { SSCommand2_Click(); });
@@ -55,13 +60,23 @@ void EXWindows::SSCommand1_Click() {
     } else {
         return;
     }
-    QString why;
-    if (!plat::power().exitWindowsEx(flags, 0, &why))
-        plat::MsgBox(failed + QStringLiteral("\n") + why + QStringLiteral("\nぬもZelnoriは終了します。"),
-                     plat::vbOKOnly | plat::vbExclamation, QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
-    accept();
-    // Whatever the system answered, the launcher ends now: its state was saved before the dialog.
-    owner_->endProgram();
+    // The request is sent and the answer awaited without holding the panel: its clock goes on,
+    // and an end from outside still ends it.
+    SSFrame1->setEnabled(false);
+    SSCommand1->setEnabled(false);
+    SSCommand2->setEnabled(false);
+    waiting->show();
+    const QPointer<EXWindows> self(this);
+    const QPointer<FileZelnori> owner(owner_);
+    plat::power().exitWindowsEx(flags, 0, [self, owner, failed](bool accepted, const QString& why) {
+        if (!owner || owner->hasEnded()) return;
+        if (!accepted)
+            plat::MsgBox(failed + QStringLiteral("\n") + why + QStringLiteral("\nぬもZelnoriは終了します。"),
+                         plat::vbOKOnly | plat::vbExclamation, QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
+        if (self) self->accept();
+        // Whatever the system answered, the launcher ends now: its state was saved before.
+        if (owner && !owner->hasEnded()) owner->endProgram();
+    });
 }
 
 void EXWindows::SSCommand2_Click() {

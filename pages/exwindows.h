@@ -3,6 +3,7 @@
 // before the dialog opens; OK asks the system and ends the launcher whatever the answer.
 #include "pages/bevel/bevelleddialog.h"
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -20,6 +21,8 @@ class EXWindows : public BevelledDialog {
     QRadioButton* op2;       // restart
     QPushButton* SSCommand1; // OK
     QPushButton* SSCommand2; // CANCEL
+    // Shown while the system is asked (it may first ask the user for a password).
+    QLabel* waiting;
 
     void Form_Load();
     void SSCommand1_Click();

@@ -29,61 +29,60 @@ void FileZelnori::resetPanel() {
 }
 
 void FileZelnori::clearPanel() {
+    // Only the panel: the store's page is replaced whole by the page shown next.
     const ColumnFill fill(*this);
-    for (int i = btnCount - 1; i >= 0; --i) {
+    for (int i = store.page.btnCount - 1; i >= 0; --i) {
         if (i == 0) {
             btn[0]->setPicture(QPixmap());
+            btn[0]->setUnavailable(false);
             btn[0]->hide();
         } else {
             UnloadButton(i);
         }
     }
-    buttons.clear();
     resetPanel();
     emit buttonsShifted();
 }
 
 void FileZelnori::pagein_Click() {
-    if (pageCount > 8) return;
+    if (store.pageCount > 8) return;
     ShowTip(QString());
-    const int newPage = pageCount + 1;
+    const int newPage = store.pageCount + 1;
+    // The page on screen is on disk before it is left.
+    if (!writeThrough()) return;
+    const QStringList held{QString::number(EmptyPageMarker)};
     try {
-        MakeWindowsDirCurrent();
-        // The new page's file first: if it cannot be made, nothing has changed yet.
-        plat::writeTextFile(pageFileName(newPage), {QString::number(EmptyPageMarker)});
+        plat::writeTextFile(store.filePath(pageFileName(newPage)), held);
     } catch (const plat::RuntimeError& e) {
         reportPageError(wdir, pageFileName(newPage), e);
         return;
     }
-    try {
-        WritePage(curPage);
-    } catch (const plat::RuntimeError& e) {
-        try {
-            plat::Kill(pageFileName(newPage));
-        } catch (const plat::RuntimeError&) {
-        }
-        reportPageError(wdir, pageFileName(curPage), e);
-        return;
-    }
-    if (btnCount > 0) clearPanel();
-    pageCount = newPage;
-    curPage = pageCount;
-    setCaption(pageItemName(curPage));
-    btnCount = 0;
+    if (store.page.btnCount > 0) clearPanel();
+    store.pageCount = newPage;
+    // The new page is named as its menu item reads.
+    store.showNewPage(newPage, pageItemName(newPage), held);
+    pageFile = pageFileName(newPage);
+    showCaption();
+    writeThrough();
 }
 
 void FileZelnori::Pchange_Click(int index) {
-    if (index == curPage || index < 1 || index > MaxPages) return;
+    if (index == store.curPage || index < 1 || index > MaxPages) return;
     ShowTip(QString());
+    // The page left is on disk before another is shown; if it cannot be written, it stays.
     try {
-        WritePage(curPage);
+        WritePage(store.curPage);
     } catch (const plat::RuntimeError& e) {
-        reportPageError(wdir, pageFileName(curPage), e);
+        reportPageError(wdir, pageFileName(store.curPage), e);
         return;
     }
-    if (btnCount > 0) clearPanel();
-    curPage = index;
-    ReadPage(index);
+    // The next page is read whole before anything on screen changes; what there is to tell
+    // about it comes once it is shown.
+    const LoadedPage next = store.readPage(index);
+    if (store.page.btnCount > 0) clearPanel();
+    showLoadedPage(next);
+    writeThrough();
+    tellAboutPage(next);
 }
 
 void FileZelnori::pnchange_Click() {
@@ -93,11 +92,12 @@ void FileZelnori::pnchange_Click() {
                                                             QStringLiteral("ページ名の変更"), name));
     if (answer.isEmpty()) return;
     setCaption(answer);
-    setPageItemName(curPage, answer);
+    setPageItemName(store.curPage, answer);
+    writeThrough();
 }
 
 void FileZelnori::pagedel_Click() {
-    if (curPage == 1) {
+    if (store.curPage == 1) {
         plat::MsgBox(QStringLiteral("このページは削除できません"), plat::vbCritical | plat::vbSystemModal,
                      QStringLiteral("削除エラー"));
         return;
@@ -115,13 +115,13 @@ void FileZelnori::pagedel_Click() {
     try {
         MakeWindowsDirCurrent();
         deletePageFiles(
-            curPage, pageCount,
+            store.curPage, store.pageCount,
             [this] {
-                pageCount -= 1;
+                store.pageCount -= 1;
                 try {
-                    WriteSettings();
+                    store.saveSettings();
                 } catch (const plat::RuntimeError&) {
-                    // The count is saved again at the end.
+                    // Written through again below, and told then.
                 }
             },
             &failed);
@@ -129,9 +129,13 @@ void FileZelnori::pagedel_Click() {
         reportPageError(wdir, failed, e);
         return;
     }
-    curPage = pageCount;
+    // The deleted page's buttons are discarded; the new last page is read whole and shown.
+    store.forgetPageFile();
+    const LoadedPage next = store.readPage(store.pageCount);
     clearPanel();
-    ReadPage(curPage);
+    showLoadedPage(next);
+    writeThrough();
+    tellAboutPage(next);
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #include "propet.h"
 #include "core/filezelnori.h"
+#include "pages/fileprops.h"
 #include "core/tooltip.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -89,14 +90,14 @@ void propet::Form_Load() {
 
 void FileZelnori::prop_Click() {
     ShowTip(QString());
-    if (!buttons.valid(selBtn)) return;
+    if (!store.page.valid(selBtn)) return;
     // Every fact is read afresh: one that cannot be read is left empty, never taken over from
     // the target shown before.
-    const QString path = btnPath[size_t(selBtn)];
+    const QString path = store.page.btnPath[size_t(selBtn)];
     FileProps p;
     p.targetPath = path;
     p.assocExe = plat::FindExecutable(path);
-    p.iconSource = btnIconFile[size_t(selBtn)];
+    p.iconSource = store.page.btnIconFile[size_t(selBtn)];
     auto read = [](auto&& f) {
         try {
             f();
@@ -107,7 +108,7 @@ void FileZelnori::prop_Click() {
     read([&] { p.targetDate = plat::FileDateTime(path); });
     read([&] { p.targetSize = plat::FileLen(path); });
     p.displayName =
-        p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ") : btnCaption[size_t(selBtn)];
+        p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ") : store.page.btnCaption[size_t(selBtn)];
     propInfo = p;
     propet dlg(this);
     plat::dialogs().showModal(&dlg);

@@ -57,49 +57,49 @@ void FileZelnori::startTool(QAction* item, const QString& program, int style) {
 }
 
 void FileZelnori::conpane_Click() {
-    startTool(conpane, QStringLiteral("\\control.exe"), optRunStyle);
+    startTool(conpane, QStringLiteral("\\control.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::progman_Click() {
     startTool(progman, QStringLiteral("\\progman.exe"), 1);
 }
 void FileZelnori::winfile_Click() {
-    startTool(winfile, QStringLiteral("\\winfile.exe"), optRunStyle);
+    startTool(winfile, QStringLiteral("\\winfile.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::exp_Click() {
-    startTool(exp, QStringLiteral("\\explorer.exe"), optRunStyle);
+    startTool(exp, QStringLiteral("\\explorer.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MAnotepad_Click() {
-    startTool(MAnotepad, QStringLiteral("\\NOTEPAD.exe"), optRunStyle);
+    startTool(MAnotepad, QStringLiteral("\\NOTEPAD.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MAwrite_Click() {
-    startTool(MAwrite, QStringLiteral("\\WRITE.exe"), optRunStyle);
+    startTool(MAwrite, QStringLiteral("\\WRITE.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MDdefrag_Click() {
-    startTool(MDdefrag, QStringLiteral("\\DEFRAG.exe"), optRunStyle);
+    startTool(MDdefrag, QStringLiteral("\\DEFRAG.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MDdrvspace_Click() {
-    startTool(MDdrvspace, QStringLiteral("\\DRVSPACE.exe"), optRunStyle);
+    startTool(MDdrvspace, QStringLiteral("\\DRVSPACE.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MDscandisk_Click() {
-    startTool(MDscandisk, QStringLiteral("\\SCANDSKW.exe"), optRunStyle);
+    startTool(MDscandisk, QStringLiteral("\\SCANDSKW.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MAcalc_Click() {
-    startTool(MAcalc, QStringLiteral("\\CALC.exe"), optRunStyle);
+    startTool(MAcalc, QStringLiteral("\\CALC.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MAcdplayer_Click() {
-    startTool(MAcdplayer, QStringLiteral("\\CDPLAYER.exe"), optRunStyle);
+    startTool(MAcdplayer, QStringLiteral("\\CDPLAYER.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MAmplayer_Click() {
-    startTool(MAmplayer, QStringLiteral("\\MPLAYER.exe"), optRunStyle);
+    startTool(MAmplayer, QStringLiteral("\\MPLAYER.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MApbrush_Click() {
-    startTool(MApbrush, QStringLiteral("\\PBRUSH.exe"), optRunStyle);
+    startTool(MApbrush, QStringLiteral("\\PBRUSH.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MAtaskman_Click() {
-    startTool(MAtaskman, QStringLiteral("\\TASKMAN.exe"), optRunStyle);
+    startTool(MAtaskman, QStringLiteral("\\TASKMAN.exe"), store.settings.optRunStyle);
 }
 void FileZelnori::MAdialer_Click() {
-    startTool(MAdialer, QStringLiteral("\\DIALER.exe"), optRunStyle);
+    startTool(MAdialer, QStringLiteral("\\DIALER.exe"), store.settings.optRunStyle);
 }
 
 } // namespace core

@@ -24,6 +24,7 @@ QString appTitle() {
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    if (dialogsClosed()) return QString();
     return dialogs().inputBox(prompt, title, defaultText).value_or(QString());
 }
 
@@ -235,6 +236,7 @@ class RealDialogs : public Dialogs {
     }
 
     int showModal(QDialog* form) override {
+        if (dialogsClosed()) return QDialog::Rejected;
         // A form that placed itself stays there; any other opens in the middle of the screen.
         if (!form->testAttribute(Qt::WA_Moved)) new ScreenCentre(form);
         return form->exec();
@@ -333,6 +335,7 @@ std::optional<QString> FakeDialogs::openFile(const OpenFileRequest& req) {
 }
 
 int FakeDialogs::showModal(QDialog* form) {
+    if (dialogsClosed()) return QDialog::Rejected;
     modalForms.push_back(form->objectName());
     form->setModal(false);
     form->show();

@@ -72,8 +72,18 @@ QString shellSizeText(qint64 bytes);
 bool installQtTranslations();
 void setDialogs(Dialogs* d); // not owned; nullptr restores the real one
 
+// The end of the program: every dialog still open (message boxes, input boxes, forms, choosers)
+// is closed as its cancel, innermost first, and from then on every box and form asked for
+// answers as cancelled at once without showing.
+void closeOpenDialogs();
+bool dialogsClosed();
+void reopenDialogs(); // tests: a new program in the same process
+// The answer of a message box closed without a choice: Cancel, No, Abort, or OK.
+int cancelAnswer(int style);
+
 // Shorthands as the runtime spelt them.
 inline int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString()) {
+    if (dialogsClosed()) return cancelAnswer(style);
     return dialogs().msgBox(text, style, title);
 }
 // Cancel and an empty answer both give "".

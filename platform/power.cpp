@@ -1,12 +1,17 @@
 // Shutting down and restarting through logind.
 //
 // Windows needed a privilege for ExitWindowsEx; here logind decides, asking polkit, which may
-// ask the user for a password (the call is interactive). The call waits for that answer, so it
-// gets a generous time limit. Logging off alone has no counterpart and is refused.
+// ask the user for a password (the call is interactive). The call is sent without waiting: the
+// answer comes through the event loop, so the panel and its clock go on meanwhile; it gets a
+// generous time limit. Logging off alone has no counterpart and is refused.
 #include "power.h"
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <utility>
 
 namespace plat {
 
@@ -19,10 +24,9 @@ class RealPower : public Power {
   public:
     bool disabled = false;
 
-    bool exitWindowsEx(unsigned flags, unsigned, QString* why) override {
-        auto fail = [why](const QString& text) {
-            if (why) *why = text;
-            return false;
+    void exitWindowsEx(unsigned flags, unsigned, PowerAnswer answer) override {
+        auto fail = [&answer](const QString& text) {
+            if (answer) answer(false, text);
         };
         const QString method = logindMethodFor(flags);
         if (method.isEmpty()) return fail(QStringLiteral("この終了の方法には対応していません。"));
@@ -34,18 +38,25 @@ class RealPower : public Power {
             QStringLiteral("org.freedesktop.login1.Manager"), method);
         call << true; // interactive: polkit may ask for a password
         call.setInteractiveAuthorizationAllowed(true);
-        const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            const QString name = reply.errorName();
+        auto* w = new QDBusPendingCallWatcher(bus.asyncCall(call, CallTimeoutMs), QCoreApplication::instance());
+        QObject::connect(w, &QDBusPendingCallWatcher::finished, w, [answer](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusPendingReply<> reply = *w;
+            if (!answer) return;
+            if (!reply.isError()) {
+                answer(true, QString());
+                return;
+            }
+            const QString name = reply.error().name();
             if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
                 name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-                return fail(QStringLiteral("ログインマネージャー (logind) が動いていません。"));
-            if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
-                name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"))
-                return fail(QStringLiteral("この操作は許可されていません。"));
-            return fail(reply.errorMessage().isEmpty() ? name : reply.errorMessage());
-        }
-        return true;
+                answer(false, QStringLiteral("ログインマネージャー (logind) が動いていません。"));
+            else if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
+                     name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"))
+                answer(false, QStringLiteral("この操作は許可されていません。"));
+            else
+                answer(false, reply.error().message().isEmpty() ? name : reply.error().message());
+        });
     }
 };
 
@@ -72,10 +83,15 @@ void disableRealPower() {
     g_real.disabled = true;
 }
 
-bool RecordingPower::exitWindowsEx(unsigned flags, unsigned reserved, QString* why) {
+void RecordingPower::exitWindowsEx(unsigned flags, unsigned reserved, PowerAnswer answer) {
     calls.push_back({flags, reserved});
-    if (!accept && why) *why = refusal;
-    return accept;
+    held = std::move(answer);
+    if (!hold) answerHeld();
+}
+
+void RecordingPower::answerHeld() {
+    PowerAnswer a = std::exchange(held, nullptr);
+    if (a) a(accept, accept ? QString() : refusal);
 }
 
 } // namespace plat

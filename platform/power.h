@@ -4,6 +4,7 @@
 // The real service asks logind on the system bus (PowerOff or Reboot, allowing it to ask the
 // user for a password). Tests install RecordingPower, which only records the request.
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -18,11 +19,16 @@ enum ExitWindowsFlags {
     EWX_RESTARTAPPS = 64,
 };
 
+// The system's answer: accepted, or why not in a sentence.
+using PowerAnswer = std::function<void(bool accepted, const QString& why)>;
+
 class Power {
   public:
     virtual ~Power() = default;
-    // True when the system accepted the request; otherwise why tells the reason in a sentence.
-    virtual bool exitWindowsEx(unsigned flags, unsigned reserved, QString* why) = 0;
+    // Asks the system and returns at once: the answer comes later, from the event loop (the
+    // system may first ask the user for a password). A request refused before it is sent is
+    // answered at once.
+    virtual void exitWindowsEx(unsigned flags, unsigned reserved, PowerAnswer answer) = 0;
 };
 
 Power& power();
@@ -43,7 +49,11 @@ class RecordingPower : public Power {
     std::vector<Call> calls;
     bool accept = true;
     QString refusal = QStringLiteral("テストで拒否されました。");
-    bool exitWindowsEx(unsigned flags, unsigned reserved, QString* why) override;
+    // hold: the answer waits until answerHeld(), as while the system asks for a password.
+    bool hold = false;
+    PowerAnswer held;
+    void exitWindowsEx(unsigned flags, unsigned reserved, PowerAnswer answer) override;
+    void answerHeld();
 };
 
 } // namespace plat

@@ -1,8 +1,11 @@
 // The end of the program from outside, brought onto the event loop.
 //
 // Signal handlers may do almost nothing, so they only write one byte into a socket pair; a
-// notifier on the other end runs the handler from the event loop. A second signal after the
-// handler has run ends the program the default way, so that a hung end can still be stopped.
+// notifier on the other end runs the handler from the event loop. Signals that follow while the
+// end saves are held, so that the desktop's TERM and HUP at logout, or a TERM sent to the
+// process and then to its group, cannot cut the save short; once the save has run for more than
+// HungSaveSeconds, a further signal ends the program the default way, so that a hung disk can
+// still be left.
 #include "session.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,7 +15,10 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,17 +28,31 @@ namespace plat {
 namespace {
 
 int g_fds[2] = {-1, -1};
-volatile std::sig_atomic_t g_done = 0;
+volatile std::sig_atomic_t g_done = 0; // the handler has run
+// Monotonic second at which the end's save began; 0 while it has not.
+std::atomic<long long> g_saveStart{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
+
+long long monotonicSeconds() {
+    struct timespec ts = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec + 1; // never 0
+}
 
 void onSignal(int sig) {
-    if (g_done) {
+    const int saved = errno;
+    const long long began = g_saveStart.load();
+    if (began != 0 && monotonicSeconds() - began > HungSaveSeconds) {
         std::signal(sig, SIG_DFL);
         std::raise(sig);
         return;
     }
-    const char c = char(sig);
-    const ssize_t r = ::write(g_fds[0], &c, 1);
-    (void)r;
+    if (!g_done) {
+        const char c = char(sig);
+        const ssize_t r = ::write(g_fds[0], &c, 1);
+        (void)r;
+    }
+    errno = saved;
 }
 
 class EndWatcher : public QObject {
@@ -70,6 +90,9 @@ void installSignals() {
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
+    // One end signal at a time in the handler: two at once never interleave.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&sa.sa_mask, sig);
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &sa, nullptr);
@@ -98,6 +121,11 @@ void installInhibitor() {
 
 } // namespace
 
+void endSaveBegins() {
+    long long expected = 0;
+    g_saveStart.compare_exchange_strong(expected, monotonicSeconds());
+}
+
 void onExternalEnd(std::function<void()> handler) {
     if (!g_watcher) {
         g_watcher = new EndWatcher;
@@ -109,6 +137,7 @@ void onExternalEnd(std::function<void()> handler) {
     }
     g_watcher->handler = std::move(handler);
     g_done = 0;
+    g_saveStart = 0;
 }
 
 } // namespace plat

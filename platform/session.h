@@ -6,7 +6,13 @@
 namespace plat {
 
 // Installs the signal handlers, the session-manager hook and a logind delay inhibitor.
-// The handler runs once, on the user-interface thread.
+// The handler runs once, on the user-interface thread. Once the end has begun, further end
+// signals are held: the program saves and ends as it would after one. Only a signal that comes
+// when the save has run for more than HungSaveSeconds (a hung disk) ends it at once.
 void onExternalEnd(std::function<void()> handler);
+
+constexpr int HungSaveSeconds = 10;
+// The end's save begins now (from outside or not): from here the hung-save time counts.
+void endSaveBegins();
 
 } // namespace plat

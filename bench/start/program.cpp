@@ -123,7 +123,7 @@ class PaintWatch : public QObject {
     bool painted = false; // a button painted while the page had its buttons
     std::function<void()> onFirst;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && w_.btnCount > 0 && qobject_cast<core::PanelButton*>(o)) {
+        if (e->type() == QEvent::Paint && w_.store.page.btnCount > 0 && qobject_cast<core::PanelButton*>(o)) {
             const bool first = !painted;
             painted = true;
             if (first && onFirst) onFirst();
@@ -177,8 +177,8 @@ void buildFixture(const QString& root) {
         core::FileZelnori w;
         w.wdir = plat::GetWindowsDirectory();
         w.sdir = plat::GetSystemDirectory();
-        w.pageCount = kPages;
-        w.curPage = page;
+        w.store.pageCount = kPages;
+        w.store.curPage = page;
         const std::vector<QString> gone = registerPage(w, root, page, page < kPages, files);
         vanish.insert(vanish.end(), gone.begin(), gone.end());
         w.setCaption(QStringLiteral("ページ%1").arg(page));
@@ -228,13 +228,13 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
         auto* ready = new QTimer(&w);
         ready->setInterval(1);
         QObject::connect(ready, &QTimer::timeout, &w, [&w, watch, ready, root, rounds] {
-            if (w.splash() || w.btnCount == 0 || !w.isEnabled()) return;
+            if (w.splash() || w.store.page.btnCount == 0 || !w.isEnabled()) return;
             ready->stop();
             if (!processUntil([&] { return watch->painted; })) ::_exit(1);
             // Switches between the two mixed pages, each page file as built.
             std::vector<double> switches, cpu;
             for (int r = 0; r < rounds; ++r) {
-                const int dest = w.curPage == 1 ? 2 : 1;
+                const int dest = w.store.curPage == 1 ? 2 : 1;
                 copyFile(keptName(root, core::pageFileName(dest)),
                          windowsHost() + QLatin1Char('/') + core::pageFileName(dest));
                 watch->painted = false;
@@ -249,8 +249,8 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
             report("switch_cpu_ms", median(cpu));
             // The save of the page of kButtons buttons that all exist, and the settings.
             w.Pchange_Click(kPages);
-            if (w.btnCount != kButtons)
-                std::fprintf(stderr, "startbench: page %d shows %d buttons\n", kPages, w.btnCount);
+            if (w.store.page.btnCount != kButtons)
+                std::fprintf(stderr, "startbench: page %d shows %d buttons\n", kPages, w.store.page.btnCount);
             const QString dir = windowsHost();
             const QString pageName = core::pageFileName(kPages);
             std::vector<double> saves, plains;
@@ -259,7 +259,7 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
                 // A page and a setting changed each time, so that both files are written anew
                 // (a file that already holds the bytes is left alone).
                 w.setCaption(pageName3 + (r % 2 ? QStringLiteral("b") : QStringLiteral("a")));
-                w.optNoTips = r % 2;
+                w.store.settings.optNoTips = r % 2;
                 double t = nowMs();
                 if (!w.saveState().empty()) ::_exit(1);
                 saves.push_back(nowMs() - t);

@@ -56,9 +56,9 @@ TEST_F(EditTest, DeleteAsksThenClosesTheGapWithThePictures) {
         EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal);
 
         const int n = int(c.left.size());
-        ASSERT_EQ(w->btnCount, n);
+        ASSERT_EQ(w->store.page.btnCount, n);
         for (int k = 0; k < n; ++k) {
-            EXPECT_EQ(w->btnCaption[size_t(k)], QStringLiteral("F%1").arg(c.left[size_t(k)])) << k;
+            EXPECT_EQ(w->store.page.btnCaption[size_t(k)], QStringLiteral("F%1").arg(c.left[size_t(k)])) << k;
             EXPECT_TRUE(showsFace(k, c.left[size_t(k)])) << k;
             EXPECT_FALSE(w->btn[size_t(k)]->isHidden()) << k;
         }
@@ -99,7 +99,7 @@ TEST_F(EditTest, DeletionShrinksAnOverflowingColumnByOneButton) {
     const Step steps[] = {{6, 2}, {5, 1}, {4, 0}, {3, 0}, {0, 0}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.count);
-        while (w->btnCount > s.count) {
+        while (w->store.page.btnCount > s.count) {
             w->selBtn = 0;
             env->dialogs.msgAnswers = {plat::vbYes};
             w->del_Click();
@@ -128,7 +128,7 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
         {QString("\r\n"), "F0"},             // and nothing else is nothing
     };
     for (const Case& c : cases) {
-        w->btnCaption[0] = "F0";
+        w->store.page.btnCaption[0] = "F0";
         w->selBtn = 0;
         env->dialogs.inputs.clear();
         env->dialogs.inputAnswers = {c.answer};
@@ -138,8 +138,8 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
                   QStringLiteral("F0の変更名を入力してください\r\n(ぬもZelnoriで表示されるボタン名です)"));
         EXPECT_EQ(env->dialogs.inputs[0].title, QStringLiteral("名前の変更"));
         EXPECT_EQ(env->dialogs.inputs[0].defaultText, QStringLiteral("F0"));
-        EXPECT_EQ(w->btnCaption[0], c.caption);
-        EXPECT_EQ(w->btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
+        EXPECT_EQ(w->store.page.btnCaption[0], c.caption);
+        EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
     }
     EXPECT_TRUE(messages().empty());
 }
@@ -154,8 +154,8 @@ TEST_F(EditTest, NewTargetWhoseNameHoldsALineBreakIsRefused) {
     w->filechange_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("ボタンの登録"));
-    EXPECT_EQ(w->btnPath[1], QStringLiteral("C:\\DATA\\F1.TXT"));
-    EXPECT_EQ(w->btnCaption[1], QStringLiteral("F1"));
+    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\F1.TXT"));
+    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("F1"));
 }
 
 TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
@@ -193,11 +193,11 @@ TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
                   QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*"));
         EXPECT_EQ(env->dialogs.openRequests[0].filterIndex, 2);
         EXPECT_TRUE(messages().empty());
-        EXPECT_EQ(w->btnCount, 3);
+        EXPECT_EQ(w->store.page.btnCount, 3);
         EXPECT_EQ(entry(1), c.expected);
         EXPECT_NE(w->btn[1]->picture().toImage(), before);
-        EXPECT_EQ(w->btnCaption[0], QStringLiteral("FIRST.TXT"));
-        EXPECT_EQ(w->btnCaption[2], QStringLiteral("LAST.TXT"));
+        EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("FIRST.TXT"));
+        EXPECT_EQ(w->store.page.btnCaption[2], QStringLiteral("LAST.TXT"));
     }
 }
 
@@ -233,7 +233,7 @@ TEST_F(EditTest, NewTargetThatIsAlreadyAButtonOrCancelledChangesNothing) {
         }
         EXPECT_EQ(entry(0), before);
         EXPECT_EQ(w->btn[0]->picture().toImage(), face0);
-        EXPECT_EQ(w->btnCount, 2);
+        EXPECT_EQ(w->store.page.btnCount, 2);
     }
 }
 
@@ -249,14 +249,14 @@ TEST_F(EditTest, NewTargetThatIsAnArchiveIsExtractedInstead) {
     EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion); // not system-modal here
     EXPECT_EQ(testenv::readFile(env->host("C:\\DL\\TOOL\\subdir\\subdir2\\hello.txt")),
               QByteArray("hello world\n"));
-    EXPECT_EQ(w->btnCount, 2);
+    EXPECT_EQ(w->store.page.btnCount, 2);
     EXPECT_EQ(entry(1), (Entry{"C:\\DATA\\F1.TXT", "F1", shellLibrary(), 0}));
     EXPECT_TRUE(showsFace(1, 1));
 }
 
 TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     facedPage(3);
-    w->btnCaption[2] = "F0"; // another button with the same caption
+    w->store.page.btnCaption[2] = "F0"; // another button with the same caption
     core::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(env->dialogs.modelessForms, std::vector<QString>{"btnchange"});
@@ -274,7 +274,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     EXPECT_FALSE(d->ok->isEnabled());
     d->ok_Click();
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(w->btnCaption[1], QStringLiteral("F1"));
+    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("F1"));
     struct Click {
         int row;
         QString sir;
@@ -293,7 +293,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     EXPECT_EQ(d->sir->text(), QString());
     EXPECT_FALSE(d->ok->isEnabled());
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(w->btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
+    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
 
     // Renamed while the dialog is open: the next choice compares the new name.
     env->dialogs.inputAnswers = {QStringLiteral("F1")};
@@ -305,7 +305,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
 
 TEST_F(EditTest, SwapTradesEntriesAndPicturesOfTheButtonItWasOpenedFor) {
     facedPage(4);
-    w->btnIconIndex[3] = 3;
+    w->store.page.btnIconIndex[3] = 3;
     core::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
     w->selBtn = 2; // another press while the dialog is open does not change its button
@@ -369,8 +369,8 @@ TEST_F(EditTest, SwapListShowsButtonsAddedAndRenamedWhileItIsOpen) {
     d->List1->setCurrentRow(2);
     EXPECT_EQ(d->sir->text(), "NEW.TXT");
     d->ok->click();
-    EXPECT_EQ(w->btnCaption[0], "NEW.TXT");
-    EXPECT_EQ(w->btnCaption[2], "F0");
+    EXPECT_EQ(w->store.page.btnCaption[0], "NEW.TXT");
+    EXPECT_EQ(w->store.page.btnCaption[2], "F0");
 }
 
 } // namespace

@@ -29,7 +29,7 @@ class IconTest : public PanelTest {
 TEST_F(IconTest, OwnIconIsDrawnAtItsNaturalSizeInTheTopLeftCorner) {
     const QString own = makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes());
     w->RegisterFile(own);
-    ASSERT_EQ(w->btnCount, 1);
+    ASSERT_EQ(w->store.page.btnCount, 1);
     const QImage img = face(0);
     ASSERT_EQ(img.size(), QSize(36, 36));
     const QColor inside = img.pixelColor(16, 16);
@@ -66,11 +66,11 @@ TEST_F(IconTest, RestoringDrawsTheRecordedIconOrLeavesTheFaceEmpty) {
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].what);
         // Another button drawn just before must not show through.
-        w->btnIconFile[0] = own;
-        w->btnIconIndex[0] = 0;
+        w->store.page.btnIconFile[0] = own;
+        w->store.page.btnIconIndex[0] = 0;
         w->restoreButtonIcon(0);
-        w->btnIconFile[size_t(i)] = cases[i].file;
-        w->btnIconIndex[size_t(i)] = cases[i].index;
+        w->store.page.btnIconFile[size_t(i)] = cases[i].file;
+        w->store.page.btnIconIndex[size_t(i)] = cases[i].index;
         w->restoreButtonIcon(i);
         const QImage img = face(i);
         EXPECT_EQ(img.size(), QSize(36, 36));
@@ -88,9 +88,9 @@ TEST_F(IconTest, RegistrationReleasesEveryIconHandle) {
     w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
     w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2))); // refused
     w->WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
-    EXPECT_EQ(w->btnCount, 5);
+    EXPECT_EQ(w->store.page.btnCount, 5);
     EXPECT_EQ(plat::liveIconCount(), handles);
-    for (int i = 0; i < w->btnCount; ++i)
+    for (int i = 0; i < w->store.page.btnCount; ++i)
         EXPECT_FALSE(blank(face(i))) << i;
 }
 
@@ -132,7 +132,7 @@ TEST_F(IconTest, PageLoadsDrawEachIconOnceAndAgainWhenItsFileChanged) {
     const auto load = [&] {
         w->clearPanel();
         w->ReadPage(1);
-        ASSERT_EQ(w->btnCount, 5);
+        ASSERT_EQ(w->store.page.btnCount, 5);
     };
     const auto key = [&](int i) { return w->btn[size_t(i)]->picture().cacheKey(); };
     const auto colour = [&](int i) { return face(i).pixel(16, 16); };
@@ -181,7 +181,7 @@ TEST_F(IconTest, ButtonsShowDifferentFacesForDifferentSources) {
     w->RegisterFile(makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes()));
     w->WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
     w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
-    ASSERT_EQ(w->btnCount, 3);
+    ASSERT_EQ(w->store.page.btnCount, 3);
     EXPECT_NE(face(0), face(1));
     EXPECT_NE(face(1), face(2));
     EXPECT_NE(face(0), face(2));
@@ -213,10 +213,10 @@ TEST_F(IconTest, DenseScreensDrawTheFaceFromTheLargerImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ratio << " " << c.file.toStdString());
-        if (w->btnCount == 0) putButton("C:\\X\\A");
+        if (w->store.page.btnCount == 0) putButton("C:\\X\\A");
         w->pictureRatio = c.ratio;
-        w->btnIconFile[0] = c.file;
-        w->btnIconIndex[0] = 0;
+        w->store.page.btnIconFile[0] = c.file;
+        w->store.page.btnIconIndex[0] = 0;
         w->restoreButtonIcon(0);
         const QPixmap pic = w->btn[0]->picture();
         EXPECT_EQ(pic.size(), QSize(c.pixels, c.pixels));

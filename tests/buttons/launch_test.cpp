@@ -19,7 +19,7 @@ TEST_F(LaunchTest, TextFileOpensWithItsProgramAsDirectoryAndTheRunStyle) {
     for (int style : {1, 2, 3}) {
         SCOPED_TRACE(style);
         env->launcher.executed.clear();
-        w->optRunStyle = style;
+        w->store.settings.optRunStyle = style;
         w->btn_Click(0);
         ASSERT_EQ(env->launcher.executed.size(), 1u);
         const auto& e = env->launcher.executed[0];
@@ -102,7 +102,7 @@ TEST_F(LaunchTest, FirstItemOfTheButtonMenuLaunchesTheButtonPressed) {
     const QString b = makeFile("C:\\DATA\\B.TXT");
     putButton(a, "first");
     putButton(b, "second");
-    w->optRunStyle = 3;
+    w->store.settings.optRunStyle = 3;
     onPopup = [this](QMenu* m) {
         ASSERT_EQ(m, w->Bt);
         EXPECT_EQ(w->Gfilecaption->text(), QStringLiteral("second"));
@@ -136,8 +136,8 @@ TEST_F(MouseTest, RealClicksReachTheButtonUnderThePointer) {
     const QString c = makeFolder("C:\\DATA\\C");
     for (const QString& p : {a, b, c})
         w->RegisterFile(p);
-    w->btnCaption[2] = QStringLiteral("the folder");
-    w->optRunStyle = 2;
+    w->store.page.btnCaption[2] = QStringLiteral("the folder");
+    w->store.settings.optRunStyle = 2;
     w->show();
     struct Case {
         int index;
@@ -150,7 +150,7 @@ TEST_F(MouseTest, RealClicksReachTheButtonUnderThePointer) {
         QTest::mouseClick(w->btn[size_t(k.index)], Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(w->selBtn, k.index);
         ASSERT_EQ(env->launcher.executed.size(), 1u);
-        EXPECT_EQ(env->launcher.executed[0].file, w->btnPath[size_t(k.index)]);
+        EXPECT_EQ(env->launcher.executed[0].file, w->store.page.btnPath[size_t(k.index)]);
         EXPECT_EQ(env->launcher.executed[0].directory, k.directory);
         EXPECT_EQ(env->launcher.executed[0].showCmd, 2);
     }

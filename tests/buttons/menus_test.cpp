@@ -200,7 +200,7 @@ TEST_F(MenuTest, ButtonMenuItemsFollowTheTarget) {
         EXPECT_EQ(w->SETPRINT->isEnabled(), c.print);
         EXPECT_EQ(w->Kzuke->isEnabled(), c.associate);
         EXPECT_EQ(w->Cdelfile->isEnabled(), c.shred);
-        EXPECT_EQ(w->Gfilecaption->text(), w->btnCaption[size_t(i)]);
+        EXPECT_EQ(w->Gfilecaption->text(), w->store.page.btnCaption[size_t(i)]);
     }
     QFile::setPermissions(env->host("C:\\DATA\\LOCKED"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -313,7 +313,7 @@ TEST_F(MenuTest, MainMenuEnablesThePagesUpToThePageCount) {
             QFile::remove(env->host(QStringLiteral("C:\\WINDOWS\\znP%1.ini").arg(i)));
         for (int i : c.files)
             makeFile(QStringLiteral("C:\\WINDOWS\\znP%1.ini").arg(i), "999\npage\n");
-        w->pageCount = c.pageCount;
+        w->store.pageCount = c.pageCount;
         for (int i = 1; i <= 9; ++i)
             w->Pchange[size_t(i)]->setEnabled(c.before);
         plat::ChDir("C:\\");
@@ -343,7 +343,7 @@ TEST_F(MenuTest, TooltipsOfButtonsAndTheMenuButtonFollowTheSetting) {
         SCOPED_TRACE(c.tip.toStdString());
         ::ShowTip(QString());
         ::tipWindow()->lastTip.clear();
-        w->optNoTips = c.noTips;
+        w->store.settings.optNoTips = c.noTips;
         c.move();
         EXPECT_EQ(::tipWindow()->tmrToolTip->isActive(), !c.tip.isEmpty());
         EXPECT_EQ(::tipWindow()->lastTip, c.tip);

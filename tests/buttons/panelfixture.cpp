@@ -97,7 +97,7 @@ void PanelTest::SetUp() {
     w->wdir = plat::GetWindowsDirectory();
     w->sdir = plat::GetSystemDirectory();
     w->btn[0]->hide();
-    w->btnCount = 0;
+    w->store.page.btnCount = 0;
     w->popupHook = [this](QMenu* m) {
         popups.push_back(m->objectName());
         if (onPopup) onPopup(m);
@@ -132,13 +132,13 @@ bool PanelTest::exists(const QString& win) const {
 }
 
 void PanelTest::putButton(const QString& path, const QString& caption) {
-    const int k = w->btnCount;
+    const int k = w->store.page.btnCount;
     w->addControl(k);
-    w->btnPath[size_t(k)] = path;
-    w->btnCaption[size_t(k)] = caption.isEmpty() ? path.mid(path.lastIndexOf('\\') + 1) : caption;
-    w->btnIconFile[size_t(k)] = shellLibrary();
-    w->btnIconIndex[size_t(k)] = 0;
-    w->btnCount += 1;
+    w->store.page.btnPath[size_t(k)] = path;
+    w->store.page.btnCaption[size_t(k)] = caption.isEmpty() ? path.mid(path.lastIndexOf('\\') + 1) : caption;
+    w->store.page.btnIconFile[size_t(k)] = shellLibrary();
+    w->store.page.btnIconIndex[size_t(k)] = 0;
+    w->store.page.btnCount += 1;
 }
 
 } // namespace btntest

@@ -74,8 +74,8 @@ TEST_F(RegisterTest, IconAndCaptionFollowTheKindOfTarget) {
     for (const Entry& e : expected)
         w->RegisterFile(e.path);
     EXPECT_TRUE(messages().empty());
-    ASSERT_EQ(w->btnCount, int(std::size(expected)));
-    for (int i = 0; i < w->btnCount; ++i) {
+    ASSERT_EQ(w->store.page.btnCount, int(std::size(expected)));
+    for (int i = 0; i < w->store.page.btnCount; ++i) {
         EXPECT_EQ(entry(i), expected[i]) << i;
         ASSERT_LT(size_t(i), w->btn.size());
         EXPECT_FALSE(w->btn[size_t(i)]->picture().isNull()) << i;
@@ -97,13 +97,13 @@ TEST_F(RegisterTest, SamePathTwiceIsRefusedCaseSensitively) {
     EXPECT_EQ(messages()[0].text, QStringLiteral("既にボタンは存在します"));
     EXPECT_EQ(messages()[0].style, plat::vbSystemModal);
     EXPECT_EQ(messages()[0].title, QString());
-    EXPECT_EQ(w->btnCount, 1);
+    EXPECT_EQ(w->store.page.btnCount, 1);
     EXPECT_EQ(w->btn.size(), 1u);
 
     // Another spelling of the same file is another button.
     w->RegisterFile("c:\\tools\\edit.exe");
-    EXPECT_EQ(w->btnCount, 2);
-    EXPECT_EQ(w->btnPath[1], QStringLiteral("c:\\tools\\edit.exe"));
+    EXPECT_EQ(w->store.page.btnCount, 2);
+    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("c:\\tools\\edit.exe"));
     EXPECT_EQ(messages().size(), 1u);
 }
 
@@ -112,7 +112,7 @@ TEST_F(RegisterTest, DuplicatesAreRefusedOnEveryWayIn) {
     const QString folder = makeFolder("C:\\DATA\\SUB");
     w->RegisterFile(file);
     drop({folder});
-    ASSERT_EQ(w->btnCount, 2);
+    ASSERT_EQ(w->store.page.btnCount, 2);
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -140,7 +140,7 @@ TEST_F(RegisterTest, DuplicatesAreRefusedOnEveryWayIn) {
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].text, QStringLiteral("既にボタンは存在します"));
         EXPECT_EQ(messages()[0].style, c.style);
-        EXPECT_EQ(w->btnCount, 2);
+        EXPECT_EQ(w->store.page.btnCount, 2);
         EXPECT_EQ(w->btn.size(), 2u);
     }
 }
@@ -177,7 +177,7 @@ TEST_F(RegisterTest, PanelGrowsFromTheButtonThatReachesTheMinimumHeight) {
     for (int i = 0; i < int(std::size(steps)); ++i) {
         SCOPED_TRACE(i + 1);
         w->RegisterFile(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i)));
-        ASSERT_EQ(w->btnCount, i + 1);
+        ASSERT_EQ(w->store.page.btnCount, i + 1);
         EXPECT_EQ(w->back->height(), steps[i].backHeight);
         EXPECT_EQ(w->table->height(), steps[i].backHeight);
         EXPECT_EQ(w->VScroll1->maximum(), steps[i].maximum);
@@ -202,7 +202,7 @@ TEST_F(RegisterTest, EveryWayInGrowsThePanelAndScrollsToTheEnd) {
         f->Text1->setText(makeFolder("C:\\DATA\\D"));
         f->ok_Click();
     });
-    ASSERT_EQ(w->btnCount, 4);
+    ASSERT_EQ(w->store.page.btnCount, 4);
     EXPECT_EQ(w->back->height(), 5 * h);
     EXPECT_EQ(w->VScroll1->maximum(), 4 * h);
     EXPECT_EQ(w->VScroll1->value(), 4 * h);
@@ -213,15 +213,15 @@ TEST_F(RegisterTest, OpenFileDialogOffersAllFilesAndACancelChangesNothing) {
     ASSERT_EQ(env->dialogs.openRequests.size(), 1u);
     EXPECT_EQ(env->dialogs.openRequests[0].filter, QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*"));
     EXPECT_EQ(env->dialogs.openRequests[0].filterIndex, 2);
-    EXPECT_EQ(w->btnCount, 0);
+    EXPECT_EQ(w->store.page.btnCount, 0);
     EXPECT_TRUE(messages().empty());
 
     const QString file = makeFile("C:\\DATA\\MEMO.TXT");
     env->dialogs.openAnswers = {file};
     w->filein_Click();
-    ASSERT_EQ(w->btnCount, 1);
-    EXPECT_EQ(w->btnPath[0], file);
-    EXPECT_EQ(w->btnCaption[0], QStringLiteral("MEMO.TXT"));
+    ASSERT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page.btnPath[0], file);
+    EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("MEMO.TXT"));
 }
 
 TEST_F(RegisterTest, MenuItemsOfBothMenusOpenTheSameDialogs) {
@@ -248,7 +248,7 @@ TEST_F(RegisterTest, FolderDialogRegistersTheWholePathAsCaption) {
         closed = !f->isVisible() && f->result() == QDialog::Accepted;
     });
     EXPECT_TRUE(closed);
-    ASSERT_EQ(w->btnCount, 1);
+    ASSERT_EQ(w->store.page.btnCount, 1);
     EXPECT_EQ(entry(0), (Entry{folder, folder, shellLibrary(), 3}));
     EXPECT_FALSE(w->btn[0]->isHidden());
     EXPECT_FALSE(w->btn[0]->picture().isNull());
@@ -290,7 +290,7 @@ TEST_F(RegisterTest, FolderDialogKeepsItselfOpenForTextsItCannotUse) {
             EXPECT_EQ(messages()[0].title, QStringLiteral("ファイルエラー"));
             EXPECT_EQ(messages()[0].style, 0);
         }
-        EXPECT_EQ(w->btnCount, 0);
+        EXPECT_EQ(w->store.page.btnCount, 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
     }
 }
@@ -320,7 +320,7 @@ TEST_F(RegisterTest, FolderDialogListPicksAndCancel) {
         f->no_Click();
         EXPECT_FALSE(f->isVisible());
     });
-    EXPECT_EQ(w->btnCount, 0);
+    EXPECT_EQ(w->store.page.btnCount, 0);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -339,8 +339,8 @@ TEST_F(RegisterTest, DroppingSeveralItemsRegistersTheLastOnly) {
     const QString b = makeFile("C:\\DATA\\B.TXT");
     const QString c = makeFile("C:\\DATA\\C.TXT");
     drop({a, b, c});
-    ASSERT_EQ(w->btnCount, 1);
-    EXPECT_EQ(w->btnPath[0], c);
+    ASSERT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page.btnPath[0], c);
     EXPECT_EQ(w->Text1, c);
     EXPECT_TRUE(messages().empty());
 }
@@ -367,8 +367,8 @@ TEST_F(RegisterTest, DroppedItemsTakeTheirButtonByKind) {
     QFile::setPermissions(env->host(locked),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(messages().empty());
-    ASSERT_EQ(w->btnCount, int(std::size(expected)));
-    for (int i = 0; i < w->btnCount; ++i)
+    ASSERT_EQ(w->store.page.btnCount, int(std::size(expected)));
+    for (int i = 0; i < w->store.page.btnCount; ++i)
         EXPECT_EQ(entry(i), expected[i]) << i;
 }
 
@@ -380,8 +380,8 @@ TEST_F(RegisterTest, DroppedNamesThatDoNotExistEndWithoutAButtonOrAWord) {
     for (const char* p : gone)
         drop({QString::fromLatin1(p)}); // released every time (checked by drop)
     EXPECT_TRUE(messages().empty());
-    ASSERT_EQ(w->btnCount, 1);
-    EXPECT_EQ(w->btnPath[0], kept);
+    ASSERT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page.btnPath[0], kept);
 }
 
 TEST_F(RegisterTest, NamesWithALineBreakAreRefusedOnEveryWayIn) {
@@ -410,7 +410,7 @@ TEST_F(RegisterTest, NamesWithALineBreakAreRefusedOnEveryWayIn) {
         SCOPED_TRACE(way.what);
         env->dialogs.messages.clear();
         way.act();
-        EXPECT_EQ(w->btnCount, 0);
+        EXPECT_EQ(w->store.page.btnCount, 0);
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].title, QStringLiteral("ボタンの登録"));
         EXPECT_EQ(messages()[0].style & 0xF0, plat::vbCritical);
@@ -421,9 +421,9 @@ TEST_F(RegisterTest, FullPageRefusesEveryWayIn) {
     const QString file = makeFile("C:\\DATA\\A.TXT");
     const QString own = makeFile("C:\\DATA\\B.ICO", icoBytes());
     const QString folder = makeFolder("C:\\DATA\\SUB");
-    w->btnCount = core::MaxButtons;
+    w->store.page.btnCount = core::MaxButtons;
     for (int i = 0; i < core::MaxButtons; ++i)
-        w->btnPath[size_t(i)] = QStringLiteral("C:\\P%1").arg(i);
+        w->store.page.btnPath[size_t(i)] = QStringLiteral("C:\\P%1").arg(i);
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -450,9 +450,9 @@ TEST_F(RegisterTest, FullPageRefusesEveryWayIn) {
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_FALSE(messages()[0].text.isEmpty());
         EXPECT_EQ((messages()[0].style & plat::vbSystemModal) != 0, c.systemModal);
-        EXPECT_EQ(w->btnCount, core::MaxButtons);
+        EXPECT_EQ(w->store.page.btnCount, core::MaxButtons);
         EXPECT_EQ(w->btn.size(), 1u);
-        EXPECT_EQ(w->btnPath[size_t(core::MaxButtons)], QString());
+        EXPECT_EQ(w->store.page.btnPath[size_t(core::MaxButtons)], QString());
     }
 }
 
@@ -468,10 +468,10 @@ TEST_F(DropMessageTest, OnlyTheDropMessageIsHandled) {
     const int live = plat::liveDropCount();
     for (unsigned msg : {0x0200u, 0x0232u, 0x0234u, 0x0111u})
         w->WinMsg1_Message(msg, h);
-    EXPECT_EQ(w->btnCount, 0);
+    EXPECT_EQ(w->store.page.btnCount, 0);
     EXPECT_EQ(plat::liveDropCount(), live); // not handled, so not released either
     w->WinMsg1_Message(0x233, h);
-    EXPECT_EQ(w->btnCount, 1);
+    EXPECT_EQ(w->store.page.btnCount, 1);
     EXPECT_EQ(plat::liveDropCount(), live - 1);
 }
 
@@ -493,9 +493,9 @@ TEST_F(ShellDropTest, FilesDraggedFromTheDesktopArriveInWindowsForm) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent ev(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &ev);
-    ASSERT_EQ(w->btnCount, 1);
-    EXPECT_EQ(w->btnPath[0], b);
-    EXPECT_EQ(w->btnCaption[0], QStringLiteral("B.TXT"));
+    ASSERT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page.btnPath[0], b);
+    EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("B.TXT"));
     EXPECT_EQ(plat::liveDropCount(), live);
     delete mime;
 }

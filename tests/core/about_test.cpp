@@ -47,7 +47,7 @@ TEST_F(AboutTest, HelpFromEveryMenuLeavesTheDataFilesInTheWindowsFolder) {
         viewer->close();
     }
     EXPECT_NE(plat::CurDir(), QStringLiteral("C:\\WINDOWS")); // the program's folder is current now
-    w->btnCaption[0] = "after help";
+    w->store.page.btnCaption[0] = "after help";
     w->end_Click();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(windowsFileBytes("zns14.ini"),

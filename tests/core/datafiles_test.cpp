@@ -245,10 +245,10 @@ TEST_F(DataFilesOnDisk, PageSurvivesLoadAndSaveByteForByte) {
               QStringLiteral("  ｶﾀｶﾅ半角  "), " 0"});
     writeWindowsFile("znP1.ini", page);
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->btnCount, 3);
-    EXPECT_EQ(w->btnCaption[1], QStringLiteral("\"quoted\", commas "));
-    EXPECT_EQ(w->btnIconIndex[0], 3);
-    EXPECT_EQ(w->btnIconIndex[1], -1);
+    ASSERT_EQ(w->store.page.btnCount, 3);
+    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("\"quoted\", commas "));
+    EXPECT_EQ(w->store.page.btnIconIndex[0], 3);
+    EXPECT_EQ(w->store.page.btnIconIndex[1], -1);
     EXPECT_EQ(w->Caption(), QStringLiteral("仕事, \"その１\""));
     writeWindowsFile("znP1.ini", "overwritten");
     w->WritePage(1);
@@ -335,7 +335,7 @@ TEST_F(DataFilesOnDisk, DamagedAndUnreadablePageFilesLoseNothing) {
         }
         ASSERT_TRUE(start()); // a pipe would hold this up for ever if it were opened to wait
         EXPECT_EQ(w->Caption(), c.caption);
-        EXPECT_EQ(w->btnCount, c.buttons);
+        EXPECT_EQ(w->store.page.btnCount, c.buttons);
         ASSERT_EQ(env->dialogs.messages.size(), c.told ? 1u : 0u);
         if (c.told) {
             EXPECT_TRUE(env->dialogs.messages[0].text.contains("C:\\WINDOWS\\znP1.ini"))
@@ -373,7 +373,7 @@ TEST_F(DataFilesOnDisk, AnUnreadablePageIsWrittenOnceTheUserChangesIt) {
     w->Pchange_Click(2);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.contains("znP2.ini"));
-    EXPECT_EQ(w->btnCount, 0);
+    EXPECT_EQ(w->store.page.btnCount, 0);
     w->Pchange_Click(1); // left unchanged: not written
     EXPECT_TRUE(QFileInfo(windowsFile("znP2.ini")).isSymLink());
     w->Pchange_Click(2);
@@ -399,9 +399,9 @@ TEST_F(DataFilesOnDisk, MissingOrNotYetSavedPagesShowEmptyWithoutAWord) {
         ASSERT_TRUE(start());
         EXPECT_EQ(w->Pchange[2]->text(), QString());
         w->Pchange_Click(2); // the page switch
-        EXPECT_EQ(w->curPage, 2);
+        EXPECT_EQ(w->store.curPage, 2);
         EXPECT_EQ(w->Caption(), QString());
-        EXPECT_EQ(w->btnCount, 0);
+        EXPECT_EQ(w->store.page.btnCount, 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
         EXPECT_TRUE(env->dialogs.messages.empty());
         w->Pchange_Click(1);
@@ -420,7 +420,7 @@ TEST_F(DataFilesOnDisk, ADamagedPageShownBySwitchingIsReportedThen) {
     EXPECT_TRUE(env->dialogs.messages.empty());
     w->Pchange_Click(2);
     EXPECT_EQ(w->Caption(), "Short");
-    EXPECT_EQ(w->btnCount, 1);
+    EXPECT_EQ(w->store.page.btnCount, 1);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.contains("C:\\WINDOWS\\znP2.ini"));
 }
@@ -437,7 +437,7 @@ TEST_F(DataFilesOnDisk, InvalidShiftJisBytesSurviveALoadAndASave) {
     writeSettings(settings(1));
     writeWindowsFile("znP1.ini", page);
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->btnCount, 1);
+    ASSERT_EQ(w->store.page.btnCount, 1);
     EXPECT_TRUE(w->Caption().startsWith("Page"));
     EXPECT_TRUE(w->Caption().endsWith("name"));
     w->WritePage(1);
@@ -448,8 +448,8 @@ TEST_F(DataFilesOnDisk, CaptionShiftJisCannotHoldMakesThatFileUtf8AndReadsBack) 
     writeSettings(settings(1));
     writePage(1, QStringLiteral("ページ"), targets(2));
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->btnCount, 2);
-    w->btnCaption[1] = QStringLiteral("café 😀 メモ");
+    ASSERT_EQ(w->store.page.btnCount, 2);
+    w->store.page.btnCaption[1] = QStringLiteral("café 😀 メモ");
     w->WritePage(1);
     w->WriteSettings();
     const QByteArray bytes = windowsFileBytes("znP1.ini");
@@ -460,10 +460,10 @@ TEST_F(DataFilesOnDisk, CaptionShiftJisCannotHoldMakesThatFileUtf8AndReadsBack) 
 
     w.reset(); // the next start reads it back
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->btnCount, 2);
+    ASSERT_EQ(w->store.page.btnCount, 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ"));
-    EXPECT_EQ(w->btnCaption[0], "F0");
-    EXPECT_EQ(w->btnCaption[1], QStringLiteral("café 😀 メモ"));
+    EXPECT_EQ(w->store.page.btnCaption[0], "F0");
+    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("café 😀 メモ"));
 }
 
 TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
@@ -472,7 +472,7 @@ TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
     const QByteArray oldSettings = windowsFileBytes("zns14.ini");
     const QByteArray oldPage = windowsFileBytes("znP1.ini");
     ASSERT_TRUE(start());
-    w->btnCaption[0] = "changed";
+    w->store.page.btnCaption[0] = "changed";
     w->setWidth(1300);
     plat::setWriteFailureAfter(5);
     env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbYes};
@@ -499,7 +499,7 @@ TEST_F(DataFilesOnDisk, AFileThatCannotBeSavedDoesNotKeepTheOtherFromIt) {
         writeSettings(settings(1, 1200));
         writePage(1, "P", targets(2));
         ASSERT_TRUE(start());
-        w->btnCaption[1] = QStringLiteral("変えた");
+        w->store.page.btnCaption[1] = QStringLiteral("変えた");
         w->setWidth(1300);
         const QByteArray locked = windowsFileBytes(c.locked);
         QFile::setPermissions(windowsFile(c.locked), QFileDevice::ReadOwner | QFileDevice::ReadGroup);

@@ -29,7 +29,7 @@ class PanelTest : public CoreTest {
         writeSettings(settings(1));
         writePage(1, "P", targets(n));
         ASSERT_TRUE(start());
-        ASSERT_EQ(w->btnCount, n);
+        ASSERT_EQ(w->store.page.btnCount, n);
     }
     // Changes that the settings and the page file both have to take (a file that already
     // holds what a save would write is left alone).
@@ -93,7 +93,7 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.e);
         // The last button goes, as a deletion takes it: count first, then control and panel.
-        w->btnCount = s.e;
+        w->store.page.btnCount = s.e;
         w->UnloadButton(s.e);
         w->ShrinkPanel(s.e);
         EXPECT_EQ(w->VScroll1->maximum(), s.max * H);
@@ -108,13 +108,13 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
 
 // Scrolled to the end, the last button lies whole inside the window, below the menu button.
 ::testing::AssertionResult lastButtonInView(core::FileZelnori& w) {
-    if (w.btnCount == 0) return ::testing::AssertionSuccess();
+    if (w.store.page.btnCount == 0) return ::testing::AssertionSuccess();
     w.VScroll1->setValue(w.VScroll1->maximum());
-    const QWidget* last = w.btn[size_t(w.btnCount - 1)];
+    const QWidget* last = w.btn[size_t(w.store.page.btnCount - 1)];
     const QRect r(last->mapTo(&w, QPoint(0, 0)), last->size());
     if (r.top() >= w.back->y() && r.bottom() < w.ScaleHeight()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "button " << w.btnCount << " at " << r.top() << ".." << r.bottom() << " in a window of "
+           << "button " << w.store.page.btnCount << " at " << r.top() << ".." << r.bottom() << " in a window of "
            << w.ScaleHeight() << " (range " << w.VScroll1->maximum() << ")";
 }
 
@@ -169,13 +169,13 @@ TEST_F(PanelTest, LastButtonComesIntoViewAfterEveryChangeOfTheColumn) {
         ASSERT_TRUE(start());
         EXPECT_TRUE(lastButtonInView(*w)) << "start";
         w->Pchange_Click(2);
-        ASSERT_EQ(w->btnCount, 30);
+        ASSERT_EQ(w->store.page.btnCount, 30);
         EXPECT_TRUE(lastButtonInView(*w)) << "switch";
         w->RegisterFile(two[57].path);
-        ASSERT_EQ(w->btnCount, 31);
+        ASSERT_EQ(w->store.page.btnCount, 31);
         EXPECT_TRUE(lastButtonInView(*w)) << "registration";
         w->Pchange_Click(1);
-        ASSERT_EQ(w->btnCount, 27);
+        ASSERT_EQ(w->store.page.btnCount, 27);
         EXPECT_TRUE(lastButtonInView(*w)) << "switch back";
     }
 }
@@ -289,7 +289,7 @@ TEST_F(PanelTest, AutoHideAtTwiceThePanelWidthAndBackAtTheLeftEdge) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "autoHide " << c.autoHide << " x " << c.x << " shown " << c.shownBefore);
-        w->optAutoHide = c.autoHide;
+        w->store.settings.optAutoHide = c.autoHide;
         w->setVisible(c.shownBefore);
         plat::setCursorPosOverride(QPoint(c.x, 300));
         w->Timer2_Timer();
@@ -307,7 +307,7 @@ TEST_F(PanelTest, TooltipGoesWhenThePointerLeavesThePanelUnlessTipsAreOff) {
     } cases[] = {{0, edge, true}, {0, edge + 1, false}, {0, 900, false}, {1, edge + 1, true}, {1, 900, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "noTips " << c.noTips << " x " << c.x);
-        w->optNoTips = c.noTips;
+        w->store.settings.optNoTips = c.noTips;
         plat::setCursorPosOverride(QPoint(c.x, 300));
         showTip("caption");
         w->Timer2_Timer();
@@ -335,7 +335,7 @@ TEST_F(PanelTest, PointerOverThePanelSurfacesHidesTheTooltip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " noTips " << c.noTips);
-        w->optNoTips = c.noTips;
+        w->store.settings.optNoTips = c.noTips;
         showTip("caption");
         (w.get()->*c.handler)(0, 0, 3, 3);
         EXPECT_EQ(tipOnScreen(), c.stays);
@@ -408,7 +408,7 @@ TEST_F(PanelTest, MousePressesStayWithTheControlUnderThePointer) {
         QApplication::sendEvent(c.widget, &release);
         EXPECT_EQ(popups, c.menus);
     }
-    EXPECT_EQ(w->curPage, 1);
+    EXPECT_EQ(w->store.curPage, 1);
     EXPECT_TRUE(env->launcher.executed.empty());
 }
 
@@ -426,11 +426,11 @@ TEST_F(PanelTest, ClockStripCyclesThroughThePages) {
         SCOPED_TRACE(c.button);
         for (int want : c.pages) {
             w->Ltime_MouseDown(c.button, 0, 3, 3);
-            EXPECT_EQ(w->curPage, want);
+            EXPECT_EQ(w->store.curPage, want);
             EXPECT_EQ(w->Caption(), QStringLiteral("P%1").arg(want));
         }
     }
-    EXPECT_EQ(w->btnCount, 1); // page 1 came back with its button
+    EXPECT_EQ(w->store.page.btnCount, 1); // page 1 came back with its button
     EXPECT_TRUE(env->dialogs.messages.empty());
 }
 
@@ -439,8 +439,8 @@ TEST_F(PanelTest, ClockStripWithOnePageChangesNothing) {
     const QByteArray page = windowsFileBytes("znP1.ini");
     for (int button : {1, 2}) {
         w->Ltime_MouseDown(button, 0, 3, 3);
-        EXPECT_EQ(w->curPage, 1);
-        EXPECT_EQ(w->btnCount, 2);
+        EXPECT_EQ(w->store.curPage, 1);
+        EXPECT_EQ(w->store.page.btnCount, 2);
     }
     EXPECT_EQ(windowsFileBytes("znP1.ini"), page);
 }
@@ -463,7 +463,7 @@ TEST_F(PanelTest, EveryWayToEndWritesTheSettingsAndThePageOnScreen) {
         writePage(1, "One", entries);
         writePage(2, "Two", {});
         ASSERT_TRUE(start());
-        w->btnCaption[1] = QStringLiteral("新しい名前");
+        w->store.page.btnCaption[1] = QStringLiteral("新しい名前");
         w->setBackColor(0x00FF00);
         c.end(*w);
         EXPECT_EQ(ended, 1);
@@ -482,7 +482,7 @@ TEST_F(PanelTest, EndOnAnotherPageWritesThatPage) {
     writePage(2, "Two", {});
     ASSERT_TRUE(start());
     w->Ltime_MouseDown(1, 0, 3, 3);
-    ASSERT_EQ(w->curPage, 2);
+    ASSERT_EQ(w->store.curPage, 2);
     w->setCaption(QStringLiteral("二"));
     const QByteArray page1 = windowsFileBytes("znP1.ini");
     w->end3_Click();
@@ -568,8 +568,8 @@ TEST_F(PanelTest, TerminationSignalSavesBothFiles) {
     auto entries = targets(1);
     writePage(1, "One", entries);
     ASSERT_TRUE(start());
-    w->btnCaption[0] = "renamed";
-    w->optNoTips = 1;
+    w->store.page.btnCaption[0] = "renamed";
+    w->store.settings.optNoTips = 1;
     plat::onExternalEnd([this] { w->Form_Unload(false); });
     std::raise(SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended != 0; }));

@@ -195,7 +195,7 @@ TEST_F(ToolTipTest, ButtonsAndTheMenuButtonAskForTipsOnlyWhenTipsAreOn) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << " noTips " << noTips);
             ShowTip("");
-            w->optNoTips = noTips;
+            w->store.settings.optNoTips = noTips;
             c.move();
             if (noTips) {
                 EXPECT_EQ(state(), State::Hidden);

@@ -30,8 +30,8 @@ class IconChooserTest : public PanelTest {
         text = makeFile("C:\\ICONS\\NOTE.TXT", "no icons here\n");
         putButton("C:\\DATA\\first.txt");
         putButton("C:\\DATA\\second.txt");
-        w->btnIconFile[1] = one;
-        w->btnIconIndex[1] = 0;
+        w->store.page.btnIconFile[1] = one;
+        w->store.page.btnIconIndex[1] = 0;
         w->restoreButtonIcon(1);
         w->selBtn = 1;
     }
@@ -94,15 +94,15 @@ TEST_F(IconChooserTest, AOneIconFileShowsOneCellAndNoScrolling) {
         // Pressed at once, nothing changes.
         f->ok->click();
     });
-    EXPECT_EQ(w->btnIconFile[1], one);
-    EXPECT_EQ(w->btnIconIndex[1], 0);
+    EXPECT_EQ(w->store.page.btnIconFile[1], one);
+    EXPECT_EQ(w->store.page.btnIconIndex[1], 0);
     EXPECT_EQ(w->btn[1]->picture().toImage(), before);
     EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
-    w->btnIconFile[1] = many;
-    w->btnIconIndex[1] = 4;
+    w->store.page.btnIconFile[1] = many;
+    w->store.page.btnIconIndex[1] = 4;
     chooser([&](core::icfind* f) {
         expectStrip(f, many, kMany);
         EXPECT_EQ(f->iconSel, 4);
@@ -117,8 +117,8 @@ TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
         EXPECT_EQ(f->sp->pixmap().toImage().pixel(4, 4), qRgb(8 * k, 255 - 8 * k, 128));
         f->ok->click();
     });
-    EXPECT_EQ(w->btnIconFile[1], many);
-    EXPECT_EQ(w->btnIconIndex[1], kMany - 1);
+    EXPECT_EQ(w->store.page.btnIconFile[1], many);
+    EXPECT_EQ(w->store.page.btnIconIndex[1], kMany - 1);
     // The face is the one the next load of the page shows.
     const QImage chosen = w->btn[1]->picture().toImage();
     w->restoreButtonIcon(1);
@@ -159,8 +159,8 @@ TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelTakesThePreviousFile) 
         EXPECT_TRUE(f->ok->isEnabled());
         f->ok->click();
     });
-    EXPECT_EQ(w->btnIconFile[1], many);
-    EXPECT_EQ(w->btnIconIndex[1], 7);
+    EXPECT_EQ(w->store.page.btnIconFile[1], many);
+    EXPECT_EQ(w->store.page.btnIconIndex[1], 7);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -173,8 +173,8 @@ TEST_F(IconChooserTest, CancelAfterAClickLeavesTheButtonAlone) {
         f->no->click();
         EXPECT_FALSE(f->isVisible());
     });
-    EXPECT_EQ(w->btnIconFile[1], one);
-    EXPECT_EQ(w->btnIconIndex[1], 0);
+    EXPECT_EQ(w->store.page.btnIconFile[1], one);
+    EXPECT_EQ(w->store.page.btnIconIndex[1], 0);
     EXPECT_EQ(w->btn[1]->picture().toImage(), before);
 }
 
@@ -193,7 +193,7 @@ TEST_F(IconChooserTest, AFileWithoutIconsIsSaidSoAndCannotBeApplied) {
 
     // A button whose icon file has gone: said so when the chooser opens.
     env->dialogs.messages.clear();
-    w->btnIconFile[1] = "C:\\ICONS\\GONE.ICO";
+    w->store.page.btnIconFile[1] = "C:\\ICONS\\GONE.ICO";
     chooser([&](core::icfind* f) {
         expectStrip(f, "C:\\ICONS\\GONE.ICO", 0);
         EXPECT_FALSE(f->ok->isEnabled());
@@ -210,8 +210,8 @@ TEST_F(IconChooserTest, TheShellIconLibraryOffersItsIcons) {
         f->pic_Click(3);
         f->ok->click();
     });
-    EXPECT_EQ(w->btnIconFile[0], shellLibrary());
-    EXPECT_EQ(w->btnIconIndex[0], 3);
+    EXPECT_EQ(w->store.page.btnIconFile[0], shellLibrary());
+    EXPECT_EQ(w->store.page.btnIconIndex[0], 3);
 }
 
 TEST_F(IconChooserTest, TheMenuItemActsOnThePressedButton) {

@@ -10,7 +10,7 @@ class OpsTest : public btntest::PanelTest {
   protected:
     // Makes path the target of the chosen button.
     void choose(const QString& path) {
-        w->btnPath[0] = path;
+        w->store.page.btnPath[0] = path;
         w->selBtn = 0;
     }
 

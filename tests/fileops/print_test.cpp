@@ -22,7 +22,7 @@ class ViewerTest : public PanelTest {};
 TEST_F(ViewerTest, TheTargetGoesToTheViewerAsOneWord) {
     const QString path = u("C:\\My Documents\\旅行 計画.txt");
     putButton(path);
-    w->optRunStyle = 3;
+    w->store.settings.optRunStyle = 3;
     w->selBtn = 0;
     w->CViewer->trigger();
     ASSERT_EQ(env->launcher.shelled.size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(PrintTest, TextAndRichTextTargetsArePrintedAsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.win);
         env->printer.printed.clear();
-        w->btnCount = 0;
+        w->store.page.btnCount = 0;
         putButton(makeFile(u(c.win), c.bytes));
         print();
         ASSERT_EQ(env->printer.printed.size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(PrintTest, ATargetThatCannotBeLoadedIsNotPrintedNorWhatWasPrintedBefore) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.win);
         env->dialogs.messages.clear();
-        w->btnCount = 0;
+        w->store.page.btnCount = 0;
         putButton(c.bytes.isEmpty() ? u(c.win) : makeFile(u(c.win), c.bytes));
         print();
         EXPECT_EQ(env->printer.printed.size(), 1u);
@@ -175,7 +175,7 @@ class PdfPrintTest : public PrintTest {
         QFile::remove(pdf);
         plat::PdfFilePrinter p(pdf);
         plat::setPrinter(&p);
-        w->btnCount = 0;
+        w->store.page.btnCount = 0;
         putButton(win);
         print();
         plat::setPrinter(&env->printer);

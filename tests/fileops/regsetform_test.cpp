@@ -111,7 +111,7 @@ TEST_F(AssocTest, ChangeMakesTheFileOpenWithTheNewTypeAndShowItsIcon) {
     w->SetButtonIcon(doc);
     const QImage before = w->pic1.copy();
     // A document's icon comes from its application's desktop entry.
-    EXPECT_EQ(w->btnIconFile[0], plat::windowsPath(fixture().doc.desktopFile));
+    EXPECT_EQ(w->store.page.btnIconFile[0], plat::windowsPath(fixture().doc.desktopFile));
 
     open(doc, [&](RegSetForm* f) {
         const int pic = int(f->List1.indexOf("application/x-zeltest-pic"));
@@ -126,7 +126,7 @@ TEST_F(AssocTest, ChangeMakesTheFileOpenWithTheNewTypeAndShowItsIcon) {
     EXPECT_EQ(plat::launchPlan("", makeFile("C:\\OTHER\\new.ZDOC"), "", "").program, fixture().pic.script);
     EXPECT_EQ(plat::FindExecutable(doc), plat::windowsPath(fixture().pic.script));
     w->SetButtonIcon(doc);
-    EXPECT_EQ(w->btnIconFile[0], plat::windowsPath(fixture().pic.desktopFile));
+    EXPECT_EQ(w->store.page.btnIconFile[0], plat::windowsPath(fixture().pic.desktopFile));
     EXPECT_NE(w->pic1, before);
     // Only the extension's key was written.
     const QString pkg = QString::fromUtf8(testenv::readFile(plat::userMimeDir() + "/packages/zelnori.xml"));

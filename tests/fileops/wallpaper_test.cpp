@@ -27,7 +27,7 @@ TEST_F(WallpaperTest, SettingAndClearingAskFirst) {
         SCOPED_TRACE(c.question);
         env->dialogs.messages.clear();
         env->wallpaper.calls.clear();
-        w->btnCount = 0;
+        w->store.page.btnCount = 0;
         putButton(path);
         w->btn_MouseDown(0, core::vbRightButton, 0, 0, 0); // the menu enables 壁紙の変更 for .BMP
         env->dialogs.msgAnswers = {c.answer};

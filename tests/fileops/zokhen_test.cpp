@@ -67,7 +67,7 @@ TEST_F(ZokhenTest, MarksFromTheAttributesAndWritesExactlyTheMarkedBits) {
         c.folder ? makeFolder(path) : makeFile(path);
         plat::SetAttr(path, c.before);
         ASSERT_EQ(plat::GetAttr(path), c.before);
-        w->btnCount = 0;
+        w->store.page.btnCount = 0;
         w->btn[0]->hide();
         putButton(path);
         const auto [marks, open] = dialog([&](core::zokhen* z) {

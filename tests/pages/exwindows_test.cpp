@@ -18,7 +18,7 @@ class ExitTest : public PagesTest {
         start();
         w->onEnd = [this] { ++ended; };
         // Changes in memory only, so that a fresh write shows in both files.
-        w->optRunStyle = 3;
+        w->store.settings.optRunStyle = 3;
         w->setCaption(QStringLiteral("新しい名前"));
     }
     QByteArray settingsBytes() const { return testenv::readFile(windowsFile("zns14.ini")); }
@@ -87,7 +87,7 @@ TEST_F(ExitTest, OkPassesTheChoiceAndEndsWhateverTheAnswer) {
         exitWith(&core::FileZelnori::exwin_Click, [&](core::EXWindows* d) {
             if (c.restart) d->op2->setChecked(true);
             // A change made now is not saved: nothing is written after OK.
-            w->optRunStyle = 2;
+            w->store.settings.optRunStyle = 2;
             d->SSCommand1->click();
         });
         ASSERT_EQ(env->power.calls.size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(ExitTest, OkPassesTheChoiceAndEndsWhateverTheAnswer) {
         } else {
             EXPECT_TRUE(messages().empty());
         }
-        w->optRunStyle = 3;
+        w->store.settings.optRunStyle = 3;
     }
 }
 

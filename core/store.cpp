@@ -1,0 +1,179 @@
+#include "core/store.h"
+#include "platform/codepage.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include <QFileInfo>
+
+namespace core {
+
+bool targetUnreachable(const QString& winPath) {
+    if (winPath.isEmpty()) return false;
+    QString full;
+    try {
+        full = plat::fullPath(winPath);
+    } catch (const plat::RuntimeError&) {
+        return false;
+    }
+    if (full.size() < 3 || full[1] != QLatin1Char(':')) return false;
+    // A drive letter without its medium: no entry, or a link that leads nowhere.
+    const QString root = plat::driveRoot(full[0].toLower());
+    if (root.isEmpty() || !QFileInfo(root).isDir()) return true;
+    const qsizetype cut = full.lastIndexOf(QLatin1Char('\\'));
+    if (cut <= 2) return false; // in the drive's root, which is there
+    return !plat::FolderExists(full.left(cut));
+}
+
+QString Store::filePath(const QString& name) const {
+    return wdir_ + QLatin1Char('\\') + name;
+}
+
+QString Store::keptName(int n) {
+    return pageFileName(n) + QStringLiteral(".damaged");
+}
+
+LoadedPage Store::readPage(int n) const {
+    LoadedPage p;
+    p.number = n;
+    QStringList lines;
+    try {
+        lines = plat::readTextFile(filePath(pageFileName(n)));
+    } catch (const plat::RuntimeError& e) {
+        // A page whose file is gone shows as an empty page without a name; one that is there
+        // but cannot be read shows so too, and its file is left alone.
+        if (e.number() == plat::ErrFileNotFound || e.number() == plat::ErrPathNotFound)
+            p.missing = true;
+        else
+            p.unreadable = e.text();
+        return p;
+    }
+    const PageData data = parsePage(lines);
+    p.name = data.name;
+    p.damaged = data.damaged;
+    p.announced = data.announced;
+    p.held = data.held;
+    p.storedEmpty = data.buttons.empty();
+    // Hundreds of targets in a handful of folders: each folder is looked up once.
+    const plat::LookupScope lookups;
+    p.buttons.reserve(data.buttons.size());
+    for (const ButtonEntry& e : data.buttons) {
+        if (!e.path.isEmpty() && plat::DirExists(e.path, 62)) {
+            p.buttons.push_back(e);
+            p.unavailable.push_back(false);
+        } else if (targetUnreachable(e.path)) {
+            p.buttons.push_back(e);
+            p.unavailable.push_back(true);
+        } else {
+            ++p.dropped; // gone from a folder that is there: dropped without a word
+        }
+    }
+    p.fileLines = std::move(lines);
+    return p;
+}
+
+QString Store::readPageName(int n) const {
+    try {
+        // The name is the second line: the buttons after it are not read.
+        const QStringList lines = plat::readTextFileHead(filePath(pageFileName(n)), 2);
+        return lines.size() >= 2 ? lines[1] : QString();
+    } catch (const plat::RuntimeError&) {
+        return QString(); // a page whose file is gone reads as an empty page without a name
+    }
+}
+
+void Store::showPage(const LoadedPage& p) {
+    curPage = p.number;
+    pageName = p.name;
+    page.clear();
+    for (size_t i = 0; i < p.buttons.size(); ++i)
+        page.setEntry(int(i), p.buttons[i]);
+    page.btnCount = int(p.buttons.size());
+    guard_.reset();
+    pageHeld_.reset();
+    if (!p.unreadable.isEmpty()) {
+        guard_ = Guard{p.number, pageLines(), false};
+    } else if (p.damaged) {
+        guard_ = Guard{p.number, pageLines(), true};
+        pageHeld_ = p.fileLines;
+    } else if (!p.missing) {
+        pageHeld_ = p.fileLines;
+    }
+}
+
+void Store::showNewPage(int n, const QString& name, const QStringList& held) {
+    curPage = n;
+    pageName = name;
+    page.clear();
+    guard_.reset();
+    pageHeld_ = held;
+}
+
+void Store::settingsRead(const Settings& s, const std::optional<QStringList>& held, bool unreadable) {
+    settings = s;
+    pageCount = s.pageCount;
+    settingsHeld_ = held;
+    settingsGuard_.reset();
+    if (unreadable) settingsGuard_ = settingsLines();
+}
+
+QStringList Store::settingsLines() const {
+    Settings s = settings;
+    s.pageCount = pageCount;
+    return formatSettings(s);
+}
+
+QStringList Store::pageLines() const {
+    return formatPage(pageName, page.entries());
+}
+
+void Store::saveSettings() {
+    if (frozen_) return;
+    const QStringList lines = settingsLines();
+    if (settingsHeld_ && *settingsHeld_ == lines) return;
+    if (settingsGuard_ && *settingsGuard_ == lines) return; // unreadable, and nothing changed
+    plat::writeTextFile(filePath(SettingsFile), lines);
+    settingsHeld_ = lines;
+    settingsGuard_.reset();
+}
+
+void Store::savePage() {
+    if (frozen_) return;
+    const QStringList lines = pageLines();
+    if (pageHeld_ && *pageHeld_ == lines) return;
+    const QString file = filePath(pageFileName(curPage));
+    if (guard_ && guard_->page == curPage) {
+        // A damaged or unreadable file stays as it is while the page is unchanged.
+        if (lines == guard_->loaded) return;
+        if (!guard_->readable)
+            throw plat::RuntimeError(plat::ErrPathFileAccess,
+                                     QStringLiteral("元のファイルを読み込めなかったため、上書きしません。"));
+        // Before its first rewrite the original is kept beside it, once: a later damaged file
+        // never replaces the first one kept.
+        const QString kept = filePath(keptName(curPage));
+        if (!plat::DirExists(kept, plat::vbHidden | plat::vbSystem) && plat::DirExists(file, 62))
+            plat::FileCopyWhole(file, kept);
+        guard_.reset();
+    }
+    plat::writeTextFile(file, lines);
+    pageHeld_ = lines;
+}
+
+std::vector<SaveFailure> Store::commit() {
+    std::vector<SaveFailure> failures;
+    if (frozen_) return failures;
+    // Both files sit in the Windows folder: one flush of it makes both renames last.
+    const plat::WriteBatch batch;
+    try {
+        saveSettings();
+    } catch (const plat::RuntimeError& e) {
+        failures.push_back({filePath(SettingsFile), e.text()});
+    }
+    try {
+        savePage();
+    } catch (const plat::RuntimeError& e) {
+        failures.push_back({filePath(pageFileName(curPage)), e.text()});
+    }
+    return failures;
+}
+
+} // namespace core
