@@ -163,6 +163,8 @@ FileZelnori::FileZelnori(QWidget* parent)
     pic1.fill(Qt::transparent);
     createControls();
     createMenus();
+    for (int n = 1; n <= MaxPages; ++n)
+        store.pageNames[size_t(n)] = Pchange[size_t(n)]->text();
     setBackColor(0x800000);
     setWidth(1000);
 }

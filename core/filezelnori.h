@@ -239,7 +239,8 @@ class FileZelnori : public QWidget {
     // Writes through what a handler changed (settings and the page on screen, where they differ
     // from their files) and tells the user of each file that could not be written. Every handler
     // that changes what the user keeps ends with it. False when a file could not be written.
-    bool writeThrough();
+    // settingsOnly: a page was shown, not changed (showing one stored as empty resets settings).
+    bool writeThrough(bool settingsOnly = false);
     // The end without saving: timer, tooltip and the one-copy lock let go, then onEnd.
     void endProgram();
     // Scroll bar value kept within its maximum, table moved to match.

@@ -153,6 +153,7 @@ void FileZelnori::loadButtons(const std::vector<bool>& unavailable, bool startup
     const plat::LookupScope lookups;
     const int n = store.page.btnCount;
     const ColumnFill fill(*this);
+    if (n == 0) btn[0]->hide(); // every target gone
     for (int k = 0; k < n; ++k) {
         if (startup && splash_)
             splash_->Label1->setText(QStringLiteral("Load in Progress - ") + store.page.btnCaption[size_t(k)]);

@@ -212,8 +212,14 @@ std::vector<std::pair<QString, QString>> FileZelnori::saveState() {
     return failures;
 }
 
-bool FileZelnori::writeThrough() {
-    const std::vector<std::pair<QString, QString>> failures = saveState();
+bool FileZelnori::writeThrough(bool settingsOnly) {
+    std::vector<std::pair<QString, QString>> failures;
+    if (settingsOnly) {
+        for (const SaveFailure& f : store.commitSettings())
+            failures.emplace_back(f.file, f.why);
+    } else {
+        failures = saveState();
+    }
     for (const auto& [file, why] : failures)
         reportSaveError(file, why);
     return failures.empty();

@@ -146,7 +146,7 @@ bool FileZelnori::startUp() {
         const LoadedPage first = store.readPage(1);
         if (first.unreadable.isEmpty() && !first.damaged && first.storedEmpty) {
             // The settings file holds the marker, not these values: the first save writes them.
-            store.settingsRead(Settings(), lines, false);
+            store.settingsRead(Settings(), false);
             store.pageCount = 1;
             // The first page's name as the page file holds it, so that the first save keeps it.
             store.showPage(first);
@@ -182,8 +182,7 @@ bool FileZelnori::startUp() {
                QStringLiteral("設定エラー"));
     }
     // 16. The settings, applied in order.
-    store.settingsRead(st, unreadable.isEmpty() ? std::optional<QStringList>(lines) : std::nullopt,
-                       !unreadable.isEmpty());
+    store.settingsRead(st, !unreadable.isEmpty());
     setWidth(st.width);
     setLeft(st.left);
     const int screenTw = plat::pxToTwips(plat::screenSizePx().width());

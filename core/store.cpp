@@ -3,7 +3,6 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include <QFileInfo>
 
 namespace core {
 
@@ -17,8 +16,7 @@ bool targetUnreachable(const QString& winPath) {
     }
     if (full.size() < 3 || full[1] != QLatin1Char(':')) return false;
     // A drive letter without its medium: no entry, or a link that leads nowhere.
-    const QString root = plat::driveRoot(full[0].toLower());
-    if (root.isEmpty() || !QFileInfo(root).isDir()) return true;
+    if (!plat::driveReady(full[0])) return true;
     const qsizetype cut = full.lastIndexOf(QLatin1Char('\\'));
     if (cut <= 2) return false; // in the drive's root, which is there
     return !plat::FolderExists(full.left(cut));
@@ -89,29 +87,22 @@ void Store::showPage(const LoadedPage& p) {
         page.setEntry(int(i), p.buttons[i]);
     page.btnCount = int(p.buttons.size());
     guard_.reset();
-    pageHeld_.reset();
-    if (!p.unreadable.isEmpty()) {
+    if (!p.unreadable.isEmpty())
         guard_ = Guard{p.number, pageLines(), false};
-    } else if (p.damaged) {
+    else if (p.damaged)
         guard_ = Guard{p.number, pageLines(), true};
-        pageHeld_ = p.fileLines;
-    } else if (!p.missing) {
-        pageHeld_ = p.fileLines;
-    }
 }
 
-void Store::showNewPage(int n, const QString& name, const QStringList& held) {
+void Store::showNewPage(int n, const QString& name) {
     curPage = n;
     pageName = name;
     page.clear();
     guard_.reset();
-    pageHeld_ = held;
 }
 
-void Store::settingsRead(const Settings& s, const std::optional<QStringList>& held, bool unreadable) {
+void Store::settingsRead(const Settings& s, bool unreadable) {
     settings = s;
     pageCount = s.pageCount;
-    settingsHeld_ = held;
     settingsGuard_.reset();
     if (unreadable) settingsGuard_ = settingsLines();
 }
@@ -128,34 +119,49 @@ QStringList Store::pageLines() const {
 
 void Store::saveSettings() {
     if (frozen_) return;
+    // A file that already holds these lines is left as it is (the write compares).
     const QStringList lines = settingsLines();
-    if (settingsHeld_ && *settingsHeld_ == lines) return;
     if (settingsGuard_ && *settingsGuard_ == lines) return; // unreadable, and nothing changed
     plat::writeTextFile(filePath(SettingsFile), lines);
-    settingsHeld_ = lines;
     settingsGuard_.reset();
 }
 
 void Store::savePage() {
     if (frozen_) return;
     const QStringList lines = pageLines();
-    if (pageHeld_ && *pageHeld_ == lines) return;
     const QString file = filePath(pageFileName(curPage));
     if (guard_ && guard_->page == curPage) {
         // A damaged or unreadable file stays as it is while the page is unchanged.
         if (lines == guard_->loaded) return;
-        if (!guard_->readable)
-            throw plat::RuntimeError(plat::ErrPathFileAccess,
-                                     QStringLiteral("元のファイルを読み込めなかったため、上書きしません。"));
         // Before its first rewrite the original is kept beside it, once: a later damaged file
         // never replaces the first one kept.
         const QString kept = filePath(keptName(curPage));
-        if (!plat::DirExists(kept, plat::vbHidden | plat::vbSystem) && plat::DirExists(file, 62))
+        const bool keptThere = plat::entryExists(kept);
+        if (!guard_->readable) {
+            // What could not be read cannot be copied either: it is moved aside whole (a link,
+            // a pipe or a folder as it is), and never written over.
+            if (keptThere)
+                throw plat::RuntimeError(plat::ErrFileAlreadyExists,
+                                         QStringLiteral("読み込めなかった元のファイルを %1 として残せないため、"
+                                                        "書き込みません（%1 が既にあります）。")
+                                             .arg(kept));
+            plat::Name(file, kept);
+        } else if (!keptThere && plat::DirExists(file, 62)) {
             plat::FileCopyWhole(file, kept);
+        }
         guard_.reset();
     }
     plat::writeTextFile(file, lines);
-    pageHeld_ = lines;
+}
+
+std::vector<SaveFailure> Store::commitSettings() {
+    std::vector<SaveFailure> failures;
+    try {
+        saveSettings();
+    } catch (const plat::RuntimeError& e) {
+        failures.push_back({filePath(SettingsFile), e.text()});
+    }
+    return failures;
 }
 
 std::vector<SaveFailure> Store::commit() {

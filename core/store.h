@@ -75,29 +75,28 @@ class Store {
     // damaged one is not written over until it changes.
     void showPage(const LoadedPage& p);
     // The page on screen is a new, empty page n whose file holds what `held` says.
-    void showNewPage(int n, const QString& name, const QStringList& held);
+    void showNewPage(int n, const QString& name);
 
-    // The settings as read at the start; lines as the file held them (empty when it could not
-    // be read, so that it is not written over unchanged).
-    void settingsRead(const Settings& s, const std::optional<QStringList>& held, bool unreadable);
+    // The settings as read at the start; unreadable: the file could not be read, and is not
+    // written over while the settings are unchanged.
+    void settingsRead(const Settings& s, bool unreadable);
 
     // The lines the data files get now.
     QStringList settingsLines() const;
     QStringList pageLines() const;
 
-    // Writes the settings and the page on screen where they differ from what their files hold,
-    // each on its own, with one flush of the folder. Returns the files that could not be
+    // Writes the settings and the page on screen where they differ from what their files hold
+    // (a file that holds the same bytes is left as it is), each on its own, with one flush of the folder. Returns the files that could not be
     // written. After freeze() it writes nothing.
     std::vector<SaveFailure> commit();
+    // The same for the settings alone (a page shown, not changed, is not written).
+    std::vector<SaveFailure> commitSettings();
     // Each file on its own, as commit() writes it; RuntimeError when it cannot be written.
     void saveSettings();
     void savePage();
     // Writes nothing any more: the program has ended and saved.
     void freeze() { frozen_ = true; }
     bool frozen() const { return frozen_; }
-    // A page file was changed on disk by the program other than through commit() (a page
-    // deletion's renames): what the store remembers of it is forgotten.
-    void forgetPageFile() { pageHeld_.reset(); }
     // ".damaged" kept beside the page file of page n (for the notice).
     static QString keptName(int n);
     // Whether the page on screen came from a damaged or unreadable file that has not been
@@ -108,9 +107,6 @@ class Store {
 
     QString wdir_ = QStringLiteral("C:\\WINDOWS");
     bool frozen_ = false;
-    // What the files held when they were last read or written, as lines; nullopt: not known.
-    std::optional<QStringList> settingsHeld_;
-    std::optional<QStringList> pageHeld_; // of curPage
     // The settings file could not be read: its lines as they would be written unchanged.
     std::optional<QStringList> settingsGuard_;
     // The page on screen came from a damaged or unreadable file.

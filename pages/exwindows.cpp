@@ -69,13 +69,13 @@ void EXWindows::SSCommand1_Click() {
     const QPointer<EXWindows> self(this);
     const QPointer<FileZelnori> owner(owner_);
     plat::power().exitWindowsEx(flags, 0, [self, owner, failed](bool accepted, const QString& why) {
-        if (!owner || owner->hasEnded()) return;
+        if (!owner) return;
         if (!accepted)
             plat::MsgBox(failed + QStringLiteral("\n") + why + QStringLiteral("\nぬもZelnoriは終了します。"),
                          plat::vbOKOnly | plat::vbExclamation, QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
         if (self) self->accept();
         // Whatever the system answered, the launcher ends now: its state was saved before.
-        if (owner && !owner->hasEnded()) owner->endProgram();
+        if (owner) owner->endProgram();
     });
 }
 

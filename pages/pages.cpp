@@ -48,19 +48,25 @@ void FileZelnori::pagein_Click() {
     if (store.pageCount > 8) return;
     ShowTip(QString());
     const int newPage = store.pageCount + 1;
-    // The page on screen is on disk before it is left.
-    if (!writeThrough()) return;
-    const QStringList held{QString::number(EmptyPageMarker)};
+    // The new page's file first: if it cannot be made, nothing has changed yet.
     try {
-        plat::writeTextFile(store.filePath(pageFileName(newPage)), held);
+        plat::writeTextFile(store.filePath(pageFileName(newPage)), {QString::number(EmptyPageMarker)});
     } catch (const plat::RuntimeError& e) {
         reportPageError(wdir, pageFileName(newPage), e);
         return;
     }
+    // The page on screen is on disk before it is left; if it cannot be written, it stays.
+    if (!writeThrough()) {
+        try {
+            plat::Kill(store.filePath(pageFileName(newPage)));
+        } catch (const plat::RuntimeError&) {
+        }
+        return;
+    }
     if (store.page.btnCount > 0) clearPanel();
     store.pageCount = newPage;
-    // The new page is named as its menu item reads.
-    store.showNewPage(newPage, pageItemName(newPage), held);
+    // The new page is named as its menu item reads, and written so at once.
+    store.showNewPage(newPage, pageItemName(newPage));
     pageFile = pageFileName(newPage);
     showCaption();
     writeThrough();
@@ -81,7 +87,7 @@ void FileZelnori::Pchange_Click(int index) {
     const LoadedPage next = store.readPage(index);
     if (store.page.btnCount > 0) clearPanel();
     showLoadedPage(next);
-    writeThrough();
+    writeThrough(true);
     tellAboutPage(next);
 }
 
@@ -130,11 +136,10 @@ void FileZelnori::pagedel_Click() {
         return;
     }
     // The deleted page's buttons are discarded; the new last page is read whole and shown.
-    store.forgetPageFile();
     const LoadedPage next = store.readPage(store.pageCount);
     clearPanel();
     showLoadedPage(next);
-    writeThrough();
+    writeThrough(true);
     tellAboutPage(next);
 }
 

@@ -359,6 +359,18 @@ QString driveRoot(QChar letter) {
     return it == table.end() ? QString() : it->second;
 }
 
+bool driveReady(QChar letter) {
+    const QString root = driveRoot(letter);
+    struct stat st {};
+    return !root.isEmpty() && ::stat(QFile::encodeName(root).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool entryExists(const QString& winPath) {
+    const QString host = hostPath(winPath);
+    struct stat st {};
+    return !host.isEmpty() && ::lstat(QFile::encodeName(host).constData(), &st) == 0;
+}
+
 namespace {
 
 // Whether p already has the form fullPath gives: "C:\" with an upper-case drive letter, then

@@ -31,6 +31,12 @@ QString AppPath();
 QStringList driveLetters();
 // Host root of a drive letter ("c" -> /home/u/.local/share/zelnori/drive_c), empty if none.
 QString driveRoot(QChar letter);
+// The drive's medium is there: its letter has an entry that leads to a folder (a stick that is
+// not plugged in or a share not mounted leaves the link leading nowhere).
+bool driveReady(QChar letter);
+// An entry of that name is there, whatever it is: a link that leads nowhere or round in a
+// circle counts too.
+bool entryExists(const QString& winPath);
 
 // Completes a Windows path against the current drive and folder (".", ".." folded,
 // "/" accepted as "\"). "CALC.EXE" -> "C:\WINDOWS\CALC.EXE" when C:\WINDOWS is current.

@@ -171,13 +171,16 @@ TEST(PageFile, DamagedFilesKeepTheNameAndEveryCompleteEntry) {
     } cases[] = {
         {"no lines", {}, "", 0, true},
         {"marker of a page not yet saved", {"999"}, "", 0, false},
-        {"marker, name and left-over lines", QStringList{"999", "P"} + one, "P", 0, false},
+        {"marker, name and entries after it", QStringList{"999", "P"} + one, "P", 1, true},
+        {"marker, name and an entry cut short", QStringList{"999", "P"} + one.mid(0, 2), "P", 0, true},
         {"count and name only", {" 0", "P"}, "P", 0, true},
         {"count without a name", {" 0"}, "", 0, true},
         {"last line missing", QStringList{" 1", "P"} + one + two.mid(0, 3), "P", 1, true},
         {"count larger than the entries", QStringList{" 5", "P"} + one + two, "P", 2, true},
-        {"more entries than counted", QStringList{" 0", "P"} + one + two, "P", 1, false},
+        {"more entries than counted", QStringList{" 0", "P"} + one + two, "P", 2, true},
         {"count not a number reads 0", QStringList{"abc", "P"} + one, "P", 1, false},
+        {"count not a number before two entries", QStringList{"abc", "P"} + one + two, "P", 2, true},
+        {"entries past the count and one cut short", QStringList{" 0", "P"} + one + two.mid(0, 1), "P", 1, true},
         {"count -1", QStringList{"-1", "P"} + one, "P", 1, true},
         {"count -5", QStringList{"-5", "P"} + one + two, "P", 2, true},
         {"count 1000", QStringList{" 1000", "P"} + one, "P", 1, true},
@@ -279,7 +282,8 @@ TEST_F(DataFilesOnDisk, DamagedAndUnreadablePageFilesLoseNothing) {
         QString caption; // shown
         int buttons;     // shown
         bool told;
-        std::optional<QByteArray> after; // nullopt: the file as it was
+        // A file read whole and not damaged, after the end: nullopt, the file as it was.
+        std::optional<QByteArray> after;
     } cases[] = {
         {"count larger than the lines present", Bytes, sjis(QStringList{" 3", "P"} + ea + eb), "P", 2, true,
          sjis(QStringList{" 1", "P"} + ea + eb)},
@@ -346,7 +350,11 @@ TEST_F(DataFilesOnDisk, DamagedAndUnreadablePageFilesLoseNothing) {
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(env->dialogs.messages.size(), c.told ? 1u : 0u); // the end found nothing to report
         QFileInfo info(file);
-        if (c.after) {
+        if (c.told && c.kind == Bytes) {
+            // Damaged, and the user changed nothing: the file stays as it was, nothing kept.
+            EXPECT_EQ(windowsFileBytes("znP1.ini"), c.bytes);
+            EXPECT_FALSE(QFileInfo::exists(windowsFile("znP1.ini.damaged")));
+        } else if (c.after) {
             EXPECT_EQ(windowsFileBytes("znP1.ini"), *c.after);
         } else if (c.kind == LinkLoop) {
             EXPECT_TRUE(info.isSymLink());
@@ -363,7 +371,7 @@ TEST_F(DataFilesOnDisk, DamagedAndUnreadablePageFilesLoseNothing) {
     }
 }
 
-TEST_F(DataFilesOnDisk, AnUnreadablePageIsWrittenOnceTheUserChangesIt) {
+TEST_F(DataFilesOnDisk, AnUnreadablePageIsMovedAsideWhenTheUserChangesIt) {
     writeSettings(settings(2));
     writePage(1, "One", targets(1));
     const QByteArray path = QFile::encodeName(windowsFile("znP2.ini"));
@@ -380,6 +388,8 @@ TEST_F(DataFilesOnDisk, AnUnreadablePageIsWrittenOnceTheUserChangesIt) {
     w->setCaption(QStringLiteral("新しい名前")); // a rename is a change
     w->Pchange_Click(1);
     EXPECT_EQ(windowsFileBytes("znP2.ini"), sjis({"999", QStringLiteral("新しい名前")}));
+    // What could not be read is kept as it was, beside the page file.
+    EXPECT_TRUE(QFileInfo(windowsFile("znP2.ini.damaged")).isSymLink());
 }
 
 TEST_F(DataFilesOnDisk, MissingOrNotYetSavedPagesShowEmptyWithoutAWord) {
@@ -473,7 +483,7 @@ TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
     const QByteArray oldPage = windowsFileBytes("znP1.ini");
     ASSERT_TRUE(start());
     w->store.page.btnCaption[0] = "changed";
-    w->setWidth(1300);
+    w->store.settings.width = 1300;
     plat::setWriteFailureAfter(5);
     env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbYes};
     w->end_Click();
@@ -500,7 +510,7 @@ TEST_F(DataFilesOnDisk, AFileThatCannotBeSavedDoesNotKeepTheOtherFromIt) {
         writePage(1, "P", targets(2));
         ASSERT_TRUE(start());
         w->store.page.btnCaption[1] = QStringLiteral("変えた");
-        w->setWidth(1300);
+        w->store.settings.width = 1300;
         const QByteArray locked = windowsFileBytes(c.locked);
         QFile::setPermissions(windowsFile(c.locked), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         env->dialogs.msgAnswers = {plat::vbOK, plat::vbYes};

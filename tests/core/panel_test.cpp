@@ -34,7 +34,7 @@ class PanelTest : public CoreTest {
     // Changes that the settings and the page file both have to take (a file that already
     // holds what a save would write is left alone).
     void changeBothFiles() {
-        w->setWidth(w->Width() + 15);
+        w->store.settings.width += 15;
         w->setCaption(QStringLiteral("変えたページ"));
     }
     // A tooltip that is on screen.
@@ -464,7 +464,7 @@ TEST_F(PanelTest, EveryWayToEndWritesTheSettingsAndThePageOnScreen) {
         writePage(2, "Two", {});
         ASSERT_TRUE(start());
         w->store.page.btnCaption[1] = QStringLiteral("新しい名前");
-        w->setBackColor(0x00FF00);
+        w->store.settings.backColor = 0x00FF00;
         c.end(*w);
         EXPECT_EQ(ended, 1);
         EXPECT_TRUE(env->dialogs.messages.empty());

@@ -437,7 +437,7 @@ TEST_F(StartupTest, EmptyFirstPageResetsWidthAndPointerAndStyleButVanishedButton
         if (c.storedEmpty)
             writePage(1, "Leer", {});
         else
-            writePage(1, "Leer", {{"C:\\GONE\\A.TXT", "A", ""}, {"C:\\GONE\\B.TXT", "B", ""}});
+            writePage(1, "Leer", {{"C:\\GONE_A.TXT", "A", ""}, {"C:\\GONE_B.TXT", "B", ""}});
         const double t0 = env->clock.timer();
         ASSERT_TRUE(start());
         EXPECT_NEAR(env->clock.timer() - t0, c.seconds, 2 * Step);
@@ -460,9 +460,9 @@ TEST_F(StartupTest, MissingTargetsAreDroppedAndTheNextTakesTheirSlot) {
     const QString hidden = makeTarget("C:\\DATA\\.hidden");
     writeSettings(settings(1, 1100));
     writePage(1, "P",
-              {{"C:\\GONE\\A.TXT", "A", ""},
+              {{"C:\\GONE_A.TXT", "A", ""},
                {b, "B", ""},
-               {"C:\\GONE\\C.TXT", "C", ""},
+               {"C:\\GONE_C.TXT", "C", ""},
                {"", "empty path", ""},
                {d, "D", ""},
                {hidden, "H", ""}});
@@ -593,7 +593,7 @@ TEST_F(StartupTest, DroppedButtonsLeaveNoScrollRangeBehind) {
         freshHome();
         auto entries = targets(c.entries);
         for (int m : c.missing)
-            entries[size_t(m)].path = QStringLiteral("C:\\GONE\\%1.TXT").arg(m);
+            entries[size_t(m)].path = QStringLiteral("C:\\GONE_%1.TXT").arg(m);
         writeSettings(settings(1));
         writePage(1, "P", entries);
         ASSERT_TRUE(start());

@@ -26,7 +26,7 @@ TEST_F(AddPage, NinthPageIsAddedAndTenthRefused) {
     EXPECT_FALSE(w->btn[0]->isVisible());
     EXPECT_EQ(w->btn.size(), 1u);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ9"));
-    EXPECT_EQ(pageBytes(9), QByteArray("999\r\n"));
+    EXPECT_EQ(pageBytes(9), ansiLines({"999", QStringLiteral("ページ9")})); // on disk at once, named
     EXPECT_EQ(pageBytes(1), ansiLines({" 0", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
     // The old page's button table is gone from memory.
     EXPECT_TRUE(w->store.page.btnPath[0].isEmpty());
@@ -51,7 +51,7 @@ TEST_F(AddPage, EmptyPageOnScreenIsSavedAsEmptyFormThenNewPageMade) {
 
     w->pagein_Click();
     EXPECT_EQ(pageBytes(1), ansiLines({"999", "ホーム"}));
-    EXPECT_EQ(pageBytes(2), QByteArray("999\r\n"));
+    EXPECT_EQ(pageBytes(2), ansiLines({"999", QStringLiteral("ページ2")}));
     EXPECT_EQ(w->store.pageCount, 2);
     EXPECT_EQ(w->store.curPage, 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ2"));
@@ -75,7 +75,7 @@ TEST_F(AddPage, KeepsWidthAndSettingsOfThePageLeft) {
     EXPECT_EQ(w->back->height(), w->panelMinHeight);
 }
 
-TEST_F(AddPage, NewPageFileGetsItsNameAtTheFirstSave) {
+TEST_F(AddPage, NewPageFileGetsItsNameAtOnce) {
     writeSettings(2);
     writePage(1, "One", {{"a.txt"}});
     writePage(2, "Two");
@@ -83,7 +83,7 @@ TEST_F(AddPage, NewPageFileGetsItsNameAtTheFirstSave) {
 
     w->pagein_Click();
     ASSERT_EQ(w->store.curPage, 3);
-    EXPECT_EQ(pageBytes(3), QByteArray("999\r\n"));
+    EXPECT_EQ(pageBytes(3), ansiLines({"999", QStringLiteral("ページ3")}));
 
     w->Pchange_Click(1);
     EXPECT_EQ(pageBytes(3), ansiLines({"999", "ページ3"}));
@@ -113,7 +113,7 @@ TEST_F(AddPage, ReusedNumberTakesTheNameItsMenuItemLastShowed) {
     w->pagein_Click();
     EXPECT_EQ(w->store.curPage, 3);
     EXPECT_EQ(w->Caption(), QStringLiteral("C"));
-    EXPECT_EQ(pageBytes(3), QByteArray("999\r\n"));
+    EXPECT_EQ(pageBytes(3), ansiLines({"999", "C"}));
 }
 
 TEST_F(AddPage, NewPageIsOfferedInThePageMenuNextTimeItOpens) {

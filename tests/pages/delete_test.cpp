@@ -215,7 +215,7 @@ TEST_F(DeletePage, EmptyPageOnScreenCanBeDeleted) {
     writePage(1, "A", {{"a.txt"}});
     start();
     w->pagein_Click();
-    ASSERT_EQ(pageBytes(2), QByteArray("999\r\n"));
+    ASSERT_EQ(pageBytes(2), ansiLines({"999", QStringLiteral("ページ2")}));
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
     w->pagedel_Click();
@@ -316,7 +316,10 @@ TEST_F(DeletePage, MovesFilesAsTheyAreEvenOnAFullDisk) {
     w->pagedel_Click();
     plat::setWriteFailureAfter(-1);
 
-    EXPECT_EQ(messages().size(), 1u);
+    // The question, then the new page count that the full disk could not take, told at once.
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].title, QStringLiteral("保存エラー"));
+    EXPECT_TRUE(messages()[1].text.contains("zns14.ini"));
     EXPECT_EQ(pageBytes(2), c);
     EXPECT_EQ(pageBytes(3), d);
     EXPECT_FALSE(pageExists(4));

@@ -33,6 +33,7 @@ class ExitTest : public PagesTest {
             savedPage = pageBytes(1);
             act(dlg);
         };
+        plat::reopenDialogs(); // each case ends the program anew
         (w.get()->*item)();
     }
     int ended = 0;
@@ -60,6 +61,7 @@ TEST_F(ExitTest, CancelLeavesBothFilesFreshlyWrittenAndTheLauncherRunning) {
 
 TEST_F(ExitTest, AnEmptyPageIsWrittenAsEmptyBeforeTheDialog) {
     w->clearPanel();
+    w->store.page.clear();
     exitWith(&core::FileZelnori::exwin_Click, [](core::EXWindows* d) { d->SSCommand2->click(); });
     EXPECT_EQ(lines(savedPage), (QStringList{"999", "新しい名前"}));
     EXPECT_EQ(env->dialogs.modalForms.size(), 1u);

@@ -37,12 +37,11 @@ TEST_F(RenamePage, CancelAndEmptyAnswerKeepTheName) {
     EXPECT_EQ(menuCaption(1), QStringLiteral("One"));
 }
 
-TEST_F(RenamePage, NewNameShowsAtOnceAndReachesTheFileWhenThePageIsLeft) {
+TEST_F(RenamePage, NewNameShowsAtOnceAndReachesTheFileAtOnce) {
     writeSettings(2);
     writePage(1, "One", {{"a.txt"}});
     writePage(2, "Two");
     start();
-    const QByteArray before = pageBytes(1);
     const QString name = QStringLiteral("仕事, \"急ぎ\"");
     env->dialogs.inputAnswers.push_back(name);
 
@@ -50,7 +49,8 @@ TEST_F(RenamePage, NewNameShowsAtOnceAndReachesTheFileWhenThePageIsLeft) {
     EXPECT_EQ(w->Caption(), name);
     EXPECT_EQ(menuCaption(1), name);
     EXPECT_EQ(menuCaption(2), QStringLiteral("Two"));
-    EXPECT_EQ(pageBytes(1), before);
+    // The file has the new name as soon as the rename is confirmed.
+    EXPECT_EQ(pageBytes(1), ansiLines({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
 
     w->Pchange_Click(2);
     EXPECT_EQ(pageBytes(1), ansiLines({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
