@@ -1,8 +1,8 @@
 // Button faces: the icon of the target, of the program that opens it, or of the shell icon
 // library, drawn into the 36 x 36 scratch picture and handed to the button.
 #include "platform/icons.h"
-#include "core/filezelnori.h"
 #include "buttons/facecache.h"
+#include "core/filezelnori.h"
 #include "platform/shell.h"
 #include <QPainter>
 #include <algorithm>

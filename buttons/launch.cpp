@@ -15,10 +15,11 @@ void FileZelnori::btn_Click(int index) {
         const QString path = store.page.btnPath[size_t(index)];
         if (!plat::DirExists(path, 62) && targetUnreachable(path)) {
             // A stick or a share that is not there now: the button waits for it.
-            plat::MsgBox(QStringLiteral("%1 は現在使用できません。\n"
-                                        "ドライブまたはフォルダが見つかりません。接続されているか確認して下さい。")
-                             .arg(path),
-                         plat::vbOKOnly | plat::vbExclamation, QStringLiteral("エラー"));
+            plat::MsgBox(
+                QStringLiteral("%1 は現在使用できません。\n"
+                               "ドライブまたはフォルダが見つかりません。接続されているか確認して下さい。")
+                    .arg(path),
+                plat::vbOKOnly | plat::vbExclamation, QStringLiteral("エラー"));
             return;
         }
         if (path.right(3) == QLatin1String("lzh")) {

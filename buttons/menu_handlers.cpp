@@ -35,7 +35,8 @@ void FileZelnori::btn_MouseDown(int index, int button, int, int, int) {
 void FileZelnori::btn_MouseMove(int index, int, int, int, int) {
     if (store.settings.optNoTips != 0) return;
     const bool away = size_t(index) < btn.size() && btn[size_t(index)] && btn[size_t(index)]->unavailable();
-    ShowTip(store.page.btnCaption[size_t(index)] + (away ? QStringLiteral("（現在使用できません）") : QString()));
+    ShowTip(store.page.btnCaption[size_t(index)] +
+            (away ? QStringLiteral("（現在使用できません）") : QString()));
 }
 
 void FileZelnori::main_MouseMove(int, int, int, int) {

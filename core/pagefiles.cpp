@@ -16,7 +16,8 @@ namespace core {
 void FileZelnori::CreateDefaultFiles() {
     plat::writeTextFile(store.filePath(SettingsFile), defaultSettingsLines());
     // A first page that is already there keeps its buttons and its name.
-    if (!plat::DirExists(store.filePath(pageFileName(1)), plat::vbHidden | plat::vbSystem | plat::vbDirectory))
+    if (!plat::DirExists(store.filePath(pageFileName(1)),
+                         plat::vbHidden | plat::vbSystem | plat::vbDirectory))
         plat::writeTextFile(store.filePath(pageFileName(1)), defaultPageLines());
 }
 
@@ -156,7 +157,8 @@ void FileZelnori::loadButtons(const std::vector<bool>& unavailable, bool startup
     if (n == 0) btn[0]->hide(); // every target gone
     for (int k = 0; k < n; ++k) {
         if (startup && splash_)
-            splash_->Label1->setText(QStringLiteral("Load in Progress - ") + store.page.btnCaption[size_t(k)]);
+            splash_->Label1->setText(QStringLiteral("Load in Progress - ") +
+                                     store.page.btnCaption[size_t(k)]);
         // The button and its icon (buttons with the same icon file and index share one face).
         if (k > 0)
             LoadButton(k);

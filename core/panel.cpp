@@ -141,7 +141,8 @@ void FileZelnori::Timer2_Timer() {
     fitToScreen();
     const QPoint pt = plat::GetCursorPos();
     const int leftPx = plat::twipsToPx(Left());
-    if (store.settings.optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width()) ShowTip(QString());
+    if (store.settings.optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width())
+        ShowTip(QString());
     if (store.settings.optAutoHide == 1) {
         if (pt.x() > leftPx + ScaleWidth() + back->width() + VScroll1->width()) hide();
         const bool atEdge = pt.x() < 1;

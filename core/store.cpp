@@ -141,10 +141,11 @@ void Store::savePage() {
             // What could not be read cannot be copied either: it is moved aside whole (a link,
             // a pipe or a folder as it is), and never written over.
             if (keptThere)
-                throw plat::RuntimeError(plat::ErrFileAlreadyExists,
-                                         QStringLiteral("読み込めなかった元のファイルを %1 として残せないため、"
-                                                        "書き込みません（%1 が既にあります）。")
-                                             .arg(kept));
+                throw plat::RuntimeError(
+                    plat::ErrFileAlreadyExists,
+                    QStringLiteral("読み込めなかった元のファイルを %1 として残せないため、"
+                                   "書き込みません（%1 が既にあります）。")
+                        .arg(kept));
             plat::Name(file, kept);
         } else if (!keptThere && plat::DirExists(file, 62)) {
             plat::FileCopyWhole(file, kept);

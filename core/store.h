@@ -86,8 +86,8 @@ class Store {
     QStringList pageLines() const;
 
     // Writes the settings and the page on screen where they differ from what their files hold
-    // (a file that holds the same bytes is left as it is), each on its own, with one flush of the folder. Returns the files that could not be
-    // written. After freeze() it writes nothing.
+    // (a file that holds the same bytes is left as it is), each on its own, with one flush of the folder.
+    // Returns the files that could not be written. After freeze() it writes nothing.
     std::vector<SaveFailure> commit();
     // The same for the settings alone (a page shown, not changed, is not written).
     std::vector<SaveFailure> commitSettings();
@@ -104,7 +104,6 @@ class Store {
     bool pageGuarded() const { return guard_.has_value(); }
 
   private:
-
     QString wdir_ = QStringLiteral("C:\\WINDOWS");
     bool frozen_ = false;
     // The settings file could not be read: its lines as they would be written unchanged.

@@ -116,7 +116,8 @@ void CIFile::Open() {
     copyBtn = owner_->selBtn;
     setWindowTitle(QStringLiteral("ファイルの") + word());
     MCopyCap->setText(word() + QStringLiteral("するファイル名"));
-    MCopyName->setText(owner_->store.page.valid(copyBtn) ? owner_->store.page.btnPath[size_t(copyBtn)] : QString());
+    MCopyName->setText(owner_->store.page.valid(copyBtn) ? owner_->store.page.btnPath[size_t(copyBtn)]
+                                                         : QString());
     SCopyCap->setText(word() + QStringLiteral("先フォルダ"));
     cap->setText(word() + QStringLiteral("先のパスを入力して下さい"));
 }
@@ -156,7 +157,8 @@ void CIFile::fail(const QString& why) {
 void CIFile::retarget(const QString& source, const QString& dest) {
     int k = copyBtn;
     // The buttons may have traded places since the dialog opened: follow the target.
-    if (!owner_->store.page.valid(k) || owner_->store.page.btnPath[size_t(k)] != source) k = owner_->store.page.find(source);
+    if (!owner_->store.page.valid(k) || owner_->store.page.btnPath[size_t(k)] != source)
+        k = owner_->store.page.find(source);
     if (k < 0) return;
     owner_->store.page.btnPath[size_t(k)] = dest;
     owner_->writeThrough();

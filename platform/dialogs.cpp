@@ -317,6 +317,11 @@ void setDialogs(Dialogs* d) {
 
 int FakeDialogs::msgBox(const QString& text, int style, const QString& title) {
     messages.push_back({text, style, title});
+    if (onMessage) {
+        const MsgRecord shown = messages.back();
+        onMessage(shown);
+        if (dialogsClosed()) return cancelAnswer(style); // the box was closed by the end
+    }
     if (msgAnswers.empty()) return (style & 7) == vbYesNo || (style & 7) == vbYesNoCancel ? vbNo : vbOK;
     int a = msgAnswers.front();
     msgAnswers.pop_front();

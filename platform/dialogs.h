@@ -113,6 +113,8 @@ class FakeDialogs : public Dialogs {
     // Runs while a modal form is "open"; it may click its buttons. If the form is still
     // visible afterwards it is rejected.
     std::function<void(QDialog*)> onModal;
+    // Runs while a message box is "up", after it is recorded (something may happen meanwhile).
+    std::function<void(const MsgRecord&)> onMessage;
 
     int msgBox(const QString& text, int style, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,

@@ -38,7 +38,8 @@ class RealPower : public Power {
             QStringLiteral("org.freedesktop.login1.Manager"), method);
         call << true; // interactive: polkit may ask for a password
         call.setInteractiveAuthorizationAllowed(true);
-        auto* w = new QDBusPendingCallWatcher(bus.asyncCall(call, CallTimeoutMs), QCoreApplication::instance());
+        auto* w =
+            new QDBusPendingCallWatcher(bus.asyncCall(call, CallTimeoutMs), QCoreApplication::instance());
         QObject::connect(w, &QDBusPendingCallWatcher::finished, w, [answer](QDBusPendingCallWatcher* w) {
             w->deleteLater();
             const QDBusPendingReply<> reply = *w;

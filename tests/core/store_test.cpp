@@ -1,0 +1,153 @@
+// The store without a window: a page read whole, a damaged page never written over unchanged and
+// kept once before its first rewrite, buttons on drives and folders that are not there now.
+#include "core/store.h"
+#include "corefixture.h"
+#include "platform/codepage.h"
+#include "platform/drives.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+using coretest::sjis;
+
+class StoreTest : public coretest::CoreTest {
+  protected:
+    core::Store store;
+    QStringList entry(const QString& path, const QString& caption) { return {path, "", caption, " 0"}; }
+    // n complete entries, every one of an existing file.
+    QStringList entries(int n) {
+        const QString a = makeTarget("C:\\DATA\\A.TXT"), b = makeTarget("C:\\DATA\\B.TXT");
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out += entry(i % 2 ? b : a, QStringLiteral("e%1").arg(i));
+        return out;
+    }
+};
+
+TEST_F(StoreTest, ADamagedPageIsLoadedAsFarAsItGoesAndKeptUntilTheUserChangesIt) {
+    const struct {
+        const char* what;
+        QString count;
+        int complete;   // entries that follow the name
+        int extraLines; // lines of an entry cut short after them
+        int shown;      // buttons the page shows
+        bool damaged;
+    } cases[] = {
+        {"count abc before 5 entries", "abc", 5, 0, 5, true},
+        {"count 0 before 5 entries", " 0", 5, 0, 5, true},
+        {"count 1 before 5 entries", " 1", 5, 0, 5, true},
+        {"the empty marker before entries", " 999", 5, 0, 5, true},
+        {"fewer entries than announced", " 6", 5, 0, 5, true},
+        {"an entry cut short", " 4", 4, 2, 4, true},
+        {"1,500 entries", " 1499", 1500, 0, core::MaxButtons, true},
+        {"50,000 entries", " 49999", 50000, 0, core::MaxButtons, true},
+        {"a whole page", " 4", 5, 0, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshHome();
+        QStringList lines{c.count, "P"};
+        lines += entries(c.complete);
+        for (int i = 0; i < c.extraLines; ++i)
+            lines << QStringLiteral("cut");
+        const QByteArray original = sjis(lines);
+        writeWindowsFile("znP1.ini", original);
+
+        const core::LoadedPage page = store.readPage(1);
+        EXPECT_EQ(page.damaged, c.damaged);
+        EXPECT_EQ(int(page.buttons.size()), c.shown);
+        EXPECT_EQ(page.held, c.complete);
+        store.showPage(page);
+        EXPECT_EQ(store.page.btnCount, c.shown);
+        // Shown and saved without a change: the file is as it was, and nothing is kept beside it.
+        EXPECT_TRUE(store.commit().empty());
+        if (c.damaged) {
+            EXPECT_EQ(windowsFileBytes("znP1.ini"), original);
+        }
+        EXPECT_FALSE(QFileInfo::exists(windowsFile("znP1.ini.damaged")));
+
+        // A change: the original is kept whole beside the file first, then the page is written.
+        store.pageName = QStringLiteral("変えた");
+        EXPECT_TRUE(store.commit().empty());
+        EXPECT_EQ(windowsFileBytes("znP1.ini"),
+                  sjis(core::formatPage(QStringLiteral("変えた"), store.page.entries())));
+        EXPECT_EQ(QFileInfo::exists(windowsFile("znP1.ini.damaged")), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(windowsFileBytes("znP1.ini.damaged"), original);
+        }
+    }
+}
+
+TEST_F(StoreTest, TheFirstKeptCopyIsNeverReplacedByALaterOne) {
+    const QByteArray first = sjis(QStringList{" 3", "first"} + entries(1));
+    writeWindowsFile("znP1.ini", first);
+    store.showPage(store.readPage(1));
+    store.pageName = "a";
+    ASSERT_TRUE(store.commit().empty());
+    const QByteArray second = sjis(QStringList{" 5", "second"} + entries(2));
+    writeWindowsFile("znP1.ini", second);
+    store.showPage(store.readPage(1));
+    store.pageName = "b";
+    ASSERT_TRUE(store.commit().empty());
+    EXPECT_EQ(windowsFileBytes("znP1.ini.damaged"), first);
+}
+
+TEST_F(StoreTest, AButtonStaysWhileItsDriveOrFolderCannotBeReached) {
+    const QString there = makeTarget("C:\\DATA\\THERE.TXT");
+    // A drive letter whose link leads nowhere, as a stick that is not plugged in.
+    ASSERT_TRUE(QFile::link(env->home() + "/no-such-medium", env->home() + "/dosdevices/u:"));
+    const struct {
+        const char* what;
+        QString path;
+        bool kept;
+        bool unavailable;
+    } cases[] = {
+        {"a file that is there", there, true, false},
+        {"a drive whose link leads nowhere", "U:\\MUSIC\\song.mp3", true, true},
+        {"a drive letter without an entry", "Q:\\share\\doc.txt", true, true},
+        {"a folder that is not there", "C:\\STICK\\SUB\\a.txt", true, true},
+        {"a file gone from a folder that is there", "C:\\DATA\\GONE.TXT", false, false},
+        {"a file gone from a drive's root", "C:\\GONE.TXT", false, false},
+    };
+    QStringList lines{QStringLiteral(" %1").arg(std::size(cases) - 1), "P"};
+    for (const auto& c : cases)
+        lines += entry(c.path, QString::fromLatin1(c.what));
+    writeWindowsFile("znP1.ini", sjis(lines));
+    const core::LoadedPage page = store.readPage(1);
+    EXPECT_FALSE(page.damaged);
+    size_t k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(core::targetUnreachable(c.path), c.unavailable);
+        if (!c.kept) continue;
+        ASSERT_LT(k, page.buttons.size());
+        EXPECT_EQ(page.buttons[k].path, c.path);
+        EXPECT_EQ(bool(page.unavailable[k]), c.unavailable);
+        ++k;
+    }
+    EXPECT_EQ(k, page.buttons.size());
+    EXPECT_EQ(page.dropped, 2);
+    // Saved, the buttons that wait for their drive stay in the file; only the gone ones go.
+    store.showPage(page);
+    ASSERT_TRUE(store.commit().empty());
+    const QStringList saved = plat::decodeLines(windowsFileBytes("znP1.ini"));
+    EXPECT_TRUE(saved.contains("U:\\MUSIC\\song.mp3"));
+    EXPECT_TRUE(saved.contains("C:\\STICK\\SUB\\a.txt"));
+    EXPECT_FALSE(saved.contains("C:\\DATA\\GONE.TXT"));
+}
+
+TEST_F(StoreTest, NothingIsWrittenOnceFrozen) {
+    writeWindowsFile("znP1.ini", sjis({"999", "P"}));
+    store.showPage(store.readPage(1));
+    store.freeze();
+    store.pageName = "changed after the end";
+    store.settings.width = 1400;
+    EXPECT_TRUE(store.commit().empty());
+    EXPECT_EQ(windowsFileBytes("znP1.ini"), sjis({"999", "P"}));
+    EXPECT_FALSE(QFileInfo::exists(windowsFile("zns14.ini")));
+}
+
+} // namespace
