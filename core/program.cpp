@@ -24,6 +24,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     std::setlocale(LC_ALL, "");
     if (QByteArray(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
 
+    // An end asked for from now on waits for the start and is carried out after it, with a save.
+    plat::holdEndSignals();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

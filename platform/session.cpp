@@ -77,9 +77,11 @@ class EndWatcher : public QObject {
 
 EndWatcher* g_watcher = nullptr;
 
+bool g_held = false;
+
 void installSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) return;
-    ::fcntl(g_fds[0], F_SETFL, ::fcntl(g_fds[0], F_GETFL) | O_NONBLOCK);
+    holdEndSignals();
+    if (g_fds[1] < 0) return;
     auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, g_watcher);
     QObject::connect(notifier, &QSocketNotifier::activated, g_watcher, [] {
         char buf[16];
@@ -87,6 +89,17 @@ void installSignals() {
         }
         g_watcher->run();
     });
+    // Signals that came before the event loop could hear them wait in the socket: the notifier
+    // sees them at its first look.
+}
+
+} // namespace
+
+void holdEndSignals() {
+    if (g_held) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) return;
+    g_held = true;
+    ::fcntl(g_fds[0], F_SETFL, ::fcntl(g_fds[0], F_GETFL) | O_NONBLOCK);
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -97,6 +110,8 @@ void installSignals() {
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &sa, nullptr);
 }
+
+namespace {
 
 // A delay lock on shutdown from logind, so that a shutdown started elsewhere waits until the
 // settings and the page are saved. Without a system bus or logind there is simply none.

@@ -10,6 +10,9 @@ namespace plat {
 // signals are held: the program saves and ends as it would after one. Only a signal that comes
 // when the save has run for more than HungSaveSeconds (a hung disk) ends it at once.
 void onExternalEnd(std::function<void()> handler);
+// The end signals are caught from here on, before anything else of the program runs; what
+// comes before onExternalEnd() is carried out once it has been called.
+void holdEndSignals();
 
 constexpr int HungSaveSeconds = 10;
 // The end's save begins now (from outside or not): from here the hung-save time counts.
