@@ -5,7 +5,9 @@
 // Kinds: save (the settings and a page of 999 buttons), pagedel (a page deletion's renames),
 // copy and move (a large file; the move goes to another file system where /dev/shm is one),
 // extract (an LZH archive over older copies of its members), shortcut (a .lnk over an older
-// one), newdoc (a new document over an older file). Each kind first runs its operation a few
+// one), newdoc (a new document over an older file), forms (the panel itself: a registration, a
+// button rename, a page rename, the settings' OK and a deletion, each written through as its
+// form confirms it). Each kind first runs its operation a few
 // times to measure it; then, N times (default 1000), a fresh child process runs it and is
 // killed with SIGKILL after a random delay within that time. After each kill:
 //   - every file holds its complete old or its complete new content;
@@ -16,15 +18,23 @@
 // The child is this program again (--child KIND WORK), running the same code the program runs
 // for that change. Exits 1 on any fault found.
 #include "core/datafiles.h"
+#include "core/filezelnori.h"
 #include "core/pageshift.h"
+#include "core/setkof.h"
 #include "platform/archive.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/dialogs.h"
+#include "platform/power.h"
 #include "platform/richtext.h"
+#include "platform/shell.h"
 #include "platform/shortcut.h"
+#include "platform/tray.h"
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +52,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -143,6 +154,8 @@ struct Kind {
     QString what;
     // Parent: makes the state before the operation (called before every run).
     std::function<void()> prepare;
+    // Child: what comes before the operation and is not part of it (a start of the panel).
+    std::function<void()> setUp;
     // Child: the operation.
     std::function<void()> run;
     // Parent: the state the kill left. Then the next start or operation, and the state after.
@@ -674,6 +687,105 @@ Kind newdocKind() {
     return k;
 }
 
+// -- forms: the panel's own changes through its forms, each written through --
+
+QByteArray formsSettings(int width) {
+    core::Settings s = settingsVersion(0);
+    s.width = width;
+    return plat::encodeLines(core::formatSettings(s));
+}
+
+QString formsFile(const QString& name) {
+    return winPath(g.work + QStringLiteral("/files/") + name);
+}
+
+Kind formsKind() {
+    auto oldPage = std::make_shared<QByteArray>();
+    auto expected = std::make_shared<QStringList>();
+    // The child's panel and its stand-ins, alive from the set-up to the kill.
+    static std::unique_ptr<plat::FakeDialogs> dialogs;
+    static std::unique_ptr<plat::RecordingLauncher> launcher;
+    static std::unique_ptr<core::FileZelnori> panel;
+    Kind k;
+    k.name = QStringLiteral("forms");
+    k.what = QStringLiteral("registration, renames, settings and deletion through the forms");
+    k.prepare = [=] {
+        for (const char* f : {"a.txt", "b.txt", "added.txt"})
+            put(g.work + QStringLiteral("/files/") + QLatin1String(f), "x");
+        *oldPage = plat::encodeLines(core::formatPage(
+            QStringLiteral("古いページ"), {{formsFile("a.txt"), QString(), QStringLiteral("a"), 0},
+                                           {formsFile("b.txt"), QString(), QStringLiteral("b"), 0}}));
+        put(g.win + QStringLiteral("/zns14.ini"), formsSettings(1200));
+        put(g.win + QStringLiteral("/znP1.ini"), *oldPage);
+        if (expected->isEmpty()) *expected = listing(g.win);
+    };
+    k.setUp = [] {
+        dialogs = std::make_unique<plat::FakeDialogs>();
+        plat::setDialogs(dialogs.get());
+        launcher = std::make_unique<plat::RecordingLauncher>();
+        plat::setLauncher(launcher.get());
+        plat::disableRealPower();
+        plat::disableRealTray();
+        panel = std::make_unique<core::FileZelnori>();
+        if (!panel->Form_Load()) std::exit(3);
+    };
+    k.run = [] {
+        core::FileZelnori& w = *panel;
+        dialogs->openAnswers = {formsFile("added.txt")};
+        w.filein_Click();
+        w.selBtn = 0;
+        dialogs->inputAnswers = {QStringLiteral("新しい名前")};
+        w.tch_Click();
+        dialogs->inputAnswers = {QStringLiteral("新しいページ")};
+        w.pnchange_Click();
+        dialogs->onModal = [](QDialog* d) {
+            if (auto* f = qobject_cast<core::setkof*>(d)) {
+                f->up1->click();
+                f->ok->click();
+            }
+        };
+        w.skof->trigger();
+        w.selBtn = 2;
+        dialogs->msgAnswers = {plat::vbYes};
+        w.del_Click();
+        const bool taken = w.store.page.btnCount == 2;
+        // Gone before the application is: the child ends right after.
+        panel.reset();
+        plat::setDialogs(nullptr);
+        plat::setLauncher(nullptr);
+        if (!taken) throw plat::RuntimeError(5, QStringLiteral("the changes did not all take"));
+    };
+    k.check = [=] {
+        Verdict v;
+        const QByteArray sb = readAll(g.win + QStringLiteral("/zns14.ini"));
+        const QByteArray pb = readAll(g.win + QStringLiteral("/znP1.ini"));
+        const bool settingsNew = sb == formsSettings(1250);
+        if (!settingsNew && sb != formsSettings(1200)) v.faults << QStringLiteral("zns14.ini is neither old nor new");
+        const core::PageData page = core::parsePage(plat::decodeLines(pb));
+        if (page.damaged) v.faults << QStringLiteral("znP1.ini is not whole");
+        if (page.buttons.size() < 2 || page.buttons[0].path != formsFile("a.txt") ||
+            page.buttons[1].path != formsFile("b.txt"))
+            v.faults << QStringLiteral("a button the user had is gone");
+        const bool done = settingsNew && page.buttons.size() == 2 && page.name == QStringLiteral("新しいページ") &&
+                          page.buttons[0].caption == QStringLiteral("新しい名前");
+        v.outcome = pb == *oldPage && !settingsNew ? QStringLiteral("old")
+                    : done                        ? QStringLiteral("new")
+                                                  : QStringLiteral("part of the changes");
+        noteStrangers(
+            g.win, [=](const QString& e) { return expected->contains(e); },
+            {QStringLiteral(".zns14.ini."), QStringLiteral(".znP1.ini.")}, v);
+        return v;
+    };
+    k.recover = startAgain;
+    k.checkRecovered = [=] {
+        QStringList faults;
+        if (listing(g.win) != *expected)
+            faults << QStringLiteral("after the start the Windows folder holds %1").arg(listing(g.win).join(u' '));
+        return faults;
+    };
+    return k;
+}
+
 // The kinds by name, each made only when asked for (the child makes only its own).
 const std::vector<std::pair<QString, std::function<Kind()>>>& kinds() {
     static const std::vector<std::pair<QString, std::function<Kind()>>> all = {
@@ -684,6 +796,7 @@ const std::vector<std::pair<QString, std::function<Kind()>>>& kinds() {
         {QStringLiteral("extract"), extractKind},
         {QStringLiteral("shortcut"), shortcutKind},
         {QStringLiteral("newdoc"), newdocKind},
+        {QStringLiteral("forms"), formsKind},
     };
     return all;
 }
@@ -802,6 +915,7 @@ int childMain(const QString& kind) {
     for (const auto& [name, make] : kinds())
         if (name == kind) {
             const Kind k = make();
+            if (k.setUp) k.setUp();
             if (::write(3, "R", 1) != 1) return 2;
             try {
                 k.run();
@@ -818,7 +932,12 @@ int childMain(const QString& kind) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The panel's own forms want widgets: the child of that kind runs them without a screen.
+    const bool forms = argc > 2 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "forms";
+    if (forms) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        forms ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     g_self = QCoreApplication::applicationFilePath();
     QStringList args = app.arguments().mid(1);
     if (args.size() == 4 && args[0] == QStringLiteral("--child")) {
@@ -890,7 +1009,7 @@ int main(int argc, char** argv) {
         anyFault = anyFault || !t.faults.isEmpty();
     }
     if (ran == 0) {
-        std::fprintf(stderr, "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc\n");
+        std::fprintf(stderr, "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc forms\n");
         return 2;
     }
     std::printf(anyFault ? "soak: FAULTS FOUND\n" : "soak: no faults\n");
