@@ -62,7 +62,8 @@ void btnchange::Form_Load() {
     move((s.width() - width()) / 2, (s.height() - height()) / 2);
     swapBtn = owner_->selBtn;
     listButtons();
-    mir->setText(owner_->store.page.valid(swapBtn) ? owner_->store.page.btnCaption[size_t(swapBtn)] : QString());
+    mir->setText(owner_->store.page.valid(swapBtn) ? owner_->store.page.btnCaption[size_t(swapBtn)]
+                                                   : QString());
     ok->setEnabled(false);
 }
 
@@ -70,7 +71,8 @@ void btnchange::List1_Click() {
     const int j = List1->currentRow();
     if (j < 0 || !List1->currentItem()->isSelected()) return;
     // Both names as the table holds them now: a button renamed meanwhile shows its new name.
-    mir->setText(owner_->store.page.valid(swapBtn) ? owner_->store.page.btnCaption[size_t(swapBtn)] : QString());
+    mir->setText(owner_->store.page.valid(swapBtn) ? owner_->store.page.btnCaption[size_t(swapBtn)]
+                                                   : QString());
     sir->setText(owner_->store.page.valid(j) ? owner_->store.page.btnCaption[size_t(j)] : QString());
     ok->setEnabled(mir->text() != sir->text());
 }

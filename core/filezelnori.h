@@ -7,8 +7,8 @@
 // (core/store.h); the window shows it.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
-#include "core/store.h"
 #include "core/propinfo.h"
+#include "core/store.h"
 #include "platform/dragdrop.h"
 #include "platform/icons.h"
 #include <QImage>

@@ -15,7 +15,7 @@ constexpr int MaxWidth = 1500; // twips
 constexpr int WidthStep = 50;
 } // namespace
 
-setkof::setkof(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset), owner_(owner) {
+setkof::setkof(FileZelnori* owner) : FramedDialog(owner, false), owner_(owner) {
     setObjectName("setkof");
     setWindowTitle(QStringLiteral("ぬもZelnoriの設定"));
     Label1 = new QLabel(QStringLiteral("横幅："), this);
@@ -188,7 +188,7 @@ void setkof::reject() {
         applyWidth();
         owner_->setBackColor(origColor);
     }
-    BevelledDialog::reject();
+    FramedDialog::reject();
 }
 
 void FileZelnori::applyPointerChoice(int choice) {

@@ -2,7 +2,7 @@
 // The settings dialog: the panel's width and colour (shown on the panel at once and taken back
 // by CANCEL), the mouse pointer over the buttons, the window style of launched programs and
 // three switches (applied by OK).
-#include "pages/bevel/bevelleddialog.h"
+#include "core/dialogframe.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,7 +15,7 @@ namespace core {
 
 class FileZelnori;
 
-class setkof : public BevelledDialog {
+class setkof : public FramedDialog {
     Q_OBJECT
   public:
     explicit setkof(FileZelnori* owner);

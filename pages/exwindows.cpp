@@ -69,7 +69,8 @@ void EXWindows::SSCommand1_Click() {
     const QPointer<EXWindows> self(this);
     const QPointer<FileZelnori> owner(owner_);
     plat::power().exitWindowsEx(flags, 0, [self, owner, failed](bool accepted, const QString& why) {
-        if (!owner) return;
+        // A dialog closed meanwhile (by an end, or by the user) takes no late answer.
+        if (!owner || !self) return;
         if (!accepted)
             plat::MsgBox(failed + QStringLiteral("\n") + why + QStringLiteral("\nぬもZelnoriは終了します。"),
                          plat::vbOKOnly | plat::vbExclamation, QStringLiteral("Ｗｉｎｄｏｗｓの終了"));

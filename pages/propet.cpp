@@ -1,7 +1,7 @@
 #include "propet.h"
 #include "core/filezelnori.h"
-#include "pages/fileprops.h"
 #include "core/tooltip.h"
+#include "pages/fileprops.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -107,8 +107,8 @@ void FileZelnori::prop_Click() {
     read([&] { p.targetAttr = plat::GetAttr(path); });
     read([&] { p.targetDate = plat::FileDateTime(path); });
     read([&] { p.targetSize = plat::FileLen(path); });
-    p.displayName =
-        p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ") : store.page.btnCaption[size_t(selBtn)];
+    p.displayName = p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ")
+                                                      : store.page.btnCaption[size_t(selBtn)];
     propInfo = p;
     propet dlg(this);
     plat::dialogs().showModal(&dlg);

@@ -2,6 +2,7 @@
 // program's own start (to the first paint of the panel with its buttons), the page switch and
 // the save beside a plain durable write of the same bytes.
 #include "core/program.h"
+#include "pages/bevel/bevelleddialog.h"
 #include "core/filezelnori.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -214,6 +215,7 @@ int programStart(int argc, char** argv, double t0) {
         };
         qApp->installEventFilter(watch);
     };
+    core::installDialogFrame();
     core::runProgram(argc, argv, hooks);
     std::fprintf(stderr, "startbench: the panel was never painted with its buttons\n");
     return 1;
@@ -280,6 +282,7 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
         });
         ready->start();
     };
+    core::installDialogFrame();
     core::runProgram(argc, argv, hooks);
     return 1;
 }

@@ -3,9 +3,23 @@
 // edge of its inner area and, two pixels further in, a second one, inset or raised.
 #include "pages/bevel/cborder3d.h"
 #include "pages/bevel/widgetbevel.h"
+#include "core/dialogframe.h"
 #include <QDialog>
 
 namespace core {
+
+// The frame of a dialog of core's (FramedDialog): the same bevels, drawn by the same class.
+class BevelFrame : public DialogFrame {
+  public:
+    BevelFrame(QWidget* dialog, int bevelInner);
+    void paint(QPainter& painter) override;
+    CBorder3D bevel;
+
+  private:
+    WidgetBevel surface_;
+};
+// Hands the bevelled frame over to core's dialogs; the program's start calls it.
+void installDialogFrame();
 
 class BevelledDialog : public QDialog {
     Q_OBJECT

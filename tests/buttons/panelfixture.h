@@ -68,8 +68,8 @@ class PanelTest : public testenv::EnvTest {
 
     // Entry i of the table.
     Entry entry(int i) const {
-        return {w->store.page.btnPath[size_t(i)], w->store.page.btnCaption[size_t(i)], w->store.page.btnIconFile[size_t(i)],
-                w->store.page.btnIconIndex[size_t(i)]};
+        return {w->store.page.btnPath[size_t(i)], w->store.page.btnCaption[size_t(i)],
+                w->store.page.btnIconFile[size_t(i)], w->store.page.btnIconIndex[size_t(i)]};
     }
 
     // A face of one colour, so that the tests can tell whose picture a button shows.

@@ -114,8 +114,8 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
     const QRect r(last->mapTo(&w, QPoint(0, 0)), last->size());
     if (r.top() >= w.back->y() && r.bottom() < w.ScaleHeight()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "button " << w.store.page.btnCount << " at " << r.top() << ".." << r.bottom() << " in a window of "
-           << w.ScaleHeight() << " (range " << w.VScroll1->maximum() << ")";
+           << "button " << w.store.page.btnCount << " at " << r.top() << ".." << r.bottom()
+           << " in a window of " << w.ScaleHeight() << " (range " << w.VScroll1->maximum() << ")";
 }
 
 TEST_F(PanelTest, WindowWithItsFrameFillsTheWorkAreaBelowItsTop) {

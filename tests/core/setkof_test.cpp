@@ -60,8 +60,10 @@ TEST_F(SetkofTest, OpensOnTheCurrentSettings) {
         EXPECT_TRUE(f->Check1->isChecked());
         EXPECT_TRUE(f->Check2->isChecked());
         EXPECT_TRUE(f->Check3->isChecked());
-        EXPECT_EQ(f->bevel.Style3D(), 5);
-        EXPECT_EQ(f->bevel.BevelInner(), core::CBorder3D::BevelInset);
+        auto* frame = dynamic_cast<core::BevelFrame*>(f->frame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->bevel.Style3D(), 5);
+        EXPECT_EQ(frame->bevel.BevelInner(), core::CBorder3D::BevelInset);
         EXPECT_EQ(w->Width(), 1200); // opening changes nothing
     });
     EXPECT_EQ(env->dialogs.modalForms, std::vector<QString>{"setkof"});

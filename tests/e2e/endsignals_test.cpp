@@ -38,8 +38,9 @@ class EndRun {
         kept_ = folder + "kept.txt";
         testenv::writeFile(windows_ + "/zns14.ini",
                            plat::encodeLines({" 1", " 0", " 1200", " 0", " 32768", " 1", " 1", " 0", " 1"}));
-        testenv::writeFile(windows_ + "/znP1.ini", plat::encodeLines({" 1", "P", kept_, "", "kept", " 0",
-                                                                      folder + "gone.txt", "", "gone", " 0"}));
+        testenv::writeFile(
+            windows_ + "/znP1.ini",
+            plat::encodeLines({" 1", "P", kept_, "", "kept", " 0", folder + "gone.txt", "", "gone", " 0"}));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_DATA_HOME", data);
@@ -100,7 +101,8 @@ TEST(EndSignalsE2E, EveryMixOfEndSignalsSavesAndEndsWithStatusZero) {
             for (auto& r : runs) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(150, 1200)));
                 for (size_t k = 0; k < c.sent.size(); ++k) {
-                    if (k > 0) std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(0, 5001)));
+                    if (k > 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(0, 5001)));
                     r->send(c.sent[k]);
                 }
             }
@@ -110,8 +112,8 @@ TEST(EndSignalsE2E, EveryMixOfEndSignalsSavesAndEndsWithStatusZero) {
                 if (!v.isEmpty()) faults << v;
             }
         }
-        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << RunsPerCase << " runs: "
-                                      << faults.join("; ").toStdString();
+        EXPECT_TRUE(faults.isEmpty())
+            << faults.size() << " of " << RunsPerCase << " runs: " << faults.join("; ").toStdString();
     }
 }
 

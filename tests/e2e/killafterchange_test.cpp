@@ -26,12 +26,10 @@ TEST(KillAfterChangeE2E, EachChangeThroughTheFormsSurvivesAKillRightAfterIt) {
              EXPECT_EQ(p.value(0), " 0");
              EXPECT_EQ(p.value(4), "b");
          }},
-        {"rename", [](const QStringList&, const QStringList& p, const QString&) {
-             EXPECT_EQ(p.value(4), QStringLiteral("新しい名前"));
-         }},
-        {"pagename", [](const QStringList&, const QStringList& p, const QString&) {
-             EXPECT_EQ(p.value(1), QStringLiteral("仕事"));
-         }},
+        {"rename", [](const QStringList&, const QStringList& p,
+                      const QString&) { EXPECT_EQ(p.value(4), QStringLiteral("新しい名前")); }},
+        {"pagename", [](const QStringList&, const QStringList& p,
+                        const QString&) { EXPECT_EQ(p.value(1), QStringLiteral("仕事")); }},
         {"settings",
          [](const QStringList& s, const QStringList&, const QString&) {
              EXPECT_EQ(s.value(2), " 1250");
@@ -49,8 +47,8 @@ TEST(KillAfterChangeE2E, EachChangeThroughTheFormsSurvivesAKillRightAfterIt) {
             return "Z:" + QString(dir.path() + "/files/" + name).replace('/', '\\');
         };
         const QString a = win("a.txt"), b = win("b.txt"), added = win("added.txt");
-        testenv::writeFile(windows + "/zns14.ini",
-                           plat::encodeLines({" 1", " 0", " 1200", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
+        testenv::writeFile(windows + "/zns14.ini", plat::encodeLines({" 1", " 0", " 1200", " 0", " 8388608",
+                                                                      " 1", " 1", " 0", " 0"}));
         testenv::writeFile(windows + "/znP1.ini",
                            plat::encodeLines({" 1", "P", a, "", "a", " 0", b, "", "b", " 0"}));
         QProcess proc;

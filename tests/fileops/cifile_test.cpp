@@ -150,6 +150,21 @@ TEST_F(CopyTest, MoveRetargetsOnlyThePathAndTheButtonLaunchesTheNewPlace) {
     EXPECT_EQ(savedTargets(), (QStringList{after.path, "C:\\DATA\\B.TXT"}));
 }
 
+TEST_F(CopyTest, AMoveIntoAFolderWhoseNameHoldsALineBreakIsRefused) {
+    makeFolder("C:\\TWO\nLINES");
+    const core::ButtonEntry before = w->store.page.entry(0);
+    run(true, "C:\\TWO\nLINES");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("改行"))) << messages()[0].text.toStdString();
+    EXPECT_EQ(bytes(kSource), kBytes);
+    EXPECT_FALSE(exists("C:\\TWO\nLINES\\A.TXT"));
+    EXPECT_EQ(w->store.page.entry(0), before);
+    // A copy there names no button: it is made.
+    run(false, "C:\\TWO\nLINES");
+    EXPECT_EQ(bytes("C:\\TWO\nLINES\\A.TXT"), kBytes);
+    EXPECT_EQ(w->store.page.entry(0), before);
+}
+
 TEST_F(CopyTest, MissingFolderIsMadeAfterYesAndNoKeepsTheDialogOpen) {
     // No: nothing made, the dialog stays and asks again.
     run(false, "C:\\NEW", {plat::vbNo});

@@ -99,8 +99,8 @@ TEST_F(FilerTest, ATargetThatCannotBeDeletedIsReportedAndTheButtonStays) {
         EXPECT_EQ(exists(w->store.page.btnPath[1]), there);
         ASSERT_EQ(messages().size(), 2u);
         EXPECT_EQ(messages()[1].title, QStringLiteral("ファイルの削除"));
-        EXPECT_TRUE(
-            messages()[1].text.startsWith(w->store.page.btnPath[1] + QStringLiteral("を削除できませんでした。")));
+        EXPECT_TRUE(messages()[1].text.startsWith(w->store.page.btnPath[1] +
+                                                  QStringLiteral("を削除できませんでした。")));
         EXPECT_TRUE(messages()[1].text.contains(QString::fromUtf8(c.why)))
             << messages()[1].text.toStdString();
         EXPECT_EQ(w->store.page.btnCount, 2);
@@ -147,6 +147,18 @@ TEST_F(FilerTest, RenameAsksWithTheNamePartAndKeepsTheButtonOnTheFile) {
         EXPECT_EQ(env->launcher.executed[0].file, c.after);
         EXPECT_EQ(savedTargets(), (QStringList{"C:\\DATA\\F0.TXT", c.after, "C:\\DATA\\F2.TXT"}));
     }
+}
+
+TEST_F(FilerTest, ANewNameWithALineBreakIsRefusedAndNothingIsRenamed) {
+    facedPage(3);
+    w->selBtn = 1;
+    env->dialogs.inputAnswers = {QStringLiteral("NEW\n.TXT")};
+    w->rnm_Click();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("改行")));
+    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\F1.TXT"));
+    EXPECT_EQ(bytes("C:\\DATA\\F1.TXT"), QByteArray("1"));
+    EXPECT_EQ(QDir(env->host("C:\\DATA")).entryList(QDir::Files).count(), 3);
 }
 
 TEST_F(FilerTest, AFailingRenameIsReportedAndLeavesFileAndButtonAsTheyWere) {

@@ -128,4 +128,27 @@ TEST_F(ExitTest, AFailedSaveAsksBeforeTheDialog) {
     }
 }
 
+TEST_F(ExitTest, WhileTheSystemIsAskedThePanelRunsAndAnEndStillEnds) {
+    env->power.hold = true; // the system asks for a password and takes its time
+    bool waited = false;
+    exitWith(&core::FileZelnori::exwin_Click, [&](core::EXWindows* d) {
+        d->SSCommand1->click();
+        // The click returned at once: the dialog says it waits, the clock goes on.
+        EXPECT_TRUE(d->waiting->isVisible());
+        EXPECT_FALSE(d->SSCommand1->isEnabled());
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(w->Timer2->isActive());
+        // The desktop ends the session meanwhile.
+        EXPECT_TRUE(w->Form_Unload(false));
+        EXPECT_FALSE(d->isVisible());
+        waited = true;
+    });
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(env->power.calls.size(), 1u);
+    env->power.answerHeld(); // the late answer changes nothing
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(messages().empty());
+}
+
 } // namespace

@@ -21,12 +21,13 @@
 #include "core/filezelnori.h"
 #include "core/pageshift.h"
 #include "core/setkof.h"
+#include "pages/bevel/bevelleddialog.h"
 #include "platform/archive.h"
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/dialogs.h"
 #include "platform/power.h"
 #include "platform/richtext.h"
 #include "platform/shell.h"
@@ -48,11 +49,11 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -760,17 +761,19 @@ Kind formsKind() {
         const QByteArray sb = readAll(g.win + QStringLiteral("/zns14.ini"));
         const QByteArray pb = readAll(g.win + QStringLiteral("/znP1.ini"));
         const bool settingsNew = sb == formsSettings(1250);
-        if (!settingsNew && sb != formsSettings(1200)) v.faults << QStringLiteral("zns14.ini is neither old nor new");
+        if (!settingsNew && sb != formsSettings(1200))
+            v.faults << QStringLiteral("zns14.ini is neither old nor new");
         const core::PageData page = core::parsePage(plat::decodeLines(pb));
         if (page.damaged) v.faults << QStringLiteral("znP1.ini is not whole");
         if (page.buttons.size() < 2 || page.buttons[0].path != formsFile("a.txt") ||
             page.buttons[1].path != formsFile("b.txt"))
             v.faults << QStringLiteral("a button the user had is gone");
-        const bool done = settingsNew && page.buttons.size() == 2 && page.name == QStringLiteral("新しいページ") &&
+        const bool done = settingsNew && page.buttons.size() == 2 &&
+                          page.name == QStringLiteral("新しいページ") &&
                           page.buttons[0].caption == QStringLiteral("新しい名前");
         v.outcome = pb == *oldPage && !settingsNew ? QStringLiteral("old")
-                    : done                        ? QStringLiteral("new")
-                                                  : QStringLiteral("part of the changes");
+                    : done                         ? QStringLiteral("new")
+                                                   : QStringLiteral("part of the changes");
         noteStrangers(
             g.win, [=](const QString& e) { return expected->contains(e); },
             {QStringLiteral(".zns14.ini."), QStringLiteral(".znP1.ini.")}, v);
@@ -780,7 +783,8 @@ Kind formsKind() {
     k.checkRecovered = [=] {
         QStringList faults;
         if (listing(g.win) != *expected)
-            faults << QStringLiteral("after the start the Windows folder holds %1").arg(listing(g.win).join(u' '));
+            faults << QStringLiteral("after the start the Windows folder holds %1")
+                          .arg(listing(g.win).join(u' '));
         return faults;
     };
     return k;
@@ -933,7 +937,8 @@ int childMain(const QString& kind) {
 
 int main(int argc, char** argv) {
     // The panel's own forms want widgets: the child of that kind runs them without a screen.
-    const bool forms = argc > 2 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "forms";
+    const bool forms =
+        argc > 2 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "forms";
     if (forms) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =
         forms ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
@@ -1009,7 +1014,8 @@ int main(int argc, char** argv) {
         anyFault = anyFault || !t.faults.isEmpty();
     }
     if (ran == 0) {
-        std::fprintf(stderr, "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc forms\n");
+        std::fprintf(stderr,
+                     "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc forms\n");
         return 2;
     }
     std::printf(anyFault ? "soak: FAULTS FOUND\n" : "soak: no faults\n");

@@ -4,6 +4,7 @@
 #include "platform/power.h"
 #include "platform/tray.h"
 #include "testenv.h"
+#include "pages/bevel/bevelleddialog.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     // Whatever a test forgets to replace, the computer stays on and no icon appears.
     plat::disableRealPower();
     plat::disableRealTray();
+    core::installDialogFrame();
     plat::setupIconTheme(QStringLiteral(ZELNORI_SOURCE_DIR) + "/tests/support/icons");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

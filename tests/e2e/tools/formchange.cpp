@@ -4,6 +4,7 @@
 //   e2e_formchange registration|deletion|rename|pagename|settings [target]
 #include "core/filezelnori.h"
 #include "core/setkof.h"
+#include "pages/bevel/bevelleddialog.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/power.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     plat::disableRealPower();
     plat::disableRealTray();
     plat::ensureDataHome();
+    core::installDialogFrame();
     core::FileZelnori w;
     if (!w.Form_Load()) return 3;
     if (kind == QLatin1String("registration")) {
