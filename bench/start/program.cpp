@@ -2,8 +2,8 @@
 // program's own start (to the first paint of the panel with its buttons), the page switch and
 // the save beside a plain durable write of the same bytes.
 #include "core/program.h"
-#include "pages/bevel/bevelleddialog.h"
 #include "core/filezelnori.h"
+#include "pages/bevel/bevelleddialog.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"

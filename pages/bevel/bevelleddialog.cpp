@@ -25,7 +25,8 @@ void BevelFrame::paint(QPainter& p) {
 
 void installDialogFrame() {
     setDialogFrameMaker([](QDialog* dialog, bool innerRaised) -> std::unique_ptr<DialogFrame> {
-        return std::make_unique<BevelFrame>(dialog, innerRaised ? CBorder3D::BevelRaised : CBorder3D::BevelInset);
+        return std::make_unique<BevelFrame>(dialog,
+                                            innerRaised ? CBorder3D::BevelRaised : CBorder3D::BevelInset);
     });
 }
 

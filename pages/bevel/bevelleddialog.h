@@ -1,9 +1,9 @@
 #pragma once
 // A dialog with the bevelled frame of its time: a raised bevel three pixels wide along the
 // edge of its inner area and, two pixels further in, a second one, inset or raised.
+#include "core/dialogframe.h"
 #include "pages/bevel/cborder3d.h"
 #include "pages/bevel/widgetbevel.h"
-#include "core/dialogframe.h"
 #include <QDialog>
 
 namespace core {

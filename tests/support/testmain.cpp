@@ -1,10 +1,10 @@
 // Test main: a hermetic desktop (XDG folders of our own, set before GLib reads them), then a
 // QApplication on the offscreen platform.
+#include "pages/bevel/bevelleddialog.h"
 #include "platform/icons.h"
 #include "platform/power.h"
 #include "platform/tray.h"
 #include "testenv.h"
-#include "pages/bevel/bevelleddialog.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
