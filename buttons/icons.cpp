@@ -66,6 +66,20 @@ void FileZelnori::restoreButtonIcon(int i) {
     if (size_t(i) < btn.size() && btn[size_t(i)]) btn[size_t(i)]->setPicture(pic2);
 }
 
+void FileZelnori::showUnavailableFace(int k) {
+    // The icon file is often on the medium that is away: a face that came out blank shows the
+    // plain document icon instead (the recorded icon stays for when the medium is back).
+    const QImage face = btn[size_t(k)]->picture().toImage();
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            if (qAlpha(face.pixel(x, y)) != 0) return;
+    const plat::HICON h = plat::ExtractIcon(shellLibrary(wdir), 0);
+    clearPic1();
+    drawPic1(h);
+    if (h > 1) plat::DestroyIcon(h);
+    transferPicture(k);
+}
+
 void FileZelnori::SetButtonIcon(const QString& path) {
     SetButtonIconAt(store.page.btnCount, path);
 }

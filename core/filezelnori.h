@@ -262,6 +262,8 @@ class FileZelnori : public QWidget {
     void drawPic1(plat::HICON h);
     void transferPicture(int k); // pic1 -> pic2 -> btn(k)
     void restoreButtonIcon(int i);
+    // Button k's target cannot be reached now: its face, dimmed, is never blank.
+    void showUnavailableFace(int k);
     qreal faceRatio() const; // pixels per unit of the button faces
     void RegisterFile(const QString& path);
     void filein_Click();

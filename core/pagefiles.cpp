@@ -165,7 +165,9 @@ void FileZelnori::loadButtons(const std::vector<bool>& unavailable, bool startup
         else
             btn[0]->show();
         restoreButtonIcon(k);
-        btn[size_t(k)]->setUnavailable(size_t(k) < unavailable.size() && unavailable[size_t(k)]);
+        const bool away = size_t(k) < unavailable.size() && unavailable[size_t(k)];
+        btn[size_t(k)]->setUnavailable(away);
+        if (away) showUnavailableFace(k);
         // Growth: at startup the clock strip counts too.
         const int need = H() * (k + 1) + main->height() + (startup ? Ltime->height() : 0);
         if (ScaleHeight() <= need) GrowPanel();

@@ -180,6 +180,13 @@ TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     ASSERT_EQ(w->store.page.btnCount, 2);
     EXPECT_TRUE(w->btn[0]->unavailable());
     EXPECT_FALSE(w->btn[1]->unavailable());
+    // Its icon file is away too: the face is the plain document icon, never blank.
+    const QImage face = w->btn[0]->picture().toImage();
+    bool drawn = false;
+    for (int y = 0; y < face.height() && !drawn; ++y)
+        for (int x = 0; x < face.width() && !drawn; ++x)
+            drawn = qAlpha(face.pixel(x, y)) != 0;
+    EXPECT_TRUE(drawn);
     w->btn_MouseMove(0, 0, 0, 1, 1);
     EXPECT_TRUE(tipWindow()->tipText.contains(QStringLiteral("使用できません")));
     w->btn_Click(0);
