@@ -5,6 +5,7 @@
 #include "core/tooltip.h"
 #include "corefixture.h"
 #include "platform/codepage.h"
+#include "platform/icons.h"
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -174,6 +175,7 @@ TEST_F(KeepTest, AnEndDuringAStartNoticeEndsTheProgramOnceTheBoxCloses) {
 
 TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     ASSERT_TRUE(QFile::link(env->home() + "/no-such-medium", env->home() + "/dosdevices/u:"));
+    plat::installShellIconLibrary();
     writeSettings(settings(1));
     writePage(1, "P", {{"U:\\MUSIC\\song.mp3", "song", ""}, {makeTarget("C:\\DATA\\A.TXT"), "A", ""}});
     ASSERT_TRUE(start());
