@@ -3,9 +3,11 @@
 
 namespace core {
 
-BevelFrame::BevelFrame(QWidget* dialog, int bevelInner) : surface_(dialog) {
-    bevel.setClient(&surface_);
-    bevel.setCanvas(&surface_);
+namespace {
+// Every dialog's frame: a raised bevel three pixels wide, and two pixels in the inner one.
+void setUpFrame(CBorder3D& bevel, WidgetBevel& surface, int bevelInner) {
+    bevel.setClient(&surface);
+    bevel.setCanvas(&surface);
     bevel.setStyle3D(5);
     bevel.setBevelOuter(CBorder3D::BevelRaised);
     bevel.setBevelInner(bevelInner);
@@ -13,14 +15,23 @@ BevelFrame::BevelFrame(QWidget* dialog, int bevelInner) : surface_(dialog) {
     bevel.setBorderWidth(2);
 }
 
-void BevelFrame::paint(QPainter& p) {
-    surface_.begin(&p);
+void paintFrame(CBorder3D& bevel, WidgetBevel& surface, QPainter& p) {
+    surface.begin(&p);
     try {
         bevel.Refresh();
     } catch (const BevelError&) {
         // a paint cannot report; the frame is simply not drawn
     }
-    surface_.end();
+    surface.end();
+}
+} // namespace
+
+BevelFrame::BevelFrame(QWidget* dialog, int bevelInner) : surface_(dialog) {
+    setUpFrame(bevel, surface_, bevelInner);
+}
+
+void BevelFrame::paint(QPainter& p) {
+    paintFrame(bevel, surface_, p);
 }
 
 void installDialogFrame() {
@@ -33,25 +44,13 @@ void installDialogFrame() {
 BevelledDialog::BevelledDialog(QWidget* parent, int bevelInner) : QDialog(parent), surface_(this) {
     // A dialog border: a title and a close box, nothing to minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    bevel.setClient(&surface_);
-    bevel.setCanvas(&surface_);
-    bevel.setStyle3D(5);
-    bevel.setBevelOuter(CBorder3D::BevelRaised);
-    bevel.setBevelInner(bevelInner);
-    bevel.setBevelWidth(3);
-    bevel.setBorderWidth(2);
+    setUpFrame(bevel, surface_, bevelInner);
 }
 
 void BevelledDialog::paintEvent(QPaintEvent* e) {
     QDialog::paintEvent(e);
     QPainter p(this);
-    surface_.begin(&p);
-    try {
-        bevel.Refresh();
-    } catch (const BevelError&) {
-        // a paint cannot report; the frame is simply not drawn
-    }
-    surface_.end();
+    paintFrame(bevel, surface_, p);
 }
 
 } // namespace core

@@ -207,6 +207,15 @@ void startAgain() {
     core::recoverInterruptedChanges();
 }
 
+// After the next start the Windows folder holds what it held before the change, and no more.
+QStringList windowsFolderIsBack(const QStringList& expected) {
+    QStringList faults;
+    if (listing(g.win) != expected)
+        faults
+            << QStringLiteral("after the start the Windows folder holds %1").arg(listing(g.win).join(u' '));
+    return faults;
+}
+
 // -- save: the settings, then a page of 999 buttons, as the program's end saves them --
 
 core::Settings settingsVersion(int v) {
@@ -269,13 +278,7 @@ Kind saveKind() {
         return v;
     };
     k.recover = startAgain;
-    k.checkRecovered = [=] {
-        QStringList faults;
-        if (listing(g.win) != *expected)
-            faults << QStringLiteral("after the start the Windows folder holds %1")
-                          .arg(listing(g.win).join(u' '));
-        return faults;
-    };
+    k.checkRecovered = [=] { return windowsFolderIsBack(*expected); };
     return k;
 }
 
@@ -780,13 +783,7 @@ Kind formsKind() {
         return v;
     };
     k.recover = startAgain;
-    k.checkRecovered = [=] {
-        QStringList faults;
-        if (listing(g.win) != *expected)
-            faults << QStringLiteral("after the start the Windows folder holds %1")
-                          .arg(listing(g.win).join(u' '));
-        return faults;
-    };
+    k.checkRecovered = [=] { return windowsFolderIsBack(*expected); };
     return k;
 }
 
