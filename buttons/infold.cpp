@@ -33,6 +33,7 @@ InFold::InFold(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(Dir1, &plat::DirListBox::Click, this, [this] { Dir1_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     // Load: centred, the text shows the open folder.
     const QSize s = plat::screenSizePx();
     move((s.width() - width()) / 2, (s.height() - height()) / 2);

@@ -90,6 +90,7 @@ setkof::setkof(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset
     connect(bkc, &QPushButton::clicked, this, [this] { bkc_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(can, &QPushButton::clicked, this, [this] { can_Click(); });
+    plat::setReturnKeys(this, {}, ok);
     Form_Load();
 }
 

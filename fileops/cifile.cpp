@@ -94,6 +94,7 @@ CIFile::CIFile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(san, &QPushButton::clicked, this, [this] { san_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     // Another page, or buttons that moved up: the button the dialog stands for is gone.
     connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
     Form_Load();

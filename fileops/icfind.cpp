@@ -91,6 +91,7 @@ icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(san, &QPushButton::clicked, this, [this] { san_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
 }
 
 void icfind::fillCell(int k) {
@@ -165,7 +166,8 @@ void icfind::san_Click() {
         plat::OpenFileRequest req;
         req.filter = QStringLiteral("all file(*.*)|*.*");
         const std::optional<QString> chosen = plat::dialogs().openFile(req);
-        if (chosen) browsed_ = *chosen; // a cancel keeps the name of the last browse
+        if (!chosen) return; // cancelled: the strip, the choice and "変更" stay as they were
+        browsed_ = *chosen;
         ok->setEnabled(false);
         bak->hide();
         if (iconCount >= 1) {

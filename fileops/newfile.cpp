@@ -180,6 +180,8 @@ newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(bmpok, &QPushButton::clicked, this, [this] { bmpok_Click(); });
     connect(foldok, &QPushButton::clicked, this, [this] { foldok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    // Return in a tab's boxes makes what that tab makes.
+    plat::setReturnKeys(this, {{tab1, txok}, {tab2, bmpok}, {tab3, foldok}});
 }
 
 // ---- previews ----

@@ -60,6 +60,7 @@ RegSetForm::RegSetForm(const QString& ext, QWidget* parent) : QDialog(parent), a
     connect(Combo2, &QComboBox::activated, this, [this](int) { Combo2_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     Form_Load();
 }
 

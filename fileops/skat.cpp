@@ -65,6 +65,7 @@ Skat::Skat(const QString& target, QWidget* parent) : QDialog(parent), target_(ta
     connect(Drive1, &plat::DriveListBox::Change, this, [this] { Drive1_Change(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
 }
 
 void Skat::Dir1_Change() {

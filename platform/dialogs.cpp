@@ -1,15 +1,19 @@
 #include "dialogs.h"
 #include "drives.h"
 #include "screen.h"
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -258,6 +262,65 @@ class RealDialogs : public Dialogs {
 
 RealDialogs g_real;
 
+// The Return rule of one form (see setReturnKeys).
+class ReturnKeys : public QObject {
+  public:
+    ReturnKeys(QDialog* form, const std::vector<ReturnButton>& accepting, QPushButton* named)
+        : QObject(form), form_(form), accepting_(accepting), named_(named) {
+        form->installEventFilter(this);
+        clearDefaults();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != form_) return false;
+        // Buttons made after the rule was set get it too; the dialog picks a default when shown.
+        if (event->type() == QEvent::Show) clearDefaults();
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        QWidget* focus = form_->focusWidget();
+        if (auto* pb = qobject_cast<QPushButton*>(focus)) {
+            press(pb);
+            return true;
+        }
+        if (singleLine(focus))
+            for (const ReturnButton& r : accepting_)
+                if (r.part && r.button && (r.part == focus || r.part->isAncestorOf(focus))) {
+                    press(r.button);
+                    return true;
+                }
+        if (named_) {
+            press(named_);
+            return true;
+        }
+        return true; // no default: Return does nothing
+    }
+
+  private:
+    static bool singleLine(const QWidget* w) {
+        if (!w) return false;
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) return true;
+        const auto* combo = qobject_cast<const QComboBox*>(w);
+        return combo && combo->isEditable();
+    }
+    static void press(QAbstractButton* b) {
+        if (b->isEnabled() && b->isVisible()) b->click();
+    }
+    void clearDefaults() {
+        for (QPushButton* pb : form_->findChildren<QPushButton*>()) {
+            if (pb->window() != form_) continue;
+            pb->setAutoDefault(false);
+            pb->setDefault(pb == named_);
+        }
+    }
+
+    QDialog* form_;
+    std::vector<ReturnButton> accepting_;
+    QPushButton* named_;
+};
+
 std::optional<QString> takeAnswer(std::deque<std::optional<QString>>& queue) {
     if (queue.empty()) return std::nullopt;
     const bool has = queue.front().has_value();
@@ -304,6 +367,10 @@ bool installQtTranslations() {
         QCoreApplication::installTranslator(&supplement);
     }
     return loaded;
+}
+
+void setReturnKeys(QDialog* form, const std::vector<ReturnButton>& accepting, QPushButton* named) {
+    new ReturnKeys(form, accepting, named);
 }
 
 Dialogs& dialogs() {

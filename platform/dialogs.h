@@ -13,6 +13,8 @@
 
 class QWidget;
 class QDialog;
+class QAbstractButton;
+class QPushButton;
 
 namespace plat {
 
@@ -71,6 +73,19 @@ QString shellSizeText(qint64 bytes);
 // few texts it lacks. False when Debian's file is missing (qt6-translations-l10n).
 bool installQtTranslations();
 void setDialogs(Dialogs* d); // not owned; nullptr restores the real one
+
+// Return in a form, the same in every form. No push button is the form's default but the one it
+// names (`named`, may be null), so Return never presses a button merely for being first.
+// Return in a single-line box presses the accepting button ("作成", "OK", "変更" …) of the
+// part of the form that holds the box: the first pair whose part is or contains the box; where no
+// part holds it, it presses the named default, or nothing. A multi-line box makes a new line and
+// a folder list opens its folder (they take Return for themselves); a push button with the focus
+// is pressed; anything else presses the named default, or nothing.
+struct ReturnButton {
+    QWidget* part; // the form itself, or the tab or frame the button serves
+    QAbstractButton* button;
+};
+void setReturnKeys(QDialog* form, const std::vector<ReturnButton>& accepting, QPushButton* named = nullptr);
 
 // Shorthands as the runtime spelt them.
 inline int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString()) {

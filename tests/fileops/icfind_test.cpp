@@ -126,12 +126,12 @@ TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
     EXPECT_EQ(plat::liveIconCount(), 0);
 }
 
-TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelTakesThePreviousFile) {
+TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelKeepsWhatItShowed) {
     chooser([&](core::icfind* f) {
-        // First browse cancelled: there is no previous name, so nothing is shown.
+        // A browse cancelled before any other: the button's own file stays, still appliable.
         f->san->click();
-        expectStrip(f, QString(), 0);
-        EXPECT_FALSE(f->ok->isEnabled());
+        expectStrip(f, one, 1);
+        EXPECT_TRUE(f->ok->isEnabled());
 
         env->dialogs.openAnswers = {many};
         f->san->click();
@@ -149,14 +149,16 @@ TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelTakesThePreviousFile) 
         expectStrip(f, one, 1);
         EXPECT_EQ(f->bak->x(), 0);
 
-        // Cancelled: the strip is built again from the file of the last browse.
+        // An icon chosen, then a browse cancelled: strip, choice and preview all stay.
         env->dialogs.openAnswers = {many};
         f->san->click();
+        f->pic_Click(7);
+        const QImage preview = f->sp->pixmap().toImage();
         f->san->click();
         expectStrip(f, many, kMany);
-
-        f->pic_Click(7);
+        EXPECT_EQ(f->iconSel, 7);
         EXPECT_TRUE(f->ok->isEnabled());
+        EXPECT_EQ(f->sp->pixmap().toImage(), preview);
         f->ok->click();
     });
     EXPECT_EQ(w->btnIconFile[1], many);
