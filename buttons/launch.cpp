@@ -4,6 +4,7 @@
 #include "core/tooltip.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/shell.h"
 
 namespace core {
@@ -17,7 +18,13 @@ void FileZelnori::btn_Click(int index) {
             return;
         }
         const QString program = plat::FindExecutable(path);
-        plat::launcher().shellExecute(QString(), path, QString(), program, optRunStyle);
+        const int result = plat::launcher().shellExecute(QString(), path, QString(), program, optRunStyle);
+        if (result <= 32) {
+            const bool folder = plat::GetAttrOr(path, 0) & plat::vbDirectory;
+            plat::MsgBox(path + QStringLiteral("を開けませんでした。\n") +
+                             plat::shellExecuteFailure(result, folder),
+                         plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
+        }
     } catch (const plat::RuntimeError&) {
         plat::MsgBox(QStringLiteral("エラーが発生しました"), plat::vbOKOnly, QStringLiteral("エラー"));
     }

@@ -19,12 +19,16 @@
 #include "registry.h"
 #include "shell.h"
 #include "shortcut.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <memory>
+#include <set>
 
 namespace plat {
 
@@ -52,6 +56,45 @@ class RealLauncher : public Launcher {
         // A task id is a positive number; a pid does not fit only on exotic systems.
         return pid > 0 && pid <= 0x7fffffff ? int(pid) : 1;
     }
+
+    int shellWatched(const QString& commandLine, int /*windowStyle*/,
+                     const std::function<void(int exitCode)>& failed) override {
+        const LaunchPlan plan = shellPlan(commandLine);
+        // Not owned by any window: a program still running when this one ends is left running
+        // (a QProcess that is destroyed would end it). The set keeps them reachable.
+        static std::set<QProcess*> running;
+        auto* p = new QProcess;
+        running.insert(p);
+        p->setProgram(plan.program);
+        p->setArguments(plan.args);
+        p->setWorkingDirectory(plan.workDir);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
+        const auto done = [p](int code, const std::function<void(int)>& report) {
+            if (!running.erase(p)) return; // reported once
+            p->deleteLater();
+            if (report) report(code);
+        };
+        QObject::connect(p, &QProcess::finished, p,
+                         [p, failed, since, done](int code, QProcess::ExitStatus status) {
+                             const bool failure = status != QProcess::NormalExit || code != 0;
+                             const bool soon = since->elapsed() < kWatchMs;
+                             done(status == QProcess::NormalExit ? code : -1,
+                                  failure && soon ? failed : std::function<void(int)>());
+                         });
+        QObject::connect(p, &QProcess::errorOccurred, p, [p, failed, done](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) done(-1, failed);
+        });
+        p->start();
+        const qint64 pid = p->processId();
+        return pid > 0 && pid <= 0x7fffffff ? int(pid) : 1;
+    }
+
+  private:
+    // How long after its start a failing program is still reported.
+    static constexpr qint64 kWatchMs = 10000;
 };
 
 RealLauncher g_real;
@@ -271,6 +314,50 @@ int RecordingLauncher::shell(const QString& commandLine, int windowStyle) {
     shelled.push_back({commandLine, windowStyle});
     if (shellError != 0) raise(shellError, commandLine);
     return int(shelled.size());
+}
+
+int RecordingLauncher::shellWatched(const QString& commandLine, int windowStyle,
+                                    const std::function<void(int exitCode)>& failed) {
+    const int task = shell(commandLine, windowStyle);
+    if (watchedExitCode != 0 && failed)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [failed, code = watchedExitCode] { failed(code); },
+            Qt::QueuedConnection);
+    return task;
+}
+
+QString shellExecuteFailure(int code, bool folder) {
+    switch (code) {
+    case 2:
+        return folder ? QStringLiteral("フォルダが見つかりません。")
+                      : QStringLiteral("ファイルが見つかりません。");
+    case 3:
+        return QStringLiteral("パスが見つかりません。");
+    case 5:
+        return QStringLiteral("アクセスが拒否されました。");
+    case 11:
+        return QStringLiteral("ショートカットを読み込めません。");
+    case 31:
+        return folder ? QStringLiteral("フォルダを開くファイルマネージャーがインストールされていません。")
+                      : QStringLiteral("このファイルの種類を開くアプリケーションが登録されていません。");
+    default:
+        return QStringLiteral("起動できませんでした（エラー %1）。").arg(code);
+    }
+}
+
+QString watchedFailure(int exitCode) {
+    switch (exitCode) {
+    case 2:
+        return QStringLiteral("ファイルが見つかりません。");
+    case 3:
+        return QStringLiteral("このファイルを開くアプリケーションが見つかりません。");
+    case 4:
+        return QStringLiteral("アプリケーションがファイルを開けませんでした。");
+    case -1:
+        return QStringLiteral("プログラムを実行できませんでした。");
+    default:
+        return QStringLiteral("プログラムがエラーで終了しました（終了コード %1）。").arg(exitCode);
+    }
 }
 
 CommandLine splitCommandLine(const QString& commandLine) {

@@ -140,15 +140,15 @@ TEST_F(PrintTest, ATargetThatCannotBeLoadedIsNotPrintedNorWhatWasPrintedBefore) 
 TEST_F(PrintTest, ThePointerIsNormalAgainAfterPrintingAndAfterAFailedJob) {
     putButton(makeFile("C:\\DATA\\a.txt", "text"));
     struct Watch : plat::Printer {
-        bool result;
+        plat::PrintResult result;
         bool busyWhilePrinting = false;
-        bool print(const QTextDocument&) override {
+        plat::PrintResult print(const QTextDocument&) override {
             busyWhilePrinting = plat::busyCursor();
             return result;
         }
         void setup() override {}
     };
-    for (bool result : {true, false}) {
+    for (plat::PrintResult result : {plat::PrintResult::Printed, plat::PrintResult::Failed}) {
         Watch p;
         p.result = result;
         plat::setPrinter(&p);
