@@ -191,7 +191,12 @@ void CIFile::ok_Click() {
         }
         const QString dest = folder + name;
         const int existing = plat::GetAttrOr(dest, -1);
-        if (existing >= 0 && !(existing & plat::vbDirectory)) {
+        if (plat::IsLink(dest)) {
+            if (plat::MsgBox(plat::replaceLinkQuestion(dest),
+                             plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                             QStringLiteral("ファイルの上書き確認")) != plat::vbYes)
+                return;
+        } else if (existing >= 0 && !(existing & plat::vbDirectory)) {
             if (plat::MsgBox(QStringLiteral("同名のファイルが存在します。上書きしますか？"),
                              plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
                              QStringLiteral("ファイルの上書き確認")) != plat::vbYes)

@@ -254,6 +254,10 @@ void newfile::reportFailure(const QString& what, const QString& why) {
 }
 
 bool newfile::mayReplace() {
+    if (plat::IsLink(fullPath))
+        return plat::MsgBox(plat::replaceLinkQuestion(fullPath),
+                            plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                            QStringLiteral("上書き確認")) == plat::vbYes;
     const int attr = plat::GetAttrOr(fullPath, -1);
     if (attr < 0 || (attr & plat::vbDirectory)) return true;
     return plat::MsgBox(QStringLiteral("ファイルは既に存在します。上書きしますか"),

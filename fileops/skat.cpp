@@ -94,7 +94,11 @@ void Skat::ok_Click() {
     const QString link = folder + Text2->text();
     // A file already there is replaced only when the user agrees.
     const int attributes = plat::GetAttrOr(link, -1);
-    if (attributes >= 0 && !(attributes & plat::vbDirectory)) {
+    if (plat::IsLink(link)) {
+        if (plat::MsgBox(plat::replaceLinkQuestion(link), plat::vbYesNo | plat::vbQuestion,
+                         QStringLiteral("確認")) != plat::vbYes)
+            return;
+    } else if (attributes >= 0 && !(attributes & plat::vbDirectory)) {
         const int answer = plat::MsgBox(link + QStringLiteral(" は既に存在します。\n上書きしますか？"),
                                         plat::vbYesNo | plat::vbQuestion, QStringLiteral("確認"));
         if (answer != plat::vbYes) return;

@@ -388,7 +388,7 @@ bool putPackage(const QByteArray& bytes) {
     try {
         if (bytes.isEmpty()) return !QFile::exists(packagePath()) || QFile::remove(packagePath());
         if (!QDir().mkpath(QFileInfo(packagePath()).absolutePath())) return false;
-        writeFileAtomic(windowsPath(packagePath()), bytes);
+        writeFileAtomic(windowsPath(packagePath()), bytes, LinkUse::Follow);
         return true;
     } catch (const RuntimeError&) {
         return false;
