@@ -74,9 +74,25 @@ QString signatureOf(const QStringList& dirs) {
 // "*.ext" with nothing else special in it names an extension.
 QString extensionOfGlob(const QString& glob) {
     if (!glob.startsWith(QLatin1String("*.")) || glob.size() < 3) return {};
+    // ':' separates the fields of a globs line, so no extension may hold one: written there it
+    // would be read back as another, shorter extension.
     for (qsizetype i = 1; i < glob.size(); ++i)
-        if (QStringLiteral("*?[]\\/").contains(glob[i]) || glob[i].isSpace()) return {};
+        if (QStringLiteral("*?[]\\/:").contains(glob[i]) || glob[i].isSpace() || glob[i].unicode() < 0x20 ||
+            glob[i].unicode() == 0x7f)
+            return {};
     return glob.mid(1).toLower();
+}
+
+// The fields of a globs2 line, "weight:type:pattern" with an optional ":flags". A line whose
+// fields do not come out so (a pattern holding ':' written by another program) is passed over
+// whole rather than read as a shorter pattern.
+bool globsFields(const QString& line, QStringList* fields) {
+    *fields = line.split(u':');
+    if (fields->size() == 3) return true;
+    if (fields->size() != 4) return false;
+    for (const QString& flag : fields->at(3).split(u','))
+        if (flag != QLatin1String("cs")) return false;
+    return true;
 }
 
 // "media/subtype": a type name that is one key of the classes root. Lines of a damaged database
@@ -103,8 +119,8 @@ void load(Catalogue& c) {
             while (!globs.atEnd()) {
                 const QString line = QString::fromUtf8(globs.readLine()).trimmed();
                 if (line.isEmpty() || line.startsWith(u'#')) continue;
-                const QStringList f = line.split(u':');
-                if (f.size() < 3) continue;
+                QStringList f;
+                if (!globsFields(line, &f)) continue;
                 const QString type = f[1].toLower();
                 if (!isTypeName(type)) continue;
                 if (f[2] == QLatin1String("__NOGLOBS__")) {

@@ -103,12 +103,16 @@ TEST_F(RegistryTest, EnumerationListsExtensionsThenClassesSorted) {
 TEST_F(RegistryTest, DatabaseLinesNamingNoTypeMakeNoKey) {
     QTemporaryDir dir;
     testenv::writeFile(dir.path() + "/globs2", "50:text/plain:*.txt\n50:.bad:*.bd1\n50:a\\b/c:*.bd2\n"
-                                               "50:noslash:*.bd3\n50:text/x-ok:*.ok\n50:a/b/c:*.bd4\n");
+                                               "50:noslash:*.bd3\n50:text/x-ok:*.ok\n50:a/b/c:*.bd4\n"
+                                               // a pattern holding ':' names no shorter extension
+                                               "80:application/pdf:*.a:b\n80:application/pdf:*.ok:x:cs\n"
+                                               "50:text/plain:*.cs:cs\n");
     static const char types[] = "text/plain\n.bad\na\\b/c\nno space/x\n\0\0/x\ntext/x-ok\n/x\nx/\n";
     testenv::writeFile(dir.path() + "/types", QByteArray(types, sizeof types - 1));
     setSystemMimeDirs({dir.path()});
     const QStringList keys = enumerate(HKEY_CLASSES_ROOT);
-    EXPECT_EQ(keys, (QStringList{".ok", ".txt", "text/plain", "text/x-ok"}));
+    EXPECT_EQ(keys, (QStringList{".cs", ".ok", ".txt", "text/plain", "text/x-ok"}));
+    EXPECT_EQ(query(".ok"), "text/x-ok");
     for (const QString& key : keys) {
         HKEY h = 0;
         EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, key, &h), ERROR_SUCCESS) << qPrintable(key);
@@ -157,6 +161,8 @@ TEST_F(RegistryTest, RefusalsWriteNothing) {
         {"", "text/plain", ERROR_ACCESS_DENIED},
         {".a*", "text/plain", ERROR_ACCESS_DENIED},
         {".my doc", "text/plain", ERROR_ACCESS_DENIED},
+        {".a:b", "application/x-zeltest-pic", ERROR_ACCESS_DENIED}, // would be read back as ".a"
+        {".a\x01", "text/plain", ERROR_ACCESS_DENIED},
         {".zdoc", "no/such-type", ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
