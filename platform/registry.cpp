@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "registry.h"
 #include "shell.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,14 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace plat {
 
@@ -411,15 +416,47 @@ bool putPackage(const QByteArray& bytes) {
     }
 }
 
-bool rebuildUserDatabase() {
-    QProcess p;
-    p.start(QStringLiteral("update-mime-database"), {userMimeDir()});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// Rebuilds the user's compiled database without waiting for it; `done` gets whether it worked,
+// on the interface thread. A tool that hangs is ended after two minutes.
+int g_rebuilding = 0;
+
+void rebuildUserDatabase(std::function<void(bool ok)> done) {
+    ++g_rebuilding;
+    auto* p = new QProcess;
+    auto* limit = new QTimer(p);
+    limit->setSingleShot(true);
+    auto told = std::make_shared<bool>(false);
+    auto finish =
+        std::make_shared<std::function<void(bool)>>([p, limit, told, done = std::move(done)](bool ok) {
+            if (*told) return;
+            *told = true;
+            limit->stop();
+            p->disconnect();
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+            } else {
+                p->deleteLater();
+            }
+            // Told through the event loop, however early the end came.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done, ok] {
+                    --g_rebuilding;
+                    if (done) done(ok);
+                },
+                Qt::QueuedConnection);
+        });
+    QObject::connect(p, &QProcess::finished, p, [p, finish](int code, QProcess::ExitStatus status) {
+        (*finish)(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) (*finish)(false);
+    });
+    QObject::connect(limit, &QTimer::timeout, p, [finish] { (*finish)(false); });
+    p->setStandardInputFile(QProcess::nullDevice());
+    limit->start(120000);
+    p->start(QStringLiteral("update-mime-database"), {userMimeDir()});
 }
 
 bool isExtensionKey(const QString& key) {
@@ -427,6 +464,10 @@ bool isExtensionKey(const QString& key) {
 }
 
 } // namespace
+
+bool typeDatabaseRebuilding() {
+    return g_rebuilding > 0;
+}
 
 QString typeForFileName(const QString& name) {
     return typeByName(catalogue(), name);
@@ -484,7 +525,8 @@ long RegQueryValue(HKEY key, const QString& subKey, QString* value, int bufferSi
     return ERROR_SUCCESS;
 }
 
-long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value) {
+long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value,
+                 const std::function<void(long result)>& rebuilt) {
     QString base;
     if (!pathOf(key, &base)) return ERROR_INVALID_HANDLE;
     if (type != REG_SZ) return ERROR_INVALID_PARAMETER;
@@ -509,14 +551,22 @@ long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value
         map[ext] = cls;
     const QByteArray after = map.isEmpty() ? QByteArray() : writePackage(map);
     if (!putPackage(after)) return ERROR_CANTWRITE;
-    if (!rebuildUserDatabase()) {
-        // Nothing half done: the package goes back to what it was.
-        putPackage(before);
+    rebuildUserDatabase([before, after, rebuilt](bool ok) {
+        if (!ok) {
+            // Nothing half done: the package goes back to what it was, unless a later change
+            // has written it since.
+            QFile f(packagePath());
+            const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            if (now == after) putPackage(before);
+        }
         forgetCatalogue();
-        return ERROR_CANTWRITE;
-    }
-    forgetCatalogue();
+        if (rebuilt) rebuilt(ok ? ERROR_SUCCESS : ERROR_CANTWRITE);
+    });
     return ERROR_SUCCESS;
+}
+
+long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value) {
+    return RegSetValue(key, subKey, type, value, nullptr);
 }
 
 long RegCloseKey(HKEY key) {
