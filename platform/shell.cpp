@@ -34,13 +34,23 @@ namespace plat {
 
 namespace {
 
+// A started program reads nothing of this program's standard input.
+bool startDetached(const LaunchPlan& plan, qint64* pid) {
+    QProcess p;
+    p.setProgram(plan.program);
+    p.setArguments(plan.args);
+    p.setWorkingDirectory(plan.workDir);
+    p.setStandardInputFile(QProcess::nullDevice());
+    return p.startDetached(pid);
+}
+
 class RealLauncher : public Launcher {
   public:
     int shellExecute(const QString& operation, const QString& file, const QString& parameters,
                      const QString& directory, int /*showCmd: see the top of this file*/) override {
         const LaunchPlan plan = launchPlan(operation, file, parameters, directory);
         if (plan.error) return plan.error;
-        if (!QProcess::startDetached(plan.program, plan.args, plan.workDir)) {
+        if (!startDetached(plan, nullptr)) {
             return QFileInfo::exists(plan.program) ? 5 : 2; // access denied / file not found
         }
         return 42;
@@ -49,7 +59,7 @@ class RealLauncher : public Launcher {
     int shell(const QString& commandLine, int /*windowStyle: see the top of this file*/) override {
         const LaunchPlan plan = shellPlan(commandLine);
         qint64 pid = 0;
-        if (!QProcess::startDetached(plan.program, plan.args, plan.workDir, &pid)) {
+        if (!startDetached(plan, &pid)) {
             throw RuntimeError(ErrInvalidCall,
                                QStringLiteral("プロシージャの呼び出し、または引数が不正です。"));
         }
@@ -154,6 +164,35 @@ QString findProgram(const QString& name) {
     return QStandardPaths::findExecutable(name);
 }
 
+// The terminal that runs a program given after these words: the desktop's chosen one first
+// (Debian's alternative), then the usual ones of each desktop. Empty when none is installed.
+QStringList terminalCommand() {
+    static const std::pair<const char*, const char*> terminals[] = {
+        {"x-terminal-emulator", "-e"},
+        {"gnome-terminal", "--"},
+        {"konsole", "-e"},
+        {"xfce4-terminal", "-x"},
+        {"mate-terminal", "-x"},
+        {"tilix", "-e"},
+        {"terminator", "-x"},
+        {"lxterminal", "-e"},
+        {"qterminal", "-e"},
+        {"alacritty", "-e"},
+        {"kitty", ""},
+        {"foot", ""},
+        {"urxvt", "-e"},
+        {"xterm", "-e"},
+    };
+    for (const auto& [name, run] : terminals) {
+        const QString program = findProgram(QString::fromLatin1(name));
+        if (program.isEmpty()) continue;
+        QStringList words{program};
+        if (*run) words << QString::fromLatin1(run);
+        return words;
+    }
+    return {};
+}
+
 // Exec line and terminal flag of the default application for a content type.
 struct AppCommand {
     QString exec;
@@ -206,8 +245,14 @@ LaunchPlan planForApp(const AppCommand& app, const QString& host, const QString&
         return plan;
     }
     if (app.terminal) {
-        const QString term = findProgram(QStringLiteral("x-terminal-emulator"));
-        if (!term.isEmpty()) argv = QStringList{term, QStringLiteral("-e")} + argv;
+        // A program that runs in a terminal gets one: without it, it would run unseen on this
+        // program's own standard input.
+        const QStringList term = terminalCommand();
+        if (term.isEmpty()) {
+            plan.error = kNoTerminal;
+            return plan;
+        }
+        argv = term + argv;
     }
     plan.program = findProgram(argv.takeFirst());
     plan.args = argv;
@@ -337,6 +382,9 @@ QString shellExecuteFailure(int code, bool folder) {
         return QStringLiteral("アクセスが拒否されました。");
     case 11:
         return QStringLiteral("ショートカットを読み込めません。");
+    case kNoTerminal:
+        return QStringLiteral(
+            "このファイルを開くアプリケーションは端末の中で動きますが、端末のプログラムが見つかりません。");
     case 31:
         return folder ? QStringLiteral("フォルダを開くファイルマネージャーがインストールされていません。")
                       : QStringLiteral("このファイルの種類を開くアプリケーションが登録されていません。");

@@ -35,7 +35,10 @@ CommandLine splitCommandLine(const QString& commandLine);
 
 // What the real launcher starts for ShellExecute: a host program and its words, started
 // detached and never through a shell. error is 0, or the failure code ShellExecute returns
-// (2 file not found, 3 path not found, 11 unreadable shortcut, 31 no application).
+// (2 file not found, 3 path not found, 11 unreadable shortcut, 31 no application,
+// kNoTerminal an application that runs in a terminal where no terminal is installed).
+// An application that runs in a terminal is started in the desktop's terminal.
+constexpr int kNoTerminal = 27;
 struct LaunchPlan {
     int error = 0;
     QString program; // host path
