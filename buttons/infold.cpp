@@ -1,6 +1,7 @@
 #include "infold.h"
 #include "core/filezelnori.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/filelists.h"
 #include "platform/files.h"
@@ -58,7 +59,14 @@ void InFold::no_Click() {
 
 void InFold::ok_Click() {
     try {
-        const QString t = Text1->text();
+        QString t = Text1->text();
+        // A folder typed as Linux names it ("/home/me/Documents") is taken in its Windows form.
+        if (t.startsWith(u'/')) {
+            while (t.size() > 1 && t.endsWith(u'/'))
+                t.chop(1);
+            t = plat::windowsPath(t);
+            Text1->setText(t);
+        }
         if (t.endsWith('\\')) return;
         if (t.isEmpty()) {
             reject();
