@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QTranslator>
 #include <cmath>
@@ -135,6 +137,19 @@ class ShellColumns : public QIdentityProxyModel {
     }
 };
 
+// A box as wide as its title: the window manager would cut a title longer than the box ("ぬも…
+// ori"). Room is kept for the title bar's icon and buttons.
+void holdTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    const int need = fm.horizontalAdvance(box.windowTitle()) + 5 * fm.height();
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class RealDialogs : public Dialogs {
   public:
     int msgBox(const QString& text, int style, const QString& title) override {
@@ -197,6 +212,7 @@ class RealDialogs : public Dialogs {
         int def = (style & 0x300) >> 8;
         if (def < int(made.size())) box.setDefaultButton(made[size_t(def)]);
         if (style & vbSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        holdTitle(box);
         box.exec();
         for (size_t i = 0; i < made.size(); ++i)
             if (box.clickedButton() == made[i]) return buttons[i].result;

@@ -88,7 +88,11 @@ TEST_F(IconChooserTest, AOneIconFileShowsOneCellAndNoScrolling) {
         expectStrip(f, one, 1);
         EXPECT_EQ(f->iconSel, 0);
         EXPECT_TRUE(f->ok->isEnabled());
-        EXPECT_EQ(f->pic[0]->size(), w->btn[0]->size() - QSize(4, 4));
+        // A cell holds the whole icon (32 x 32), even where the button less its edge is smaller.
+        EXPECT_EQ(f->pic[0]->size(), (w->btn[0]->size() - QSize(4, 4)).expandedTo(QSize(32, 32)));
+        EXPECT_GE(f->pic[0]->width(), 32);
+        EXPECT_GE(f->pic[0]->height(), 32);
+        EXPECT_GE(f->bak->height(), f->pic[0]->height()) << "the strip shows the whole cell";
         EXPECT_EQ(f->sp->size(), w->btn[0]->size());
         EXPECT_EQ(f->sp->pixmap().toImage(), before) << "the preview shows the button's picture";
         // Pressed at once, nothing changes.
@@ -110,6 +114,9 @@ TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
         // Each icon is drawn at its cell's top-left corner in its own colour.
         const int k = kMany - 1;
         EXPECT_EQ(f->pic[size_t(k)]->image.pixel(4, 4), qRgb(8 * k, 255 - 8 * k, 128));
+        // The whole icon, its far corner included (the fixture's icons have a clear edge of two).
+        ASSERT_TRUE(f->pic[size_t(k)]->image.rect().contains(29, 29));
+        EXPECT_EQ(f->pic[size_t(k)]->image.pixel(29, 29), qRgb(8 * k, 255 - 8 * k, 128));
         f->hs->setValue(f->hs->maximum());
         EXPECT_EQ(f->bak->x(), -f->hs->maximum());
         QTest::mouseClick(f->pic[size_t(k)], Qt::LeftButton, {}, QPoint(5, 5));
