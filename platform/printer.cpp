@@ -18,47 +18,50 @@ PrintResult printOn(QPrinter& device, const QTextDocument& document) {
                : PrintResult::Failed;
 }
 
-class SystemPrinter : public Printer {
-  public:
-    PrintResult print(const QTextDocument& document) override {
-        if (!chosen_) {
-            const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-            if (info.isNull()) return PrintResult::NoPrinter;
-            QPrinter device(info, QPrinter::HighResolution);
-            device.setDocName(QStringLiteral("ぬもZelnori"));
-            return printOn(device, document);
-        }
-        chosen_->setDocName(QStringLiteral("ぬもZelnori"));
-        return printOn(*chosen_, document);
-    }
-    void setup() override {
-        // The dialog works on a copy of the settings in use; only OK makes them the new ones.
-        auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (chosen_) {
-            device->setPrinterName(chosen_->printerName());
-            device->setPageLayout(chosen_->pageLayout());
-            device->setCopyCount(chosen_->copyCount());
-            device->setDuplex(chosen_->duplex());
-            device->setColorMode(chosen_->colorMode());
-            device->setPageOrder(chosen_->pageOrder());
-            device->setCollateCopies(chosen_->collateCopies());
-        } else if (const QPrinterInfo info = QPrinterInfo::defaultPrinter(); !info.isNull()) {
-            device->setPrinterName(info.printerName());
-        }
-        QPrintDialog dlg(device.get());
-        dlg.setWindowTitle(QStringLiteral("プリンタの設定"));
-        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-        if (dlg.exec() == QDialog::Accepted && !device->printerName().isEmpty()) chosen_ = std::move(device);
-    }
-
-  private:
-    std::unique_ptr<QPrinter> chosen_; // what the setup dialog chose, null until then
-};
-
-SystemPrinter g_system;
+SessionPrinter g_system;
 Printer* g_printer = nullptr;
 
 } // namespace
+
+PrintResult SessionPrinter::print(const QTextDocument& document) {
+    if (!chosen_) {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull()) return PrintResult::NoPrinter;
+        QPrinter device(info, QPrinter::HighResolution);
+        device.setDocName(QStringLiteral("ぬもZelnori"));
+        return printOn(device, document);
+    }
+    chosen_->setDocName(QStringLiteral("ぬもZelnori"));
+    return printOn(*chosen_, document);
+}
+
+void SessionPrinter::setup() {
+    // The dialog works on a copy of the settings in use; only OK makes them the new ones.
+    auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (chosen_) {
+        device->setOutputFormat(chosen_->outputFormat());
+        device->setPrinterName(chosen_->printerName());
+        device->setOutputFileName(chosen_->outputFileName());
+        device->setPageLayout(chosen_->pageLayout());
+        device->setCopyCount(chosen_->copyCount());
+        device->setDuplex(chosen_->duplex());
+        device->setColorMode(chosen_->colorMode());
+        device->setPageOrder(chosen_->pageOrder());
+        device->setCollateCopies(chosen_->collateCopies());
+    } else if (const QPrinterInfo info = QPrinterInfo::defaultPrinter(); !info.isNull()) {
+        device->setPrinterName(info.printerName());
+    }
+    const bool chosen = chooser ? chooser(*device) : [&] {
+        QPrintDialog dlg(device.get());
+        dlg.setWindowTitle(QStringLiteral("プリンタの設定"));
+        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
+        return dlg.exec() == QDialog::Accepted;
+    }();
+    if (chosen && device->isValid()) chosen_ = std::move(device);
+}
+
+SessionPrinter::SessionPrinter() = default;
+SessionPrinter::~SessionPrinter() = default;
 
 Printer& printer() {
     return g_printer ? *g_printer : g_system;

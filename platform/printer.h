@@ -5,8 +5,11 @@
 // printed. PdfFilePrinter prints into a PDF file instead, for tests and for looking at a page;
 // RecordingPrinter only notes what it was given. Tests install one of the two.
 #include <QString>
+#include <functional>
+#include <memory>
 #include <vector>
 
+class QPrinter;
 class QTextDocument;
 
 namespace plat {
@@ -25,6 +28,22 @@ class Printer {
     // The printer setup dialog (the common dialog with flag 64). The printer and settings chosen
     // there serve the prints that follow, until the program ends.
     virtual void setup() = 0;
+};
+
+// The print system's printers (CUPS): the default printer until the setup dialog chooses
+// another; that choice and its settings then serve every print of the session.
+class SessionPrinter : public Printer {
+  public:
+    SessionPrinter();
+    ~SessionPrinter() override;
+    PrintResult print(const QTextDocument& document) override;
+    void setup() override;
+    // Stands in for the print dialog (tests): works on the printer the dialog would show and
+    // answers whether it was accepted.
+    std::function<bool(QPrinter&)> chooser;
+
+  private:
+    std::unique_ptr<QPrinter> chosen_; // what the setup dialog chose, null until then
 };
 
 Printer& printer();
