@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include <QPointer>
 
 namespace core {
 
@@ -18,13 +19,19 @@ void FileZelnori::btn_Click(int index) {
             return;
         }
         const QString program = plat::FindExecutable(path);
-        const int result = plat::launcher().shellExecute(QString(), path, QString(), program, optRunStyle);
-        if (result <= 32) {
-            const bool folder = plat::GetAttrOr(path, 0) & plat::vbDirectory;
-            plat::MsgBox(path + QStringLiteral("を開けませんでした。\n") +
-                             plat::shellExecuteFailure(result, folder),
+        // What starts may still find nothing to open the target with (xdg-open for a folder
+        // where no file manager is installed): that is told when it ends.
+        const auto cannotOpen = [path](const QString& why) {
+            plat::MsgBox(path + QStringLiteral("を開けませんでした。\n") + why,
                          plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
-        }
+        };
+        const int result = plat::launcher().shellExecuteWatched(
+            QString(), path, QString(), program, optRunStyle,
+            [self = QPointer<FileZelnori>(this), cannotOpen](int exitCode) {
+                if (self) cannotOpen(plat::watchedFailure(exitCode));
+            });
+        if (result <= 32)
+            cannotOpen(plat::shellExecuteFailure(result, plat::GetAttrOr(path, 0) & plat::vbDirectory));
     } catch (const plat::RuntimeError&) {
         plat::MsgBox(QStringLiteral("エラーが発生しました"), plat::vbOKOnly, QStringLiteral("エラー"));
     }

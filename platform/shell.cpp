@@ -69,7 +69,20 @@ class RealLauncher : public Launcher {
 
     int shellWatched(const QString& commandLine, int /*windowStyle*/,
                      const std::function<void(int exitCode)>& failed) override {
-        const LaunchPlan plan = shellPlan(commandLine);
+        return startWatched(shellPlan(commandLine), failed);
+    }
+
+    int shellExecuteWatched(const QString& operation, const QString& file, const QString& parameters,
+                            const QString& directory, int /*showCmd*/,
+                            const std::function<void(int exitCode)>& failed) override {
+        const LaunchPlan plan = launchPlan(operation, file, parameters, directory);
+        if (plan.error) return plan.error;
+        startWatched(plan, failed);
+        return 42;
+    }
+
+    // Starts a plan and watches it without waiting; its task id.
+    static int startWatched(const LaunchPlan& plan, const std::function<void(int exitCode)>& failed) {
         // Not owned by any window: a program still running when this one ends is left running
         // (a QProcess that is destroyed would end it). The set keeps them reachable.
         static std::set<QProcess*> running;
@@ -88,13 +101,13 @@ class RealLauncher : public Launcher {
             if (report) report(code);
         };
         QObject::connect(p, &QProcess::finished, p,
-                         [p, failed, since, done](int code, QProcess::ExitStatus status) {
+                         [failed, since, done](int code, QProcess::ExitStatus status) {
                              const bool failure = status != QProcess::NormalExit || code != 0;
                              const bool soon = since->elapsed() < kWatchMs;
                              done(status == QProcess::NormalExit ? code : -1,
                                   failure && soon ? failed : std::function<void(int)>());
                          });
-        QObject::connect(p, &QProcess::errorOccurred, p, [p, failed, done](QProcess::ProcessError e) {
+        QObject::connect(p, &QProcess::errorOccurred, p, [failed, done](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart) done(-1, failed);
         });
         p->start();
@@ -359,6 +372,17 @@ int RecordingLauncher::shell(const QString& commandLine, int windowStyle) {
     shelled.push_back({commandLine, windowStyle});
     if (shellError != 0) raise(shellError, commandLine);
     return int(shelled.size());
+}
+
+int RecordingLauncher::shellExecuteWatched(const QString& operation, const QString& file,
+                                           const QString& parameters, const QString& directory, int showCmd,
+                                           const std::function<void(int exitCode)>& failed) {
+    const int result = shellExecute(operation, file, parameters, directory, showCmd);
+    if (result > 32 && watchedExitCode != 0 && failed)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [failed, code = watchedExitCode] { failed(code); },
+            Qt::QueuedConnection);
+    return result;
 }
 
 int RecordingLauncher::shellWatched(const QString& commandLine, int windowStyle,

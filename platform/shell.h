@@ -74,6 +74,11 @@ class Launcher {
     // could not be started). A program that fails after running a while is not reported.
     virtual int shellWatched(const QString& commandLine, int windowStyle,
                              const std::function<void(int exitCode)>& failed) = 0;
+    // ShellExecute(), and what it starts is watched as shellWatched() watches (a file manager
+    // called through xdg-open that finds nothing to open a folder with, say).
+    virtual int shellExecuteWatched(const QString& operation, const QString& file, const QString& parameters,
+                                    const QString& directory, int showCmd,
+                                    const std::function<void(int exitCode)>& failed) = 0;
 };
 
 // The reason for a ShellExecute failure code, as a sentence for a message box. `folder` tells
@@ -111,6 +116,9 @@ class RecordingLauncher : public Launcher {
     int shell(const QString& commandLine, int windowStyle) override;
     int shellWatched(const QString& commandLine, int windowStyle,
                      const std::function<void(int exitCode)>& failed) override;
+    int shellExecuteWatched(const QString& operation, const QString& file, const QString& parameters,
+                            const QString& directory, int showCmd,
+                            const std::function<void(int exitCode)>& failed) override;
 };
 
 } // namespace plat

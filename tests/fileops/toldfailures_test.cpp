@@ -28,6 +28,11 @@ TEST_F(ToldFailureTest, EveryCommandThatStartsNothingSaysWhatAndWhy) {
          "\\DATA\\FOLDERを開けませんでした。\nフォルダを開くファイルマネージャーがインストールされていません"
          "。",
          "起動エラー"},
+        {"a folder whose opener finds no file manager",
+         [](testenv::Env& e) { e.launcher.watchedExitCode = 3; },
+         [](core::FileZelnori& m) { m.btn_Click(0); },
+         "C:\\DATA\\FOLDERを開けませんでした。\nこのファイルを開くアプリケーションが見つかりません。",
+         "起動エラー"},
         {"a document of a type nothing opens", [](testenv::Env& e) { e.launcher.shellExecuteResult = 31; },
          [](core::FileZelnori& m) { m.btn_Click(1); },
          "C:\\DATA\\a."
