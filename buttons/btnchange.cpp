@@ -1,5 +1,6 @@
 #include "btnchange.h"
 #include "core/filezelnori.h"
+#include "platform/dialogs.h"
 #include "platform/screen.h"
 #include <QGridLayout>
 
@@ -41,6 +42,7 @@ btnchange::btnchange(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::Beve
     connect(List1, &QListWidget::itemSelectionChanged, this, [this] { List1_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     // A list of another page's buttons, or of buttons that have moved, must not be acted on.
     connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
     // Buttons registered or renamed while the dialog is open show in the list at once.

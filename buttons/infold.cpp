@@ -1,6 +1,7 @@
 #include "infold.h"
 #include "core/filezelnori.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/filelists.h"
 #include "platform/files.h"
@@ -33,6 +34,7 @@ InFold::InFold(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(Dir1, &plat::DirListBox::Click, this, [this] { Dir1_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     // Load: centred, the text shows the open folder.
     const QSize s = plat::screenSizePx();
     move((s.width() - width()) / 2, (s.height() - height()) / 2);
@@ -57,7 +59,14 @@ void InFold::no_Click() {
 
 void InFold::ok_Click() {
     try {
-        const QString t = Text1->text();
+        QString t = Text1->text();
+        // A folder typed as Linux names it ("/home/me/Documents") is taken in its Windows form.
+        if (t.startsWith(u'/')) {
+            while (t.size() > 1 && t.endsWith(u'/'))
+                t.chop(1);
+            t = plat::windowsPath(t);
+            Text1->setText(t);
+        }
         if (t.endsWith('\\')) return;
         if (t.isEmpty()) {
             reject();

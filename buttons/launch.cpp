@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include <QPointer>
 
 namespace core {
 
@@ -27,7 +28,19 @@ void FileZelnori::btn_Click(int index) {
             return;
         }
         const QString program = plat::FindExecutable(path);
-        plat::launcher().shellExecute(QString(), path, QString(), program, store.settings.optRunStyle);
+        // What starts may still find nothing to open the target with (xdg-open for a folder
+        // where no file manager is installed): that is told when it ends.
+        const auto cannotOpen = [path](const QString& why) {
+            plat::MsgBox(path + QStringLiteral("を開けませんでした。\n") + why,
+                         plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
+        };
+        const int result = plat::launcher().shellExecuteWatched(
+            QString(), path, QString(), program, store.settings.optRunStyle,
+            [self = QPointer<FileZelnori>(this), cannotOpen](int exitCode) {
+                if (self) cannotOpen(plat::watchedFailure(exitCode));
+            });
+        if (result <= 32)
+            cannotOpen(plat::shellExecuteFailure(result, plat::GetAttrOr(path, 0) & plat::vbDirectory));
     } catch (const plat::RuntimeError&) {
         plat::MsgBox(QStringLiteral("エラーが発生しました"), plat::vbOKOnly, QStringLiteral("エラー"));
     }

@@ -90,6 +90,7 @@ setkof::setkof(FileZelnori* owner) : FramedDialog(owner, false), owner_(owner) {
     connect(bkc, &QPushButton::clicked, this, [this] { bkc_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(can, &QPushButton::clicked, this, [this] { can_Click(); });
+    plat::setReturnKeys(this, {}, ok);
     Form_Load();
 }
 

@@ -94,6 +94,7 @@ CIFile::CIFile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(san, &QPushButton::clicked, this, [this] { san_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     // Another page, or buttons that moved up: the button the dialog stands for is gone.
     connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
     Form_Load();
@@ -200,7 +201,12 @@ void CIFile::ok_Click() {
         }
         const QString dest = folder + name;
         const int existing = plat::GetAttrOr(dest, -1);
-        if (existing >= 0 && !(existing & plat::vbDirectory)) {
+        if (plat::IsLink(dest)) {
+            if (plat::MsgBox(plat::replaceLinkQuestion(dest),
+                             plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                             QStringLiteral("ファイルの上書き確認")) != plat::vbYes)
+                return;
+        } else if (existing >= 0 && !(existing & plat::vbDirectory)) {
             if (plat::MsgBox(QStringLiteral("同名のファイルが存在します。上書きしますか？"),
                              plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
                              QStringLiteral("ファイルの上書き確認")) != plat::vbYes)

@@ -8,6 +8,7 @@
 #include "platform/screen.h"
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace core {
 
@@ -16,6 +17,8 @@ namespace {
 const QString kTitle = QStringLiteral("アイコンの変更");
 // The cell as it is drawn before the dialog sizes it to the panel's buttons.
 constexpr int kCellDesignSide = 36;
+// The side of an icon as DrawIcon paints it: a cell is never smaller.
+constexpr int kIconSide = 32;
 constexpr int kScrollStep = 40;
 
 } // namespace
@@ -78,7 +81,9 @@ icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     const int b = owner_->iconBtn;
     iconSel = owner_->store.page.btnIconIndex[size_t(b)];
     const QWidget* btn0 = owner_->btn[0];
-    pic[0]->setGeometry(0, 0, btn0->width() - 4, btn0->height() - 4);
+    // The button's size less its edge, and never less than the whole icon.
+    pic[0]->setGeometry(0, 0, std::max(btn0->width() - 4, kIconSide),
+                        std::max(btn0->height() - 4, kIconSide));
     sp->setGeometry(90, below - 2, btn0->width(), btn0->height());
     if (size_t(b) < owner_->btn.size() && owner_->btn[size_t(b)])
         sp->setPixmap(owner_->btn[size_t(b)]->picture());
@@ -91,6 +96,7 @@ icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(san, &QPushButton::clicked, this, [this] { san_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
 }
 
 void icfind::fillCell(int k) {
@@ -165,7 +171,8 @@ void icfind::san_Click() {
         plat::OpenFileRequest req;
         req.filter = QStringLiteral("all file(*.*)|*.*");
         const std::optional<QString> chosen = plat::dialogs().openFile(req);
-        if (chosen) browsed_ = *chosen; // a cancel keeps the name of the last browse
+        if (!chosen) return; // cancelled: the strip, the choice and "変更" stay as they were
+        browsed_ = *chosen;
         ok->setEnabled(false);
         bak->hide();
         if (iconCount >= 1) {

@@ -11,6 +11,7 @@
 #include "platform/richtext.h"
 #include "platform/screen.h"
 #include <QGridLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -46,7 +47,7 @@ struct TabParts {
     QLabel*& nameLabel;
     QLineEdit*& name;
     QLabel*& previewLabel;
-    QLabel*& preview;
+    PathPreview*& preview;
     QCheckBox*& check;
     QPushButton*& make;
 };
@@ -61,7 +62,7 @@ void layOutTab(QWidget* tab, const QString& nameCaption, const QString& previewC
     t.nameLabel = new QLabel(nameCaption, tab);
     t.name = new QLineEdit(QStringLiteral("無題"), tab);
     t.previewLabel = new QLabel(previewCaption, tab);
-    t.preview = new QLabel(tab);
+    t.preview = new PathPreview(tab);
     t.check = new QCheckBox(QStringLiteral("このファイルのボタンを登録しない"), tab);
     t.make = new QPushButton(QStringLiteral("作成"), tab);
     t.preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -84,6 +85,22 @@ void layOutTab(QWidget* tab, const QString& nameCaption, const QString& previewC
 }
 
 } // namespace
+
+PathPreview::PathPreview(QWidget* parent) : QLabel(parent) {
+    // A long path does not widen the dialog.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setTextFormat(Qt::PlainText);
+}
+
+QString PathPreview::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+void PathPreview::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
 
 bool isPictureSideText(const QString& text) {
     if (text.isEmpty()) return true;
@@ -180,6 +197,8 @@ newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(bmpok, &QPushButton::clicked, this, [this] { bmpok_Click(); });
     connect(foldok, &QPushButton::clicked, this, [this] { foldok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    // Return in a tab's boxes makes what that tab makes.
+    plat::setReturnKeys(this, {{tab1, txok}, {tab2, bmpok}, {tab3, foldok}});
 }
 
 // ---- previews ----
@@ -252,6 +271,10 @@ void newfile::reportFailure(const QString& what, const QString& why) {
 }
 
 bool newfile::mayReplace() {
+    if (plat::IsLink(fullPath))
+        return plat::MsgBox(plat::replaceLinkQuestion(fullPath),
+                            plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
+                            QStringLiteral("上書き確認")) == plat::vbYes;
     const int attr = plat::GetAttrOr(fullPath, -1);
     if (attr < 0 || (attr & plat::vbDirectory)) return true;
     return plat::MsgBox(QStringLiteral("ファイルは既に存在します。上書きしますか"),
@@ -259,7 +282,7 @@ bool newfile::mayReplace() {
                         QStringLiteral("上書き確認")) != plat::vbNo;
 }
 
-void newfile::createFile(QLabel* preview, QLineEdit* name, QCheckBox* noButton, const QString& failure,
+void newfile::createFile(PathPreview* preview, QLineEdit* name, QCheckBox* noButton, const QString& failure,
                          const std::function<void()>& write) {
     fullPath = preview->text();
     if (!checkName(name->text(), false)) return;

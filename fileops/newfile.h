@@ -25,6 +25,18 @@ class FileZelnori;
 // Whether a size field may hold this text: empty, or a whole number from 1 to 4096 written
 // with ASCII digits and no leading zero.
 bool isPictureSideText(const QString& text);
+// The preview of the path about to be made: its text is the whole path; what shows is cut in
+// the middle where it does not fit, so that the name's end and its extension stay in sight.
+class PathPreview : public QLabel {
+    Q_OBJECT
+  public:
+    explicit PathPreview(QWidget* parent);
+    QString shownText() const;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
 // The refusal for a file or folder name typed in the dialog, "" when the name can be used.
 QString nameProblem(const QString& name, bool folder);
 
@@ -48,7 +60,7 @@ class newfile : public QDialog {
     QLabel* Label4;
     plat::RichTextBox* RichText1;
     QLabel* Label6;
-    QLabel* fullname;
+    PathPreview* fullname;
     QCheckBox* Check1;
     QPushButton* txok;
 
@@ -64,7 +76,7 @@ class newfile : public QDialog {
     QLabel* Label15;
     QLineEdit* he;
     QLabel* Label12;
-    QLabel* fullname2;
+    PathPreview* fullname2;
     QCheckBox* Check2;
     QPushButton* bmpok;
 
@@ -75,7 +87,7 @@ class newfile : public QDialog {
     QLabel* Label7;
     QLineEdit* Text3;
     QLabel* Label8;
-    QLabel* fullname3;
+    PathPreview* fullname3;
     QCheckBox* Check3;
     QPushButton* foldok;
 
@@ -107,7 +119,7 @@ class newfile : public QDialog {
     void driveChange(plat::DriveListBox* drive, plat::DirListBox* dir);
     // The document and bitmap steps: the path from the preview, the name checked, the question
     // before a file is replaced, the writing, the button unless noButton is marked.
-    void createFile(QLabel* preview, QLineEdit* name, QCheckBox* noButton, const QString& failure,
+    void createFile(PathPreview* preview, QLineEdit* name, QCheckBox* noButton, const QString& failure,
                     const std::function<void()>& write);
     // Asks before a file is replaced; false when the user keeps the old one.
     bool mayReplace();

@@ -8,6 +8,7 @@
 #include "platform/screen.h"
 #include "platform/shell.h"
 #include "platform/tools.h"
+#include <QPointer>
 
 namespace core {
 
@@ -18,7 +19,15 @@ void FileZelnori::CViewer_Click() {
     const QString commandLine =
         plat::quickViewerPath(sdir) + QStringLiteral(" \"") + store.page.btnPath[size_t(selBtn)] + u'"';
     try {
-        plat::launcher().shell(commandLine, store.settings.optRunStyle);
+        // The viewer starts at once and may then find nothing that opens the file.
+        const QString path = store.page.btnPath[size_t(selBtn)];
+        plat::launcher().shellWatched(
+            commandLine, store.settings.optRunStyle, [self = QPointer<FileZelnori>(this), path](int exitCode) {
+                if (!self) return;
+                plat::MsgBox(path + QStringLiteral("をクイックビューワで開けませんでした。\n") +
+                                 plat::watchedFailure(exitCode),
+                             plat::vbOKOnly | plat::vbCritical, QStringLiteral("クイックビューワ"));
+            });
     } catch (const plat::RuntimeError& e) {
         plat::MsgBox(QStringLiteral("クイックビューワを起動できませんでした。\n") + e.text(),
                      plat::vbOKOnly | plat::vbCritical, QStringLiteral("クイックビューワ"));
@@ -57,8 +66,17 @@ void FileZelnori::CPRINT_Click() {
                      plat::vbOKOnly | plat::vbCritical, QStringLiteral("印刷"));
         return;
     }
-    Hourglass busy;
-    plat::printer().print(*rt->document());
+    plat::PrintResult result;
+    {
+        Hourglass busy;
+        result = plat::printer().print(*rt->document());
+    }
+    if (result == plat::PrintResult::Printed) return;
+    plat::MsgBox(path + QStringLiteral("を印刷できませんでした。\n") +
+                     (result == plat::PrintResult::NoPrinter
+                          ? QStringLiteral("プリンタが設定されていません。")
+                          : QStringLiteral("プリンタへの出力に失敗しました。")),
+                 plat::vbOKOnly | plat::vbCritical, QStringLiteral("印刷"));
 }
 
 void FileZelnori::SETPRINT_Click() {

@@ -60,6 +60,7 @@ RegSetForm::RegSetForm(const QString& ext, QWidget* parent) : QDialog(parent), a
     connect(Combo2, &QComboBox::activated, this, [this](int) { Combo2_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     Form_Load();
 }
 
@@ -118,18 +119,23 @@ void RegSetForm::ok_Click() {
     const QString cls = List1.value(listIndex);
     plat::HKEY root = 0;
     long r = plat::RegOpenKey(plat::HKEY_CLASSES_ROOT, QString(), &root);
+    // The desktop's database is rebuilt while the panel goes on; a failure is told when it comes
+    // (the dialog is gone by then; the panel stays).
+    const auto report = [ext = assocExt](long result) {
+        QString why = QStringLiteral("ファイルの種類のデータベースに書き込めません。");
+        if (result == plat::ERROR_BADDB) why = QStringLiteral("関連付けの設定ファイルが読み込めません。");
+        if (result == plat::ERROR_ACCESS_DENIED || result == plat::ERROR_INVALID_PARAMETER)
+            why = QStringLiteral("この拡張子は関連付けできません。");
+        plat::MsgBox(ext + QStringLiteral(" の関連付けを変更できませんでした。\n") + why,
+                     plat::vbOKOnly | plat::vbCritical, QStringLiteral("関連付け"));
+    };
     if (r == plat::ERROR_SUCCESS) {
-        r = plat::RegSetValue(root, assocExt, plat::REG_SZ, cls);
+        r = plat::RegSetValue(root, assocExt, plat::REG_SZ, cls, [report](long rebuilt) {
+            if (rebuilt != plat::ERROR_SUCCESS) report(rebuilt);
+        });
         plat::RegCloseKey(root);
     }
-    if (r != plat::ERROR_SUCCESS) {
-        QString why = QStringLiteral("ファイルの種類のデータベースに書き込めません。");
-        if (r == plat::ERROR_BADDB) why = QStringLiteral("関連付けの設定ファイルが読み込めません。");
-        if (r == plat::ERROR_ACCESS_DENIED || r == plat::ERROR_INVALID_PARAMETER)
-            why = QStringLiteral("この拡張子は関連付けできません。");
-        plat::MsgBox(assocExt + QStringLiteral(" の関連付けを変更できませんでした。\n") + why,
-                     plat::vbOKOnly | plat::vbCritical, QStringLiteral("関連付け"));
-    }
+    if (r != plat::ERROR_SUCCESS) report(r);
     accept();
 }
 

@@ -65,6 +65,7 @@ Skat::Skat(const QString& target, QWidget* parent) : QDialog(parent), target_(ta
     connect(Drive1, &plat::DriveListBox::Change, this, [this] { Drive1_Change(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
 }
 
 void Skat::Dir1_Change() {
@@ -93,7 +94,11 @@ void Skat::ok_Click() {
     const QString link = folder + Text2->text();
     // A file already there is replaced only when the user agrees.
     const int attributes = plat::GetAttrOr(link, -1);
-    if (attributes >= 0 && !(attributes & plat::vbDirectory)) {
+    if (plat::IsLink(link)) {
+        if (plat::MsgBox(plat::replaceLinkQuestion(link), plat::vbYesNo | plat::vbQuestion,
+                         QStringLiteral("確認")) != plat::vbYes)
+            return;
+    } else if (attributes >= 0 && !(attributes & plat::vbDirectory)) {
         const int answer = plat::MsgBox(link + QStringLiteral(" は既に存在します。\n上書きしますか？"),
                                         plat::vbYesNo | plat::vbQuestion, QStringLiteral("確認"));
         if (answer != plat::vbYes) return;

@@ -8,7 +8,14 @@ namespace core {
 
 namespace {
 const QString title = QStringLiteral("壁紙の変更");
+
+// The desktop's settings programs run while the panel goes on; a refusal is told when it comes.
+void askDesktop(const QString& path, const QString& failed) {
+    plat::wallpaper().setDeskWallpaper(path, [failed](const QString& failure) {
+        if (!failure.isEmpty()) plat::MsgBox(failed + failure, plat::vbOKOnly | plat::vbCritical, title);
+    });
 }
+} // namespace
 
 void FileZelnori::Ckabe_Click() {
     ShowTip(QString());
@@ -17,8 +24,7 @@ void FileZelnori::Ckabe_Click() {
     if (plat::MsgBox(path + QStringLiteral("を壁紙に設定しますか？"), plat::vbYesNo | plat::vbQuestion,
                      title) != plat::vbYes)
         return;
-    // A picture the desktop cannot show is passed over without a word, as the system call did.
-    plat::SystemParametersInfo(plat::SPI_SETDESKWALLPAPER, 0, path, plat::SPIF_UPDATEINIFILE);
+    askDesktop(path, QStringLiteral("壁紙を変更できませんでした。\n"));
 }
 
 void FileZelnori::Dkabe_Click() {
@@ -26,7 +32,7 @@ void FileZelnori::Dkabe_Click() {
     if (plat::MsgBox(QStringLiteral("壁紙の設定をクリアします。"), plat::vbYesNo | plat::vbQuestion, title) !=
         plat::vbYes)
         return;
-    plat::SystemParametersInfo(plat::SPI_SETDESKWALLPAPER, 0, QString(), plat::SPIF_UPDATEINIFILE);
+    askDesktop(QString(), QStringLiteral("壁紙を削除できませんでした。\n"));
 }
 
 } // namespace core

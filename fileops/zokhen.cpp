@@ -48,6 +48,7 @@ zokhen::zokhen(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset
     resize(plat::twipsToPx(5400), plat::twipsToPx(2000));
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {}, ok);
     Form_Load();
 }
 

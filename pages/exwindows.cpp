@@ -40,6 +40,7 @@ EXWindows::EXWindows(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::Beve
     all->addLayout(buttons);
     connect(SSCommand1, &QPushButton::clicked, this, [this] { SSCommand1_Click(); });
     connect(SSCommand2, &QPushButton::clicked, this, [this] { SSCommand2_Click(); });
+    plat::setReturnKeys(this, {}, SSCommand1);
     Form_Load();
 }
 

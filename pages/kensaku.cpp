@@ -44,12 +44,11 @@ kensaku::kensaku(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelIns
     no = new QPushButton(QStringLiteral("閉じる"), this);
     place(no, 2505, 1920, 1335, 375);
     // Enter in the pattern starts the search through the key handler alone.
-    ok->setAutoDefault(false);
-    no->setAutoDefault(false);
     setFixedSize(plat::twipsToPx(4320), plat::twipsToPx(2580));
     Text1->installEventFilter(this);
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
+    plat::setReturnKeys(this, {}); // the pattern box has its own key handler
     CenterForm(this);
 }
 

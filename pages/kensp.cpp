@@ -42,14 +42,13 @@ kensp::kensp(FileZelnori* owner, kensaku* criteria) : QDialog(owner), owner_(own
     ok->setGeometry(120, 270, 120, 24);
     can = new QPushButton(QStringLiteral("終了"), this);
     can->setGeometry(256, 270, 120, 24);
-    ok->setAutoDefault(false);
-    can->setAutoDefault(false);
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     connect(ok, &QPushButton::clicked, this, [this] { ok_Click(); });
     connect(can, &QPushButton::clicked, this, [this] { can_Click(); });
+    plat::setReturnKeys(this, {{this, ok}});
     connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { List1_DblClick(); });
 
     // The load: a quarter from the top, the pattern in lower case, the root of the chosen drive.

@@ -69,6 +69,7 @@ propet::propet(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelRaise
     v->addWidget(ok, 0, Qt::AlignHCenter);
     resize(plat::twipsToPx(5700), plat::twipsToPx(4600));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    plat::setReturnKeys(this, {}, ok);
     Form_Load();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/tools.h"
 #include <QAction>
 #include <QDir>
+#include <QPointer>
 
 namespace core {
 
@@ -45,7 +46,16 @@ void FileZelnori::startTool(QAction* item, const QString& program, int style) {
         why = QStringLiteral("この項目が起動する %1 が見つかりません。").arg(gone);
     } else {
         try {
-            plat::launcher().shell(path, style);
+            // The stand-in may start and find nothing to run (a file manager missing, say): its
+            // failure is told when it comes.
+            const QString caption = item->text();
+            plat::launcher().shellWatched(
+                path, style, [self = QPointer<FileZelnori>(this), caption, path](int exitCode) {
+                    if (!self) return;
+                    plat::MsgBox(QStringLiteral("「%1」を起動できませんでした。\n%2\n%3")
+                                     .arg(caption, path, plat::watchedFailure(exitCode)),
+                                 plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
+                });
             return;
         } catch (const plat::RuntimeError& e) {
             why = e.text();

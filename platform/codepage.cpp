@@ -486,7 +486,7 @@ QByteArray readFileBytes(const QString& winPath, const std::function<bool(const 
 }
 
 void writeTextFile(const QString& winPath, const QStringList& lines) {
-    writeFileAtomic(winPath, encodeLines(lines));
+    writeFileAtomic(winPath, encodeLines(lines), LinkUse::Follow);
 }
 
 QByteArray encodeText(const QString& text) {
@@ -580,20 +580,23 @@ WriteBatch::~WriteBatch() {
         flushFolder(folder);
 }
 
-void writeFileAtomic(const QString& winPath, const QByteArray& content) {
+void writeFileAtomic(const QString& winPath, const QByteArray& content, LinkUse links) {
     const ChangingDisk changing;
     QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
-    // A link is followed: the file it names is the one replaced.
+    // A followed link: the file it names is the one replaced.
     const QFileInfo info(host);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty()) host = info.canonicalFilePath();
+    if (links == LinkUse::Follow && info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        host = info.canonicalFilePath();
 
     const QString folder = QFileInfo(host).absolutePath();
     if (!QFileInfo(folder).isDir()) throw makeError(ErrPathNotFound, winPath);
     const QByteArray target = QFile::encodeName(host);
     struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (exists) {
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    // A link replaced itself: the new file is made as any new one, its target left alone.
+    const bool link = exists && S_ISLNK(old.st_mode);
+    if (exists && !link) {
         if (S_ISDIR(old.st_mode)) throw makeError(ErrPathFileAccess, winPath);
         if (!(old.st_mode & S_IWUSR)) throw makeError(ErrPermissionDenied, winPath);
     }
@@ -619,7 +622,7 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content) {
     qint64 budget = g_failAfter;
     if (!checkedWrite(fd, content, budget)) fail(errno);
     if (::fsync(fd) != 0) fail(errno);
-    if (exists) {
+    if (exists && !link) {
         ::fchmod(fd, old.st_mode & 07777);
         // The hidden, system and archive bits travel with the file.
         char attr[256];

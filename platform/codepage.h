@@ -55,7 +55,11 @@ void writeTextFile(const QString& winPath, const QStringList& lines);
 // ".<name>.zelnori~" and six letters or digits; what a killed earlier write of the same file
 // left under such a name is removed first. A file that already holds exactly these bytes is
 // left as it is (after the same checks, so a file that may not be written still says so).
-void writeFileAtomic(const QString& winPath, const QByteArray& content);
+// A symbolic link under the name is replaced itself, never what it points to (a name the user
+// typed may be a link into another user's files); the program's data files follow their links
+// on purpose (LinkUse::Follow).
+enum class LinkUse { Replace, Follow };
+void writeFileAtomic(const QString& winPath, const QByteArray& content, LinkUse links = LinkUse::Replace);
 
 // While one lives, the atomic writes leave the flush of their folders to its end: files written
 // side by side cost one flush of their folder between them. The writes are durable when the

@@ -1,18 +1,24 @@
 #include "dialogs.h"
 #include "drives.h"
 #include "screen.h"
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QTranslator>
 #include <cmath>
@@ -132,6 +138,19 @@ class ShellColumns : public QIdentityProxyModel {
     }
 };
 
+// A box as wide as its title: the window manager would cut a title longer than the box ("ぬも…
+// ori"). Room is kept for the title bar's icon and buttons.
+void holdTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    const int need = fm.horizontalAdvance(box.windowTitle()) + 5 * fm.height();
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class RealDialogs : public Dialogs {
   public:
     int msgBox(const QString& text, int style, const QString& title) override {
@@ -194,6 +213,7 @@ class RealDialogs : public Dialogs {
         int def = (style & 0x300) >> 8;
         if (def < int(made.size())) box.setDefaultButton(made[size_t(def)]);
         if (style & vbSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        holdTitle(box);
         box.exec();
         for (size_t i = 0; i < made.size(); ++i)
             if (box.clickedButton() == made[i]) return buttons[i].result;
@@ -260,6 +280,65 @@ class RealDialogs : public Dialogs {
 
 RealDialogs g_real;
 
+// The Return rule of one form (see setReturnKeys).
+class ReturnKeys : public QObject {
+  public:
+    ReturnKeys(QDialog* form, const std::vector<ReturnButton>& accepting, QPushButton* named)
+        : QObject(form), form_(form), accepting_(accepting), named_(named) {
+        form->installEventFilter(this);
+        clearDefaults();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != form_) return false;
+        // Buttons made after the rule was set get it too; the dialog picks a default when shown.
+        if (event->type() == QEvent::Show) clearDefaults();
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        QWidget* focus = form_->focusWidget();
+        if (auto* pb = qobject_cast<QPushButton*>(focus)) {
+            press(pb);
+            return true;
+        }
+        if (singleLine(focus))
+            for (const ReturnButton& r : accepting_)
+                if (r.part && r.button && (r.part == focus || r.part->isAncestorOf(focus))) {
+                    press(r.button);
+                    return true;
+                }
+        if (named_) {
+            press(named_);
+            return true;
+        }
+        return true; // no default: Return does nothing
+    }
+
+  private:
+    static bool singleLine(const QWidget* w) {
+        if (!w) return false;
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) return true;
+        const auto* combo = qobject_cast<const QComboBox*>(w);
+        return combo && combo->isEditable();
+    }
+    static void press(QAbstractButton* b) {
+        if (b->isEnabled() && b->isVisible()) b->click();
+    }
+    void clearDefaults() {
+        for (QPushButton* pb : form_->findChildren<QPushButton*>()) {
+            if (pb->window() != form_) continue;
+            pb->setAutoDefault(false);
+            pb->setDefault(pb == named_);
+        }
+    }
+
+    QDialog* form_;
+    std::vector<ReturnButton> accepting_;
+    QPushButton* named_;
+};
+
 std::optional<QString> takeAnswer(std::deque<std::optional<QString>>& queue) {
     if (queue.empty()) return std::nullopt;
     const bool has = queue.front().has_value();
@@ -306,6 +385,10 @@ bool installQtTranslations() {
         QCoreApplication::installTranslator(&supplement);
     }
     return loaded;
+}
+
+void setReturnKeys(QDialog* form, const std::vector<ReturnButton>& accepting, QPushButton* named) {
+    new ReturnKeys(form, accepting, named);
 }
 
 Dialogs& dialogs() {

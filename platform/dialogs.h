@@ -13,6 +13,8 @@
 
 class QWidget;
 class QDialog;
+class QAbstractButton;
+class QPushButton;
 
 namespace plat {
 
@@ -80,6 +82,18 @@ bool dialogsClosed();
 void reopenDialogs(); // tests: a new program in the same process
 // The answer of a message box closed without a choice: Cancel, No, Abort, or OK.
 int cancelAnswer(int style);
+// Return in a form, the same in every form. No push button is the form's default but the one it
+// names (`named`, may be null), so Return never presses a button merely for being first.
+// Return in a single-line box presses the accepting button ("作成", "OK", "変更" …) of the
+// part of the form that holds the box: the first pair whose part is or contains the box; where no
+// part holds it, it presses the named default, or nothing. A multi-line box makes a new line and
+// a folder list opens its folder (they take Return for themselves); a push button with the focus
+// is pressed; anything else presses the named default, or nothing.
+struct ReturnButton {
+    QWidget* part; // the form itself, or the tab or frame the button serves
+    QAbstractButton* button;
+};
+void setReturnKeys(QDialog* form, const std::vector<ReturnButton>& accepting, QPushButton* named = nullptr);
 
 // Shorthands as the runtime spelt them.
 inline int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString()) {

@@ -82,12 +82,46 @@ int errorNumberFromErrno(int err, ErrnoUse use) {
     }
 }
 
+QString errnoReason(int err, ErrnoUse use) {
+    const int number = errorNumberFromErrno(err, use);
+    // The runtime's one text for a path or access error does not say what went wrong; the
+    // system's reason does.
+    if (number != ErrPathFileAccess) return errorText(number);
+    switch (err) {
+    case EROFS:
+        return QStringLiteral("書き込みできません。");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("アクセスが拒否されました。");
+    case EISDIR:
+    case ENOTEMPTY:
+        return QStringLiteral("同じ名前のフォルダがあります。");
+    case EEXIST:
+        return QStringLiteral("同じ名前のファイルまたはフォルダがあります。");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("ファイルは使用中です。");
+    case EXDEV:
+        return QStringLiteral("別のドライブへは移せません。");
+    case ELOOP:
+        return QStringLiteral("シンボリック リンクをたどれません。");
+    default:
+        return errorText(number);
+    }
+}
+
+RuntimeError errnoError(int err, const QString& what, ErrnoUse use) {
+    QString text = errnoReason(err, use);
+    if (!what.isEmpty()) text += QStringLiteral("（%1）").arg(what);
+    return RuntimeError(errorNumberFromErrno(err, use), text);
+}
+
 void raiseFromErrno(int err, const QString& what) {
-    raise(errorNumberFromErrno(err), what);
+    throw errnoError(err, what, ErrnoUse::File);
 }
 
 void raiseFromErrno(int err, const QString& what, ErrnoUse use) {
-    raise(errorNumberFromErrno(err, use), what);
+    throw errnoError(err, what, use);
 }
 
 } // namespace plat

@@ -46,6 +46,12 @@ QString errorText(int number);
 enum class ErrnoUse { File, Path };
 int errorNumberFromErrno(int err, ErrnoUse use = ErrnoUse::File);
 [[noreturn]] void raiseFromErrno(int err, const QString& what, ErrnoUse use);
+// The error for errno, its number as above and its text the real reason: a read-only medium
+// ("書き込みできません。"), no permission ("アクセスが拒否されました。"), a folder in the way
+// ("同じ名前のフォルダがあります。") where the runtime's number alone would say only that the
+// path is not valid.
+RuntimeError errnoError(int err, const QString& what, ErrnoUse use = ErrnoUse::File);
+QString errnoReason(int err, ErrnoUse use = ErrnoUse::File);
 
 // The error that raise throws, for callers that throw it themselves.
 RuntimeError makeError(int number, const QString& what = QString());

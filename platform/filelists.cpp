@@ -6,6 +6,7 @@
 #include "files.h"
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace plat {
@@ -141,6 +142,22 @@ void DirListBox::setListIndex(int index) {
     listIndex_ = index;
     setCurrentRow(index + n);
     emit Click();
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) ||
+        (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QListWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    const QString target = list(currentRow() - int(ancestors_.size()));
+    if (target.isEmpty()) return;
+    try {
+        setPath(target);
+    } catch (const RuntimeError&) {
+        refresh(); // the folder went away meanwhile: the list shows what is there now
+    }
 }
 
 QString DirListBox::list(int index) const {

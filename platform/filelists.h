@@ -42,6 +42,10 @@ class DirListBox : public QListWidget {
     void Change();
     void Click();
 
+  protected:
+    // Return opens the folder of the current line, as a double click does.
+    void keyPressEvent(QKeyEvent* e) override;
+
   private:
     QString path_;
     QStringList ancestors_;

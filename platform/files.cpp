@@ -282,6 +282,29 @@ bool FolderExists(const QString& winPath) {
     return (GetAttrOr(winPath, 0) & vbDirectory) != 0;
 }
 
+bool IsLink(const QString& winPath) {
+    const QString host = hostPath(winPath);
+    struct stat st {};
+    return !host.isEmpty() && ::lstat(local(host).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QString replaceLinkQuestion(const QString& winPath) {
+    return winPath +
+           QStringLiteral(" はシンボリック リンクです。\n"
+                          "リンクを新しいファイルで置き換えますか？（リンク先のファイルは変わりません）");
+}
+
+namespace {
+
+// The write bits that go with a mode's read bits, less those the umask takes from new files.
+mode_t writeBitsAllowed(mode_t mode) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1) & ~mask;
+}
+
+} // namespace
+
 void SetAttr(const QString& winPath, int attributes) {
     const ChangingDisk changing;
     struct stat st {};
@@ -289,8 +312,11 @@ void SetAttr(const QString& winPath, int attributes) {
     const QByteArray name = local(host);
     const bool isDir = S_ISDIR(st.st_mode);
     const mode_t oldMode = st.st_mode & 07777;
-    const mode_t newMode =
-        (attributes & vbReadOnly) ? (oldMode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (oldMode | S_IWUSR);
+    // Read-only takes every write bit away; clearing it gives back the write bits the read bits
+    // allow, as far as the umask lets new files have them (the owner's always).
+    const mode_t newMode = (attributes & vbReadOnly) ? (oldMode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
+                           : (oldMode & S_IWUSR)     ? oldMode
+                                                     : (oldMode | S_IWUSR | writeBitsAllowed(oldMode));
     const int want = attributes & kStoredBits;
     const int stored = storedBits(host);
     const bool store = !(stored == want || (stored < 0 && want == defaultBits(host, isDir)));
@@ -376,17 +402,40 @@ QDateTime FileDateTime(const QString& winPath) {
     return QDateTime::fromSecsSinceEpoch(st.st_mtime);
 }
 
+namespace {
+
+// A source that is a folder, or a target that stands in the way: refused with what is wrong.
+[[noreturn]] void refuseFolderSource(const QString& from) {
+    throw RuntimeError(ErrPathFileAccess, QStringLiteral("ファイルではなくフォルダです（%1）").arg(from));
+}
+// A named pipe, a device or a socket: reading one would wait for a writer or never end.
+[[noreturn]] void refuseSpecialFile(const QString& path) {
+    throw RuntimeError(ErrPathFileAccess, QStringLiteral("通常のファイルではありません（%1）").arg(path));
+}
+void checkSource(const struct stat& st, const QString& from) {
+    if (S_ISDIR(st.st_mode)) refuseFolderSource(from);
+    if (!S_ISREG(st.st_mode)) refuseSpecialFile(from);
+}
+[[noreturn]] void refuseTarget(const struct stat& dst, const QString& to) {
+    throw RuntimeError(ErrPathFileAccess,
+                       S_ISDIR(dst.st_mode)
+                           ? QStringLiteral("同じ名前のフォルダがあります。（%1）").arg(to)
+                           : QStringLiteral("同じ名前の読み取り専用ファイルがあります。（%1）").arg(to));
+}
+
+} // namespace
+
 void FileCopy(const QString& from, const QString& to) {
     const ChangingDisk changing;
     struct stat sst {};
     const QString src = existingHost(from, &sst);
-    if (S_ISDIR(sst.st_mode)) raise(ErrPathFileAccess, from);
+    checkSource(sst, from);
     const QString dst = hostPath(to);
     if (dst.isEmpty()) raise(ErrDeviceUnavailable, to);
     if (!parentIsFolder(dst)) raise(ErrPathNotFound, to);
     struct stat dst_st {};
     if (statHost(dst, &dst_st)) {
-        if (S_ISDIR(dst_st.st_mode) || !(dst_st.st_mode & S_IWUSR)) raise(ErrPathFileAccess, to);
+        if (S_ISDIR(dst_st.st_mode) || !(dst_st.st_mode & S_IWUSR)) refuseTarget(dst_st, to);
         if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) raise(ErrPermissionDenied, to);
     }
     transfer(src, dst, false, to);
@@ -403,13 +452,13 @@ struct Transfer {
 Transfer prepareTransfer(const QString& from, const QString& to) {
     struct stat sst {};
     Transfer t{existingHost(from, &sst), hostPath(to)};
-    if (S_ISDIR(sst.st_mode)) raise(ErrPathFileAccess, from);
+    checkSource(sst, from);
     if (t.dst.isEmpty()) raise(ErrDeviceUnavailable, to);
     if (!parentIsFolder(t.dst)) raise(ErrPathNotFound, to);
     struct stat dst_st {};
     if (statHost(t.dst, &dst_st)) {
         if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) raise(ErrPermissionDenied, to);
-        if (S_ISDIR(dst_st.st_mode) || !(dst_st.st_mode & S_IWUSR)) raise(ErrPathFileAccess, to);
+        if (S_ISDIR(dst_st.st_mode) || !(dst_st.st_mode & S_IWUSR)) refuseTarget(dst_st, to);
     }
     return t;
 }
@@ -490,13 +539,15 @@ void syncFolder(const QString& folder) {
 void copyWhole(const Transfer& t, const QString& to) {
     const QString folder = QFileInfo(t.dst).absolutePath();
     removeStaleCopies(folder);
-    const int in = ::open(local(t.src).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opening does not wait: a named pipe put under the source's name meanwhile is refused.
+    const int in = ::open(local(t.src).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0) raiseFromErrno(errno, to);
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        raise(ErrPathFileAccess, to);
+        refuseSpecialFile(windowsPath(t.src));
     }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     QByteArray temp = local(joinHost(folder, kCopyPrefix + QStringLiteral("XXXXXX")));
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
@@ -540,7 +591,7 @@ QString MoveFile(const QString& from, const QString& to) {
     // A move may take a read-only file along, as a rename does.
     if (::unlink(local(t.src).constData()) != 0) {
         const int unlinkErr = errno;
-        return makeError(errorNumberFromErrno(unlinkErr, ErrnoUse::Path), from).text();
+        return errnoError(unlinkErr, from, ErrnoUse::Path).text();
     }
     syncFolder(QFileInfo(t.src).absolutePath());
     return {};
@@ -560,7 +611,9 @@ void Kill(const QString& winPath) {
     struct stat st {};
     const QString host = existingHost(winPath, &st);
     if (S_ISDIR(st.st_mode)) raise(ErrFileNotFound, winPath);
-    if (!(st.st_mode & S_IWUSR)) raise(ErrPathFileAccess, winPath);
+    if (!(st.st_mode & S_IWUSR))
+        throw RuntimeError(ErrPathFileAccess,
+                           QStringLiteral("読み取り専用のファイルです。（%1）").arg(winPath));
     if (::unlink(local(host).constData()) != 0) raiseFromErrno(errno, winPath, ErrnoUse::Path);
 }
 

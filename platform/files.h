@@ -28,6 +28,11 @@ int GetAttr(const QString& winPath);
 int GetAttrOr(const QString& winPath, int fallback);
 // A folder of that name exists.
 bool FolderExists(const QString& winPath);
+// The name itself is a symbolic link (whether or not its target is there).
+bool IsLink(const QString& winPath);
+// The question before a name the user chose is written over when that name is a symbolic link:
+// the link is replaced by the new file, what it points to stays as it is.
+QString replaceLinkQuestion(const QString& winPath);
 // SetAttr: read-only through the permission bits, the rest through user.DOSATTRIB. A file
 // system without user extended attributes gives a RuntimeError with a clear text.
 void SetAttr(const QString& winPath, int attributes);

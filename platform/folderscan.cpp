@@ -50,6 +50,15 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+// Whether a name's Windows path leads back to it: no backslash (which would split it into
+// folders there) and bytes that the file name decoding gives back unchanged (a name in some other
+// encoding would come back as another name). Other names are not listed, so that no path of
+// the walk can name another file than the one found.
+bool namesItself(const char* name, std::size_t length) {
+    const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(length));
+    return !bytes.contains('\\') && QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
 } // namespace
 
 struct FolderScan::Dir {
@@ -119,12 +128,13 @@ bool FolderScan::read(const FilePattern& pattern, QStringList* files, std::vecto
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             type = IFTODT(st.st_mode);
         }
+        const std::size_t length = std::strlen(name);
         if (type == DT_DIR) {
-            if (folders) folders->push_back({QFile::decodeName(name), QByteArray(name)});
+            if (folders && namesItself(name, length))
+                folders->push_back({QFile::decodeName(name), QByteArray(name)});
             continue;
         }
-        const std::size_t length = std::strlen(name);
-        if (!pattern.matchesLocal(name, length)) continue;
+        if (!pattern.matchesLocal(name, length) || !namesItself(name, length)) continue;
         if (type == DT_LNK) {
             // A link to a folder is neither a file nor a folder to enter.
             struct stat st {};

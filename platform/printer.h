@@ -5,21 +5,45 @@
 // printed. PdfFilePrinter prints into a PDF file instead, for tests and for looking at a page;
 // RecordingPrinter only notes what it was given. Tests install one of the two.
 #include <QString>
+#include <functional>
+#include <memory>
 #include <vector>
 
+class QPrinter;
 class QTextDocument;
 
 namespace plat {
 
+enum class PrintResult {
+    Printed,
+    NoPrinter, // no printer is set up
+    Failed,    // the job could not be made or was refused
+};
+
 class Printer {
   public:
     virtual ~Printer() = default;
-    // Prints a whole document as one job. False when nothing was printed (no printer, a failed
-    // job).
-    virtual bool print(const QTextDocument& document) = 0;
-    // The printer setup dialog (the common dialog with flag 64); its choice is the print
-    // system's, the program reads nothing back.
+    // Prints a whole document as one job.
+    virtual PrintResult print(const QTextDocument& document) = 0;
+    // The printer setup dialog (the common dialog with flag 64). The printer and settings chosen
+    // there serve the prints that follow, until the program ends.
     virtual void setup() = 0;
+};
+
+// The print system's printers (CUPS): the default printer until the setup dialog chooses
+// another; that choice and its settings then serve every print of the session.
+class SessionPrinter : public Printer {
+  public:
+    SessionPrinter();
+    ~SessionPrinter() override;
+    PrintResult print(const QTextDocument& document) override;
+    void setup() override;
+    // Stands in for the print dialog (tests): works on the printer the dialog would show and
+    // answers whether it was accepted.
+    std::function<bool(QPrinter&)> chooser;
+
+  private:
+    std::unique_ptr<QPrinter> chosen_; // what the setup dialog chose, null until then
 };
 
 Printer& printer();
@@ -30,7 +54,7 @@ class PdfFilePrinter : public Printer {
     explicit PdfFilePrinter(const QString& hostFile) : file(hostFile) {}
     QString file;
     int setups = 0;
-    bool print(const QTextDocument& document) override;
+    PrintResult print(const QTextDocument& document) override;
     void setup() override { ++setups; }
 };
 
@@ -38,8 +62,8 @@ class RecordingPrinter : public Printer {
   public:
     std::vector<QString> printed; // the plain text of each document
     int setups = 0;
-    bool result = true;
-    bool print(const QTextDocument& document) override;
+    PrintResult result = PrintResult::Printed;
+    PrintResult print(const QTextDocument& document) override;
     void setup() override { ++setups; }
 };
 

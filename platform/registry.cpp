@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "registry.h"
 #include "shell.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,14 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace plat {
 
@@ -74,9 +79,25 @@ QString signatureOf(const QStringList& dirs) {
 // "*.ext" with nothing else special in it names an extension.
 QString extensionOfGlob(const QString& glob) {
     if (!glob.startsWith(QLatin1String("*.")) || glob.size() < 3) return {};
+    // ':' separates the fields of a globs line, so no extension may hold one: written there it
+    // would be read back as another, shorter extension.
     for (qsizetype i = 1; i < glob.size(); ++i)
-        if (QStringLiteral("*?[]\\/").contains(glob[i]) || glob[i].isSpace()) return {};
+        if (QStringLiteral("*?[]\\/:").contains(glob[i]) || glob[i].isSpace() || glob[i].unicode() < 0x20 ||
+            glob[i].unicode() == 0x7f)
+            return {};
     return glob.mid(1).toLower();
+}
+
+// The fields of a globs2 line, "weight:type:pattern" with an optional ":flags". A line whose
+// fields do not come out so (a pattern holding ':' written by another program) is passed over
+// whole rather than read as a shorter pattern.
+bool globsFields(const QString& line, QStringList* fields) {
+    *fields = line.split(u':');
+    if (fields->size() == 3) return true;
+    if (fields->size() != 4) return false;
+    for (const QString& flag : fields->at(3).split(u','))
+        if (flag != QLatin1String("cs")) return false;
+    return true;
 }
 
 // "media/subtype": a type name that is one key of the classes root. Lines of a damaged database
@@ -103,8 +124,8 @@ void load(Catalogue& c) {
             while (!globs.atEnd()) {
                 const QString line = QString::fromUtf8(globs.readLine()).trimmed();
                 if (line.isEmpty() || line.startsWith(u'#')) continue;
-                const QStringList f = line.split(u':');
-                if (f.size() < 3) continue;
+                QStringList f;
+                if (!globsFields(line, &f)) continue;
                 const QString type = f[1].toLower();
                 if (!isTypeName(type)) continue;
                 if (f[2] == QLatin1String("__NOGLOBS__")) {
@@ -388,22 +409,54 @@ bool putPackage(const QByteArray& bytes) {
     try {
         if (bytes.isEmpty()) return !QFile::exists(packagePath()) || QFile::remove(packagePath());
         if (!QDir().mkpath(QFileInfo(packagePath()).absolutePath())) return false;
-        writeFileAtomic(windowsPath(packagePath()), bytes);
+        writeFileAtomic(windowsPath(packagePath()), bytes, LinkUse::Follow);
         return true;
     } catch (const RuntimeError&) {
         return false;
     }
 }
 
-bool rebuildUserDatabase() {
-    QProcess p;
-    p.start(QStringLiteral("update-mime-database"), {userMimeDir()});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// Rebuilds the user's compiled database without waiting for it; `done` gets whether it worked,
+// on the interface thread. A tool that hangs is ended after two minutes.
+int g_rebuilding = 0;
+
+void rebuildUserDatabase(std::function<void(bool ok)> done) {
+    ++g_rebuilding;
+    auto* p = new QProcess;
+    auto* limit = new QTimer(p);
+    limit->setSingleShot(true);
+    auto told = std::make_shared<bool>(false);
+    auto finish =
+        std::make_shared<std::function<void(bool)>>([p, limit, told, done = std::move(done)](bool ok) {
+            if (*told) return;
+            *told = true;
+            limit->stop();
+            p->disconnect();
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+            } else {
+                p->deleteLater();
+            }
+            // Told through the event loop, however early the end came.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done, ok] {
+                    --g_rebuilding;
+                    if (done) done(ok);
+                },
+                Qt::QueuedConnection);
+        });
+    QObject::connect(p, &QProcess::finished, p, [p, finish](int code, QProcess::ExitStatus status) {
+        (*finish)(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) (*finish)(false);
+    });
+    QObject::connect(limit, &QTimer::timeout, p, [finish] { (*finish)(false); });
+    p->setStandardInputFile(QProcess::nullDevice());
+    limit->start(120000);
+    p->start(QStringLiteral("update-mime-database"), {userMimeDir()});
 }
 
 bool isExtensionKey(const QString& key) {
@@ -411,6 +464,10 @@ bool isExtensionKey(const QString& key) {
 }
 
 } // namespace
+
+bool typeDatabaseRebuilding() {
+    return g_rebuilding > 0;
+}
 
 QString typeForFileName(const QString& name) {
     return typeByName(catalogue(), name);
@@ -468,7 +525,8 @@ long RegQueryValue(HKEY key, const QString& subKey, QString* value, int bufferSi
     return ERROR_SUCCESS;
 }
 
-long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value) {
+long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value,
+                 const std::function<void(long result)>& rebuilt) {
     QString base;
     if (!pathOf(key, &base)) return ERROR_INVALID_HANDLE;
     if (type != REG_SZ) return ERROR_INVALID_PARAMETER;
@@ -493,14 +551,22 @@ long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value
         map[ext] = cls;
     const QByteArray after = map.isEmpty() ? QByteArray() : writePackage(map);
     if (!putPackage(after)) return ERROR_CANTWRITE;
-    if (!rebuildUserDatabase()) {
-        // Nothing half done: the package goes back to what it was.
-        putPackage(before);
+    rebuildUserDatabase([before, after, rebuilt](bool ok) {
+        if (!ok) {
+            // Nothing half done: the package goes back to what it was, unless a later change
+            // has written it since.
+            QFile f(packagePath());
+            const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            if (now == after) putPackage(before);
+        }
         forgetCatalogue();
-        return ERROR_CANTWRITE;
-    }
-    forgetCatalogue();
+        if (rebuilt) rebuilt(ok ? ERROR_SUCCESS : ERROR_CANTWRITE);
+    });
     return ERROR_SUCCESS;
+}
+
+long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value) {
+    return RegSetValue(key, subKey, type, value, nullptr);
 }
 
 long RegCloseKey(HKEY key) {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace plat {
 
@@ -49,7 +50,15 @@ long RegQueryValue(HKEY key, const QString& subKey, QString* value, int bufferSi
 // "\", "/", wildcards or blanks) may be set, to a known type, or to "" to take back our own
 // reassignment. ERROR_ACCESS_DENIED for other keys, ERROR_INVALID_PARAMETER for an unknown type.
 long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value);
+// The same, the desktop's compiled type database rebuilt without waiting: the call returns once
+// the reassignment is written, and `rebuilt` gets ERROR_SUCCESS when the database has taken it,
+// or ERROR_CANTWRITE when the rebuild failed and the reassignment was taken back (on the
+// interface thread, later). Lookups see the change once the rebuild is done.
+long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value,
+                 const std::function<void(long result)>& rebuilt);
 long RegCloseKey(HKEY key);
+// Whether a rebuild that RegSetValue started is still running.
+bool typeDatabaseRebuilding();
 
 // The type of a file by its name as the database stands now (literal extension globs: the
 // heaviest, then the longest); empty when no such glob decides it and the content must. The

@@ -19,16 +19,30 @@
 #include "registry.h"
 #include "shell.h"
 #include "shortcut.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <memory>
+#include <set>
 
 namespace plat {
 
 namespace {
+
+// A started program reads nothing of this program's standard input.
+bool startDetached(const LaunchPlan& plan, qint64* pid) {
+    QProcess p;
+    p.setProgram(plan.program);
+    p.setArguments(plan.args);
+    p.setWorkingDirectory(plan.workDir);
+    p.setStandardInputFile(QProcess::nullDevice());
+    return p.startDetached(pid);
+}
 
 class RealLauncher : public Launcher {
   public:
@@ -36,7 +50,7 @@ class RealLauncher : public Launcher {
                      const QString& directory, int /*showCmd: see the top of this file*/) override {
         const LaunchPlan plan = launchPlan(operation, file, parameters, directory);
         if (plan.error) return plan.error;
-        if (!QProcess::startDetached(plan.program, plan.args, plan.workDir)) {
+        if (!startDetached(plan, nullptr)) {
             return QFileInfo::exists(plan.program) ? 5 : 2; // access denied / file not found
         }
         return 42;
@@ -45,13 +59,65 @@ class RealLauncher : public Launcher {
     int shell(const QString& commandLine, int /*windowStyle: see the top of this file*/) override {
         const LaunchPlan plan = shellPlan(commandLine);
         qint64 pid = 0;
-        if (!QProcess::startDetached(plan.program, plan.args, plan.workDir, &pid)) {
+        if (!startDetached(plan, &pid)) {
             throw RuntimeError(ErrInvalidCall,
                                QStringLiteral("プロシージャの呼び出し、または引数が不正です。"));
         }
         // A task id is a positive number; a pid does not fit only on exotic systems.
         return pid > 0 && pid <= 0x7fffffff ? int(pid) : 1;
     }
+
+    int shellWatched(const QString& commandLine, int /*windowStyle*/,
+                     const std::function<void(int exitCode)>& failed) override {
+        return startWatched(shellPlan(commandLine), failed);
+    }
+
+    int shellExecuteWatched(const QString& operation, const QString& file, const QString& parameters,
+                            const QString& directory, int /*showCmd*/,
+                            const std::function<void(int exitCode)>& failed) override {
+        const LaunchPlan plan = launchPlan(operation, file, parameters, directory);
+        if (plan.error) return plan.error;
+        startWatched(plan, failed);
+        return 42;
+    }
+
+    // Starts a plan and watches it without waiting; its task id.
+    static int startWatched(const LaunchPlan& plan, const std::function<void(int exitCode)>& failed) {
+        // Not owned by any window: a program still running when this one ends is left running
+        // (a QProcess that is destroyed would end it). The set keeps them reachable.
+        static std::set<QProcess*> running;
+        auto* p = new QProcess;
+        running.insert(p);
+        p->setProgram(plan.program);
+        p->setArguments(plan.args);
+        p->setWorkingDirectory(plan.workDir);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
+        const auto done = [p](int code, const std::function<void(int)>& report) {
+            if (!running.erase(p)) return; // reported once
+            p->deleteLater();
+            if (report) report(code);
+        };
+        QObject::connect(p, &QProcess::finished, p,
+                         [failed, since, done](int code, QProcess::ExitStatus status) {
+                             const bool failure = status != QProcess::NormalExit || code != 0;
+                             const bool soon = since->elapsed() < kWatchMs;
+                             done(status == QProcess::NormalExit ? code : -1,
+                                  failure && soon ? failed : std::function<void(int)>());
+                         });
+        QObject::connect(p, &QProcess::errorOccurred, p, [failed, done](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) done(-1, failed);
+        });
+        p->start();
+        const qint64 pid = p->processId();
+        return pid > 0 && pid <= 0x7fffffff ? int(pid) : 1;
+    }
+
+  private:
+    // How long after its start a failing program is still reported.
+    static constexpr qint64 kWatchMs = 10000;
 };
 
 RealLauncher g_real;
@@ -111,6 +177,35 @@ QString findProgram(const QString& name) {
     return QStandardPaths::findExecutable(name);
 }
 
+// The terminal that runs a program given after these words: the desktop's chosen one first
+// (Debian's alternative), then the usual ones of each desktop. Empty when none is installed.
+QStringList terminalCommand() {
+    static const std::pair<const char*, const char*> terminals[] = {
+        {"x-terminal-emulator", "-e"},
+        {"gnome-terminal", "--"},
+        {"konsole", "-e"},
+        {"xfce4-terminal", "-x"},
+        {"mate-terminal", "-x"},
+        {"tilix", "-e"},
+        {"terminator", "-x"},
+        {"lxterminal", "-e"},
+        {"qterminal", "-e"},
+        {"alacritty", "-e"},
+        {"kitty", ""},
+        {"foot", ""},
+        {"urxvt", "-e"},
+        {"xterm", "-e"},
+    };
+    for (const auto& [name, run] : terminals) {
+        const QString program = findProgram(QString::fromLatin1(name));
+        if (program.isEmpty()) continue;
+        QStringList words{program};
+        if (*run) words << QString::fromLatin1(run);
+        return words;
+    }
+    return {};
+}
+
 // Exec line and terminal flag of the default application for a content type.
 struct AppCommand {
     QString exec;
@@ -163,8 +258,14 @@ LaunchPlan planForApp(const AppCommand& app, const QString& host, const QString&
         return plan;
     }
     if (app.terminal) {
-        const QString term = findProgram(QStringLiteral("x-terminal-emulator"));
-        if (!term.isEmpty()) argv = QStringList{term, QStringLiteral("-e")} + argv;
+        // A program that runs in a terminal gets one: without it, it would run unseen on this
+        // program's own standard input.
+        const QStringList term = terminalCommand();
+        if (term.isEmpty()) {
+            plan.error = kNoTerminal;
+            return plan;
+        }
+        argv = term + argv;
     }
     plan.program = findProgram(argv.takeFirst());
     plan.args = argv;
@@ -271,6 +372,64 @@ int RecordingLauncher::shell(const QString& commandLine, int windowStyle) {
     shelled.push_back({commandLine, windowStyle});
     if (shellError != 0) raise(shellError, commandLine);
     return int(shelled.size());
+}
+
+int RecordingLauncher::shellExecuteWatched(const QString& operation, const QString& file,
+                                           const QString& parameters, const QString& directory, int showCmd,
+                                           const std::function<void(int exitCode)>& failed) {
+    const int result = shellExecute(operation, file, parameters, directory, showCmd);
+    if (result > 32 && watchedExitCode != 0 && failed)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [failed, code = watchedExitCode] { failed(code); },
+            Qt::QueuedConnection);
+    return result;
+}
+
+int RecordingLauncher::shellWatched(const QString& commandLine, int windowStyle,
+                                    const std::function<void(int exitCode)>& failed) {
+    const int task = shell(commandLine, windowStyle);
+    if (watchedExitCode != 0 && failed)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [failed, code = watchedExitCode] { failed(code); },
+            Qt::QueuedConnection);
+    return task;
+}
+
+QString shellExecuteFailure(int code, bool folder) {
+    switch (code) {
+    case 2:
+        return folder ? QStringLiteral("フォルダが見つかりません。")
+                      : QStringLiteral("ファイルが見つかりません。");
+    case 3:
+        return QStringLiteral("パスが見つかりません。");
+    case 5:
+        return QStringLiteral("アクセスが拒否されました。");
+    case 11:
+        return QStringLiteral("ショートカットを読み込めません。");
+    case kNoTerminal:
+        return QStringLiteral(
+            "このファイルを開くアプリケーションは端末の中で動きますが、端末のプログラムが見つかりません。");
+    case 31:
+        return folder ? QStringLiteral("フォルダを開くファイルマネージャーがインストールされていません。")
+                      : QStringLiteral("このファイルの種類を開くアプリケーションが登録されていません。");
+    default:
+        return QStringLiteral("起動できませんでした（エラー %1）。").arg(code);
+    }
+}
+
+QString watchedFailure(int exitCode) {
+    switch (exitCode) {
+    case 2:
+        return QStringLiteral("ファイルが見つかりません。");
+    case 3:
+        return QStringLiteral("このファイルを開くアプリケーションが見つかりません。");
+    case 4:
+        return QStringLiteral("アプリケーションがファイルを開けませんでした。");
+    case -1:
+        return QStringLiteral("プログラムを実行できませんでした。");
+    default:
+        return QStringLiteral("プログラムがエラーで終了しました（終了コード %1）。").arg(exitCode);
+    }
 }
 
 CommandLine splitCommandLine(const QString& commandLine) {

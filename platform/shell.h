@@ -6,6 +6,7 @@
 // go through the Launcher service, which tests replace with RecordingLauncher.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -34,7 +35,10 @@ CommandLine splitCommandLine(const QString& commandLine);
 
 // What the real launcher starts for ShellExecute: a host program and its words, started
 // detached and never through a shell. error is 0, or the failure code ShellExecute returns
-// (2 file not found, 3 path not found, 11 unreadable shortcut, 31 no application).
+// (2 file not found, 3 path not found, 11 unreadable shortcut, 31 no application,
+// kNoTerminal an application that runs in a terminal where no terminal is installed).
+// An application that runs in a terminal is started in the desktop's terminal.
+constexpr int kNoTerminal = 27;
 struct LaunchPlan {
     int error = 0;
     QString program; // host path
@@ -64,7 +68,25 @@ class Launcher {
     // The runtime's Shell(commandLine, windowStyle): returns a task id (> 0), throws RuntimeError 53
     // when the program does not exist.
     virtual int shell(const QString& commandLine, int windowStyle) = 0;
+    // Shell(), and the program is watched without waiting for it: when it ends with a failure
+    // soon after its start (a program that cannot do what it was started for ends at once),
+    // `failed` is called later on the interface thread with its exit code (-1: it crashed or
+    // could not be started). A program that fails after running a while is not reported.
+    virtual int shellWatched(const QString& commandLine, int windowStyle,
+                             const std::function<void(int exitCode)>& failed) = 0;
+    // ShellExecute(), and what it starts is watched as shellWatched() watches (a file manager
+    // called through xdg-open that finds nothing to open a folder with, say).
+    virtual int shellExecuteWatched(const QString& operation, const QString& file, const QString& parameters,
+                                    const QString& directory, int showCmd,
+                                    const std::function<void(int exitCode)>& failed) = 0;
 };
+
+// The reason for a ShellExecute failure code, as a sentence for a message box. `folder` tells
+// a folder from a file for the missing application.
+QString shellExecuteFailure(int code, bool folder);
+// The reason a watched program gave by its exit code: the stand-ins of the data home end with
+// xdg-open's codes.
+QString watchedFailure(int exitCode);
 
 Launcher& launcher();
 void setLauncher(Launcher* l); // not owned; nullptr restores the real one
@@ -86,9 +108,17 @@ class RecordingLauncher : public Launcher {
     // missing or cannot run) before recording it.
     bool checkPrograms = false;
     int shellError = 0; // when not 0, shell() records the call and raises this error
+    // When not 0, a program started by shellWatched "ends" with this code: the failure is reported
+    // through the event loop, as the real program's end is.
+    int watchedExitCode = 0;
     int shellExecute(const QString& operation, const QString& file, const QString& parameters,
                      const QString& directory, int showCmd) override;
     int shell(const QString& commandLine, int windowStyle) override;
+    int shellWatched(const QString& commandLine, int windowStyle,
+                     const std::function<void(int exitCode)>& failed) override;
+    int shellExecuteWatched(const QString& operation, const QString& file, const QString& parameters,
+                            const QString& directory, int showCmd,
+                            const std::function<void(int exitCode)>& failed) override;
 };
 
 } // namespace plat

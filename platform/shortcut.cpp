@@ -7,6 +7,9 @@
 #include "files.h"
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -169,9 +172,20 @@ ShortcutTarget parseShellLink(const QByteArray& b, const QString& linkFolder) {
 }
 
 ShortcutTarget readShortcut(const QString& hostLnk) {
-    QFile f(hostLnk);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return parseShellLink(f.read(1 << 20), windowsPath(QFileInfo(hostLnk).absolutePath()));
+    // Opening does not wait and only a regular file is read: a named pipe called "x.lnk" would
+    // otherwise hold the program until some writer came.
+    const int fd =
+        ::open(QFile::encodeName(hostLnk).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const QByteArray bytes = readUpTo(fd, 1 << 20);
+    ::close(fd);
+    return parseShellLink(bytes, windowsPath(QFileInfo(hostLnk).absolutePath()));
 }
 
 QByteArray buildShellLink(const QString& target, const QString& linkFolder, const LinkTargetFacts& facts) {

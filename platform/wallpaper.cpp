@@ -1,9 +1,12 @@
 #include "wallpaper.h"
 #include "drives.h"
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <optional>
 
@@ -102,58 +105,151 @@ std::vector<ProgramRun> wallpaperRuns(Desktop d, const QString& hostImage, const
 
 namespace {
 
-// Runs a program to its end; its output, or nullopt when it cannot run or fails.
-std::optional<QString> run(const ProgramRun& r) {
-    const QString program = QStandardPaths::findExecutable(r.program);
-    if (program.isEmpty()) return std::nullopt;
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(r.args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
+// How long a settings program may take before it counts as hung.
+constexpr int kRunLimitMs = 15000;
 
-// KDE Plasma has no program that removes the picture: every desktop is switched to a plain colour
-// through the shell's script interface.
-bool clearPlasmaWallpaper() {
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
-        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
-    m << QStringLiteral("desktops().forEach(function (d) { d.wallpaperPlugin = 'org.kde.color'; });");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 15000);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
+// One change of the wallpaper: the probe, then each run in turn, every program started without
+// waiting for it; the first failure ends the change. Deletes itself when done.
+class WallpaperChange : public QObject {
+  public:
+    WallpaperChange(Desktop desktop, const QString& image, Wallpaper::Done done)
+        : desktop_(desktop), image_(image), done_(std::move(done)) {
+        limit_.setSingleShot(true);
+        limit_.setInterval(kRunLimitMs);
+        connect(&limit_, &QTimer::timeout, this,
+                [this] { finish(QStringLiteral("%1 が応答しません。").arg(current_.program)); });
+    }
+
+    void start() {
+        const ProgramRun probe = wallpaperProbe(desktop_);
+        if (probe.program.isEmpty()) {
+            runAll(QString());
+            return;
+        }
+        run(probe, [this](const QString& output) { runAll(output); });
+    }
+
+    // Plasma has no program that removes the picture: every desktop is switched to a plain
+    // colour through the shell's script interface, asked without waiting for the answer.
+    void clearPlasma() {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+            QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+        m << QStringLiteral("desktops().forEach(function (d) { d.wallpaperPlugin = 'org.kde.color'; });");
+        auto* watch =
+            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, kRunLimitMs), this);
+        connect(watch, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+            finish(w->isError() ? QStringLiteral("デスクトップ（plasmashell）が応答しません。") : QString());
+        });
+    }
+
+    void finish(const QString& failure) {
+        if (finished_) return;
+        finished_ = true;
+        limit_.stop();
+        if (process_) {
+            process_->disconnect(this);
+            process_->kill();
+            // Reaped when it has gone; the change does not wait for it.
+            connect(process_, &QProcess::finished, process_, &QObject::deleteLater);
+            process_->setParent(nullptr);
+            process_ = nullptr;
+        }
+        if (done_) done_(failure);
+        deleteLater();
+    }
+
+  private:
+    void runAll(const QString& probeOutput) {
+        runs_ = wallpaperRuns(desktop_, image_, probeOutput);
+        if (runs_.empty()) {
+            finish(QStringLiteral("このデスクトップの壁紙はぬもZelnoriから設定できません。"));
+            return;
+        }
+        next();
+    }
+
+    void next() {
+        if (runs_.empty()) {
+            finish(QString());
+            return;
+        }
+        const ProgramRun r = runs_.front();
+        runs_.erase(runs_.begin());
+        run(r, [this](const QString&) { next(); });
+    }
+
+    // Starts a program; `then` gets its output when it ends well, any failure ends the change.
+    void run(const ProgramRun& r, std::function<void(const QString&)> then) {
+        current_ = r;
+        const QString program = QStandardPaths::findExecutable(r.program);
+        if (program.isEmpty()) {
+            finish(QStringLiteral("%1 が見つかりません。").arg(r.program));
+            return;
+        }
+        process_ = new QProcess(this);
+        process_->setProgram(program);
+        process_->setArguments(r.args);
+        process_->setStandardInputFile(QProcess::nullDevice());
+        connect(process_, &QProcess::errorOccurred, this, [this, r](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) finish(QStringLiteral("%1 を実行できません。").arg(r.program));
+        });
+        connect(process_, &QProcess::finished, this,
+                [this, r, then = std::move(then)](int code, QProcess::ExitStatus status) {
+                    limit_.stop();
+                    QProcess* p = process_;
+                    process_ = nullptr;
+                    p->deleteLater();
+                    if (status != QProcess::NormalExit || code != 0) {
+                        finish(QStringLiteral("%1 がエラーで終了しました。").arg(r.program));
+                        return;
+                    }
+                    then(QString::fromLocal8Bit(p->readAllStandardOutput()));
+                });
+        limit_.start();
+        process_->start();
+    }
+
+    Desktop desktop_;
+    QString image_;
+    Wallpaper::Done done_;
+    std::vector<ProgramRun> runs_;
+    ProgramRun current_;
+    QProcess* process_ = nullptr;
+    QTimer limit_;
+    bool finished_ = false;
+};
 
 class DesktopWallpaper : public Wallpaper {
   public:
-    bool setDeskWallpaper(const QString& winPath) override {
+    void setDeskWallpaper(const QString& winPath, Done done) override {
         QString image;
         if (!winPath.isEmpty()) {
             image = hostPath(winPath);
-            if (image.isEmpty()) return false;
+            if (image.isEmpty()) {
+                later(std::move(done), QStringLiteral("ファイルが見つかりません。"));
+                return;
+            }
         }
         const Desktop d = desktopFrom(QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")));
-        if (d == Desktop::Kde && image.isEmpty()) return clearPlasmaWallpaper();
-        QString probeOutput;
-        const ProgramRun probe = wallpaperProbe(d);
-        if (!probe.program.isEmpty()) {
-            const std::optional<QString> out = run(probe);
-            if (!out) return false;
-            probeOutput = *out;
+        if (d == Desktop::Unknown) {
+            later(std::move(done), QStringLiteral("このデスクトップの壁紙はぬもZelnoriから設定できません。"));
+            return;
         }
-        const std::vector<ProgramRun> runs = wallpaperRuns(d, image, probeOutput);
-        if (runs.empty()) return false;
-        bool ok = true;
-        for (const ProgramRun& r : runs)
-            ok = run(r).has_value() && ok;
-        return ok;
+        auto* change = new WallpaperChange(d, image, std::move(done));
+        if (d == Desktop::Kde && image.isEmpty())
+            change->clearPlasma();
+        else
+            change->start();
+    }
+
+  private:
+    // A failure known at once is told through the event loop too, as every other end is.
+    static void later(Done done, const QString& failure) {
+        if (!done) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done = std::move(done), failure] { done(failure); },
+            Qt::QueuedConnection);
     }
 };
 
@@ -170,14 +266,12 @@ void setWallpaper(Wallpaper* w) {
     g_wallpaper = w;
 }
 
-int SystemParametersInfo(int action, int, const QString& pvParam, int) {
-    if (action != SPI_SETDESKWALLPAPER) return 0;
-    return wallpaper().setDeskWallpaper(pvParam) ? 1 : 0;
-}
-
-bool RecordingWallpaper::setDeskWallpaper(const QString& winPath) {
+void RecordingWallpaper::setDeskWallpaper(const QString& winPath, Done done) {
     calls.push_back(winPath);
-    return result;
+    if (!done) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = std::move(done), failure = failure] { done(failure); },
+        Qt::QueuedConnection);
 }
 
 } // namespace plat

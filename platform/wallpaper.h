@@ -1,5 +1,5 @@
 #pragma once
-// The desktop wallpaper (SystemParametersInfoA with SPI_SETDESKWALLPAPER).
+// The desktop wallpaper.
 //
 // The running desktop, told by XDG_CURRENT_DESKTOP, is asked through its own programs, run
 // directly without a shell: gsettings for GNOME, Cinnamon and MATE, xfconf-query for Xfce,
@@ -7,12 +7,10 @@
 // unknown desktop gives failure. Tests install RecordingWallpaper.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace plat {
-
-constexpr int SPI_SETDESKWALLPAPER = 20;
-constexpr int SPIF_UPDATEINIFILE = 1;
 
 enum class Desktop { Unknown, Gnome, Cinnamon, Mate, Xfce, Kde };
 // The desktop named by XDG_CURRENT_DESKTOP ("ubuntu:GNOME", "X-Cinnamon", "XFCE", "KDE" ...).
@@ -34,23 +32,21 @@ std::vector<ProgramRun> wallpaperRuns(Desktop d, const QString& hostImage, const
 class Wallpaper {
   public:
     virtual ~Wallpaper() = default;
-    // Shows the picture at a Windows path as wallpaper; "" removes the wallpaper. True when
-    // the desktop took it.
-    virtual bool setDeskWallpaper(const QString& winPath) = 0;
+    using Done = std::function<void(const QString& failure)>;
+    // Shows the picture at a Windows path as wallpaper; "" removes the wallpaper. Returns at once:
+    // the desktop's programs run without holding up the panel, and `done` is called later on the
+    // interface thread with "" when the desktop took the change, else the reason it did not.
+    virtual void setDeskWallpaper(const QString& winPath, Done done) = 0;
 };
 
 Wallpaper& wallpaper();
 void setWallpaper(Wallpaper* w); // not owned; nullptr restores the real one
 
-// SystemParametersInfoA for the wallpaper action: non-zero on success, 0 for a failure and for
-// any other action.
-int SystemParametersInfo(int action, int uiParam, const QString& pvParam, int fWinIni);
-
 class RecordingWallpaper : public Wallpaper {
   public:
     std::vector<QString> calls; // the path of each call, "" for a clearing
-    bool result = true;
-    bool setDeskWallpaper(const QString& winPath) override;
+    QString failure;            // what each call reports, through the event loop; "" taken
+    void setDeskWallpaper(const QString& winPath, Done done) override;
 };
 
 } // namespace plat

@@ -82,7 +82,9 @@ int WidgetBevel::toPixels(int v, bool vertical) const {
 }
 
 // A line leaves out its end point, as the system's line drawing always has (so a raised edge's
-// right side is given one pixel more at its lower end); a box takes both corners in.
+// right side is given one pixel more at its lower end); a box takes both corners in. Lines
+// along an axis are filled as rectangles one pixel wide, so that on a screen of two or more
+// device pixels to the pixel each line is as wide as the pixel, with no gap between lines.
 void WidgetBevel::Line(int x1, int y1, int x2, int y2, long colour, bool box) {
     if (!painter_) {
         widget_->update();
@@ -90,26 +92,28 @@ void WidgetBevel::Line(int x1, int y1, int x2, int y2, long colour, bool box) {
     }
     const QPoint a(toPixels(x1, false), toPixels(y1, true));
     const QPoint b(toPixels(x2, false), toPixels(y2, true));
-    painter_->save();
-    painter_->setRenderHint(QPainter::Antialiasing, false);
-    painter_->setPen(QPen(resolveColour(colour, widget_->palette()), 0));
-    painter_->setBrush(Qt::NoBrush);
+    const QColor c = resolveColour(colour, widget_->palette());
+    // The pixels from p to q (q included), along one axis.
+    const auto run = [&](QPoint p, QPoint q) { painter_->fillRect(QRect(p, q).normalized(), c); };
     if (box) {
         const QRect r = QRect(a, b).normalized();
-        painter_->drawLine(r.topLeft(), r.topRight());
-        painter_->drawLine(r.bottomLeft(), r.bottomRight());
-        painter_->drawLine(r.topLeft(), r.bottomLeft());
-        painter_->drawLine(r.topRight(), r.bottomRight());
+        run(r.topLeft(), r.topRight());
+        run(r.bottomLeft(), r.bottomRight());
+        run(r.topLeft(), r.bottomLeft());
+        run(r.topRight(), r.bottomRight());
     } else if (a == b) {
-        painter_->drawPoint(a);
+        run(a, a);
     } else if (a.y() == b.y()) {
-        painter_->drawLine(a, QPoint(b.x() + (b.x() > a.x() ? -1 : 1), b.y()));
+        run(a, QPoint(b.x() + (b.x() > a.x() ? -1 : 1), b.y()));
     } else if (a.x() == b.x()) {
-        painter_->drawLine(a, QPoint(b.x(), b.y() + (b.y() > a.y() ? -1 : 1)));
+        run(a, QPoint(b.x(), b.y() + (b.y() > a.y() ? -1 : 1)));
     } else {
+        painter_->save();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setPen(QPen(c, 1));
         painter_->drawLine(a, b);
+        painter_->restore();
     }
-    painter_->restore();
 }
 
 } // namespace core

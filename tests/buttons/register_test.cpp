@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/tools.h"
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -253,6 +254,37 @@ TEST_F(RegisterTest, FolderDialogRegistersTheWholePathAsCaption) {
     EXPECT_FALSE(w->btn[0]->isHidden());
     EXPECT_FALSE(w->btn[0]->picture().isNull());
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(RegisterTest, FolderDialogTakesATypedLinuxPathInItsWindowsForm) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir().mkpath(outside.path() + "/Documents"));
+    const QString inData = makeFolder("C:\\DATA\\LINUX");
+    const struct {
+        const char* what;
+        QString typed;
+        QString registered;
+    } cases[] = {
+        {"outside the data home", outside.path() + "/Documents",
+         plat::windowsPath(outside.path() + "/Documents")},
+        {"with a trailing slash", outside.path() + "/Documents/",
+         plat::windowsPath(outside.path() + "/Documents")},
+        {"inside drive C", env->host(inData), inData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->store.page.btnCount = 0;
+        folderDialog([&](core::InFold* f) {
+            f->Text1->setText(c.typed);
+            f->ok_Click();
+            EXPECT_FALSE(f->isVisible());
+        });
+        EXPECT_TRUE(messages().empty());
+        ASSERT_EQ(w->store.page.btnCount, 1);
+        EXPECT_EQ(w->store.page.btnPath[0], c.registered);
+        EXPECT_TRUE(plat::FolderExists(w->store.page.btnPath[0]));
+    }
+    EXPECT_TRUE(plat::windowsPath(outside.path()).startsWith("Z:\\"));
 }
 
 TEST_F(RegisterTest, FolderDialogKeepsItselfOpenForTextsItCannotUse) {

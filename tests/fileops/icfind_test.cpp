@@ -88,7 +88,11 @@ TEST_F(IconChooserTest, AOneIconFileShowsOneCellAndNoScrolling) {
         expectStrip(f, one, 1);
         EXPECT_EQ(f->iconSel, 0);
         EXPECT_TRUE(f->ok->isEnabled());
-        EXPECT_EQ(f->pic[0]->size(), w->btn[0]->size() - QSize(4, 4));
+        // A cell holds the whole icon (32 x 32), even where the button less its edge is smaller.
+        EXPECT_EQ(f->pic[0]->size(), (w->btn[0]->size() - QSize(4, 4)).expandedTo(QSize(32, 32)));
+        EXPECT_GE(f->pic[0]->width(), 32);
+        EXPECT_GE(f->pic[0]->height(), 32);
+        EXPECT_GE(f->bak->height(), f->pic[0]->height()) << "the strip shows the whole cell";
         EXPECT_EQ(f->sp->size(), w->btn[0]->size());
         EXPECT_EQ(f->sp->pixmap().toImage(), before) << "the preview shows the button's picture";
         // Pressed at once, nothing changes.
@@ -110,6 +114,9 @@ TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
         // Each icon is drawn at its cell's top-left corner in its own colour.
         const int k = kMany - 1;
         EXPECT_EQ(f->pic[size_t(k)]->image.pixel(4, 4), qRgb(8 * k, 255 - 8 * k, 128));
+        // The whole icon, its far corner included (the fixture's icons have a clear edge of two).
+        ASSERT_TRUE(f->pic[size_t(k)]->image.rect().contains(29, 29));
+        EXPECT_EQ(f->pic[size_t(k)]->image.pixel(29, 29), qRgb(8 * k, 255 - 8 * k, 128));
         f->hs->setValue(f->hs->maximum());
         EXPECT_EQ(f->bak->x(), -f->hs->maximum());
         QTest::mouseClick(f->pic[size_t(k)], Qt::LeftButton, {}, QPoint(5, 5));
@@ -126,12 +133,12 @@ TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
     EXPECT_EQ(plat::liveIconCount(), 0);
 }
 
-TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelTakesThePreviousFile) {
+TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelKeepsWhatItShowed) {
     chooser([&](core::icfind* f) {
-        // First browse cancelled: there is no previous name, so nothing is shown.
+        // A browse cancelled before any other: the button's own file stays, still appliable.
         f->san->click();
-        expectStrip(f, QString(), 0);
-        EXPECT_FALSE(f->ok->isEnabled());
+        expectStrip(f, one, 1);
+        EXPECT_TRUE(f->ok->isEnabled());
 
         env->dialogs.openAnswers = {many};
         f->san->click();
@@ -149,14 +156,16 @@ TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelTakesThePreviousFile) 
         expectStrip(f, one, 1);
         EXPECT_EQ(f->bak->x(), 0);
 
-        // Cancelled: the strip is built again from the file of the last browse.
+        // An icon chosen, then a browse cancelled: strip, choice and preview all stay.
         env->dialogs.openAnswers = {many};
         f->san->click();
+        f->pic_Click(7);
+        const QImage preview = f->sp->pixmap().toImage();
         f->san->click();
         expectStrip(f, many, kMany);
-
-        f->pic_Click(7);
+        EXPECT_EQ(f->iconSel, 7);
         EXPECT_TRUE(f->ok->isEnabled());
+        EXPECT_EQ(f->sp->pixmap().toImage(), preview);
         f->ok->click();
     });
     EXPECT_EQ(w->store.page.btnIconFile[1], many);

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLayout>
 #include <QTest>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace btntest;
 
@@ -361,6 +363,31 @@ TEST_F(NewFileTest, PreviewsFollowNameFolderAndExtension) {
     EXPECT_FALSE(exists("C:\\DATA\\SUB\\a.rtf"));
     EXPECT_FALSE(exists("C:\\DATA\\SUB\\c"));
     EXPECT_EQ(w->store.page.btnCount, 0);
+}
+
+TEST_F(NewFileTest, ALongPathShowsItsEndAndTheDialogKeepsItsWidth) {
+    dialog([](core::newfile* f) {
+        const int width = f->width();
+        const QString name = QString(120, QChar(u'長')) + "END";
+        int tab = 0;
+        for (auto [box, preview, end] : {std::tuple{f->Text1, f->fullname, QStringLiteral("END.txt")},
+                                         std::tuple{f->Text2, f->fullname2, QStringLiteral("END.bmp")},
+                                         std::tuple{f->Text3, f->fullname3, QStringLiteral("END")}}) {
+            SCOPED_TRACE(end.toStdString());
+            f->SSTab1->setCurrentIndex(tab++);
+            box->setText(name);
+            f->SSTab1->currentWidget()->layout()->activate();
+            EXPECT_TRUE(preview->text().endsWith(name + end.mid(3))) << "the text keeps the whole path";
+            const QString shown = preview->shownText();
+            EXPECT_TRUE(shown.startsWith("C:\\")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(end)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
+            EXPECT_LE(preview->fontMetrics().horizontalAdvance(shown), preview->contentsRect().width());
+            EXPECT_LE(preview->width(), width);
+        }
+        EXPECT_EQ(f->width(), width);
+        f->no->click();
+    });
 }
 
 TEST_F(NewFileTest, ADriveThatIsNotReadyIsReportedAndLeftAgain) {

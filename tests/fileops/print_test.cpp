@@ -8,8 +8,11 @@
 #include "platform/tools.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace btntest;
 
@@ -140,15 +143,15 @@ TEST_F(PrintTest, ATargetThatCannotBeLoadedIsNotPrintedNorWhatWasPrintedBefore) 
 TEST_F(PrintTest, ThePointerIsNormalAgainAfterPrintingAndAfterAFailedJob) {
     putButton(makeFile("C:\\DATA\\a.txt", "text"));
     struct Watch : plat::Printer {
-        bool result;
+        plat::PrintResult result;
         bool busyWhilePrinting = false;
-        bool print(const QTextDocument&) override {
+        plat::PrintResult print(const QTextDocument&) override {
             busyWhilePrinting = plat::busyCursor();
             return result;
         }
         void setup() override {}
     };
-    for (bool result : {true, false}) {
+    for (plat::PrintResult result : {plat::PrintResult::Printed, plat::PrintResult::Failed}) {
         Watch p;
         p.result = result;
         plat::setPrinter(&p);
@@ -157,6 +160,41 @@ TEST_F(PrintTest, ThePointerIsNormalAgainAfterPrintingAndAfterAFailedJob) {
         EXPECT_TRUE(p.busyWhilePrinting);
         EXPECT_FALSE(plat::busyCursor());
     }
+}
+
+// The printer and settings chosen in the setup serve the prints that follow; a setup cancelled
+// later keeps them. (Here the choice is a PDF file, in place of a printer of the print system.)
+TEST_F(PrintTest, ThePrinterChosenInTheSetupServesTheFollowingPrints) {
+    putButton(makeFile("C:\\DATA\\a.txt", "text"));
+    QTemporaryDir out;
+    plat::SessionPrinter session;
+    int shown = 0;
+    session.chooser = [&](QPrinter& p) {
+        ++shown;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(out.path() + "/chosen.pdf");
+        return true;
+    };
+    plat::setPrinter(&session);
+    w->SETPRINT->trigger();
+    print();
+    ASSERT_EQ(shown, 1);
+    EXPECT_GT(QFileInfo(out.path() + "/chosen.pdf").size(), 0) << "printed where the setup chose";
+    EXPECT_EQ(messages().size(), 1u) << "the question only";
+
+    session.chooser = [&](QPrinter& p) {
+        ++shown;
+        EXPECT_EQ(p.outputFileName(), out.path() + "/chosen.pdf") << "the setup opens on the choice";
+        p.setOutputFileName(out.path() + "/other.pdf");
+        return false;
+    };
+    w->SETPRINT->trigger();
+    QFile::remove(out.path() + "/chosen.pdf");
+    print();
+    plat::setPrinter(&env->printer);
+    EXPECT_EQ(shown, 2);
+    EXPECT_GT(QFileInfo(out.path() + "/chosen.pdf").size(), 0) << "a cancelled setup keeps the choice";
+    EXPECT_FALSE(QFileInfo::exists(out.path() + "/other.pdf"));
 }
 
 TEST_F(PrintTest, PrinterSetupShowsTheSetupDialog) {

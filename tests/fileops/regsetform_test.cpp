@@ -9,6 +9,8 @@
 #include "support/mimefixture.h"
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -121,6 +123,7 @@ TEST_F(AssocTest, ChangeMakesTheFileOpenWithTheNewTypeAndShowItsIcon) {
         f->ok->click();
         EXPECT_FALSE(f->isVisible());
     });
+    EXPECT_TRUE(QTest::qWaitFor([] { return !plat::typeDatabaseRebuilding(); }, 60000));
     EXPECT_TRUE(env->dialogs.messages.empty());
     // A fresh lookup sees the new type at once: its application and its icon.
     EXPECT_EQ(plat::launchPlan("", makeFile("C:\\OTHER\\new.ZDOC"), "", "").program, fixture().pic.script);
@@ -148,6 +151,7 @@ TEST_F(AssocTest, AnUnknownExtensionStartsEmptyAndGetsItsKey) {
         emit f->Combo2->activated(pic);
         f->ok->click();
     });
+    EXPECT_TRUE(QTest::qWaitFor([] { return !plat::typeDatabaseRebuilding(); }, 60000));
     QString v;
     EXPECT_EQ(plat::RegQueryValue(plat::HKEY_CLASSES_ROOT, ".qqq", &v, 512), plat::ERROR_SUCCESS);
     EXPECT_EQ(v, "application/x-zeltest-pic");
@@ -187,6 +191,27 @@ TEST_F(AssocTest, AFailedWriteIsReportedNotPassedOver) {
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.startsWith(".zdoc の関連付けを変更できませんでした。"));
     EXPECT_EQ(testenv::readFile(plat::userMimeDir() + "/packages/zelnori.xml"), "damaged");
+
+    // The database tool failing after the dialog has closed: told then, and nothing changed.
+    QFile::remove(plat::userMimeDir() + "/packages/zelnori.xml");
+    env->dialogs.messages.clear();
+    QTemporaryDir emptyBin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyBin.path().toUtf8());
+    open(makeFile("C:\\DATA\\a.zdoc"), [&](RegSetForm* f) {
+        f->Combo2->setCurrentIndex(1);
+        emit f->Combo2->activated(1);
+        f->ok->click();
+    });
+    qputenv("PATH", path);
+    EXPECT_TRUE(env->dialogs.messages.empty()) << "the panel goes on meanwhile";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !plat::typeDatabaseRebuilding(); }, 60000));
+    ASSERT_EQ(env->dialogs.messages.size(), 1u);
+    EXPECT_EQ(env->dialogs.messages[0].text,
+              ".zdoc の関連付けを変更できませんでした。\nファイルの種類のデータベースに書き込めません。");
+    EXPECT_EQ(env->dialogs.messages[0].title, "関連付け");
+    EXPECT_FALSE(QFile::exists(plat::userMimeDir() + "/packages/zelnori.xml"));
+    EXPECT_EQ(plat::launchPlan("", "C:\\DATA\\a.zdoc", "", "").program, fixture().doc.script);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Wallpaper from the button menu: the questions and what the desktop is asked.
 #include "../buttons/panelfixture.h"
+#include <QAction>
+#include <QCoreApplication>
 
 using namespace btntest;
 
@@ -40,14 +42,36 @@ TEST_F(WallpaperTest, SettingAndClearingAskFirst) {
     }
 }
 
-TEST_F(WallpaperTest, ADesktopThatRefusesIsNotReported) {
+TEST_F(WallpaperTest, ADesktopThatRefusesIsToldWithItsReason) {
     putButton("C:\\WINDOWS\\CLOUDS.BMP");
-    env->wallpaper.result = false;
+    env->wallpaper.failure = u("gsettings がエラーで終了しました。");
+    const struct {
+        QAction* item;
+        const char* told;
+    } cases[] = {
+        {w->Ckabe, "壁紙を変更できませんでした。\ngsettings がエラーで終了しました。"},
+        {w->Dkabe, "壁紙を削除できませんでした。\ngsettings がエラーで終了しました。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        env->dialogs.messages.clear();
+        env->dialogs.msgAnswers = {plat::vbYes};
+        w->btn_MouseDown(0, core::vbRightButton, 0, 0, 0);
+        c.item->trigger();
+        ASSERT_EQ(messages().size(), 1u) << "the question; the answer comes later";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_EQ(messages()[1].text, u(c.told));
+        EXPECT_EQ(messages()[1].title, u("壁紙の変更"));
+        EXPECT_EQ(messages()[1].style, plat::vbOKOnly | plat::vbCritical);
+    }
+    // A desktop that took the picture says nothing.
+    env->wallpaper.failure.clear();
+    env->dialogs.messages.clear();
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->btn_MouseDown(0, core::vbRightButton, 0, 0, 0);
     w->Ckabe->trigger();
-    EXPECT_EQ(env->wallpaper.calls, std::vector<QString>{"C:\\WINDOWS\\CLOUDS.BMP"});
-    EXPECT_EQ(messages().size(), 1u); // the question only
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages().size(), 1u);
 }
 
 } // namespace

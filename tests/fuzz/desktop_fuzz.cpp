@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(QFileInfo(plan.program).isAbsolute() && QFileInfo(plan.program).isFile(),
                     "a plan to start a program that is not there");
     } else {
-        fuzz::check(plan.error == 2 || plan.error == 3 || plan.error == 11 || plan.error == 31,
+        fuzz::check(plan.error == 2 || plan.error == 3 || plan.error == 11 || plan.error == 31 ||
+                        plan.error == plat::kNoTerminal,
                     "an error ShellExecute does not return");
     }
 

@@ -2,10 +2,15 @@
 // cannot be read, the kernel's file systems and the progress over the root's subfolders.
 #include "pages/filesearch.h"
 #include "pagesfixture.h"
+#include "platform/drives.h"
 #include "platform/folderscan.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +114,37 @@ TEST_F(SearchWalk, PatternsFilterAsTheFileListDoes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(searchFiles("T:\\", c.pattern).hits, c.hits) << c.pattern;
+}
+
+TEST_F(SearchWalk, ANameWhoseWindowsPathWouldNameAnotherFileIsNotListed) {
+    make({"a/b.exe", "good.exe", "x/in.exe"});
+    const struct {
+        const char* why;
+        QByteArray entry; // made below the root, a folder when it ends with "/"
+    } cases[] = {
+        {"a backslash, naming a\\b.exe", "a\\b.exe"},
+        {"a backslash in a folder's name", "x\\y/z.exe"},
+        {"bytes that are not UTF-8", "\xff\xfe.exe"},
+        {"a folder named in another encoding", "\x83\x5c/w.exe"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray path = QFile::encodeName(tree_) + "/" + c.entry;
+        const qsizetype slash = c.entry.lastIndexOf('/');
+        if (slash >= 0) {
+            ASSERT_EQ(::mkdir((QFile::encodeName(tree_) + "/" + c.entry.left(slash)).constData(), 0755), 0)
+                << c.why;
+        }
+        if (!c.entry.endsWith('/')) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << c.why;
+            ::close(fd);
+        }
+    }
+    const QStringList hits = searchFiles("T:\\", "*.exe").hits;
+    EXPECT_EQ(hits, QStringList({"T:\\good.exe", "T:\\a\\b.exe", "T:\\x\\in.exe"}));
+    // Every path listed leads back to the file found.
+    for (const QString& hit : hits)
+        EXPECT_TRUE(QFileInfo(plat::hostPath(hit)).isFile()) << hit.toStdString();
 }
 
 TEST_F(SearchWalk, ReachesSixFolderLevelsBelowTheRootAndNoDeeper) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -393,6 +394,22 @@ TEST(ArchiveMerge, ReplacesFilesAndMeetsNamesThatDifferOnlyInCase) {
     EXPECT_TRUE(dest.contains(fileLine("SUBDIR/other.txt", "other")));
     EXPECT_TRUE(dest.contains(fileLine("SUBDIR/subdir2/HELLO.TXT", "hello world\n")));
     EXPECT_FALSE(dest.contains(QStringLiteral("subdir/")));
+}
+
+// A link under a member's name is replaced itself, never the file it points to; a named pipe
+// given as the archive is no archive and is not waited on.
+TEST(ArchiveMerge, ALinkUnderAMembersNameIsReplacedAndAPipeIsNoArchive) {
+    Sandbox box;
+    testenv::writeFile(box.root() + "/outside/victim", "victim's own");
+    ASSERT_TRUE(QFile::link(box.root() + "/outside/victim", box.dest() + "/GPL-2"));
+    ASSERT_EQ(plat::extractLzh(fixtureArchive(kLha213), box.dest()), plat::UnlhaOk);
+    EXPECT_EQ(testenv::readFile(box.root() + "/outside/victim"), "victim's own");
+    EXPECT_FALSE(QFileInfo(box.dest() + "/GPL-2").isSymLink());
+    EXPECT_TRUE(listing(box.dest()).contains(QStringLiteral("GPL-2 18092 ") + kGplSha));
+
+    const QString pipe = box.root() + "/outside/pipe.lzh";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    EXPECT_EQ(plat::extractLzh(pipe, box.dest()), plat::UnlhaNoArchive);
 }
 
 // A member that meets a folder (or a folder that meets a file or a link) cannot be placed:

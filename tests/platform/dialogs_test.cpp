@@ -81,6 +81,24 @@ TEST_F(RealDialogsTest, EveryBoxOpensInTheMiddleOfTheWorkArea) {
     }
 }
 
+// The window manager cuts a title longer than its window: a box is at least as wide as its title.
+TEST_F(RealDialogsTest, AMessageBoxIsAsWideAsItsTitle) {
+    const QString title = QStringLiteral("ぬもZelnori ― とても長い題名の確認のメッセージ");
+    int width = 0, titleWidth = 0, line = 0;
+    whileOpen([&] { plat::MsgBox(QStringLiteral("OK?"), plat::vbOKOnly, title); },
+              [&](QWidget* box) {
+                  width = box->width();
+                  QFont bold = box->font();
+                  bold.setBold(true);
+                  titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+                  line = QFontMetrics(bold).height();
+              });
+    EXPECT_GT(titleWidth, 0);
+    // The window manager draws the title in bold, beside its icon and three buttons, each about a
+    // line high.
+    EXPECT_GE(width, titleWidth + 4 * line) << "the title, its icon and the buttons of the title bar";
+}
+
 TEST_F(RealDialogsTest, OpenFileDialogStartsInTheProgramsCurrentFolder) {
     testenv::writeFile(env->host("C:\\DATA\\memo.txt"), QByteArray(1500, 'x'));
     plat::ChDrive("C");

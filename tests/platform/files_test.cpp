@@ -2,19 +2,26 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/shell.h"
+#include "platform/shortcut.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -178,6 +185,117 @@ TEST_F(FilesTest, SetAttrReadsBackAndLasts) {
         const int plain = k.dir ? 0 : plat::vbArchive;
         plat::SetAttr(win, plain);
         EXPECT_EQ(plat::GetAttr(win), plain | (k.dir ? plat::vbDirectory : 0)) << name.toStdString();
+    }
+}
+
+TEST_F(FilesTest, ReadOnlyOffGivesBackTheWriteBitsTheReadBitsAllow) {
+    struct Case {
+        mode_t mode, umask;
+        mode_t readOnly, writable; // the modes after read-only on, then off again
+    } cases[] = {
+        {0664, 0002, 0444, 0664}, {0664, 0022, 0444, 0644}, {0644, 0002, 0444, 0664},
+        {0640, 0002, 0440, 0660}, {0600, 0022, 0400, 0600}, {0604, 0077, 0404, 0604},
+        {0755, 0022, 0555, 0755}, // the execute bits stay as they were
+    };
+    const mode_t saved = ::umask(0022);
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QString("m%1").arg(n++);
+        SCOPED_TRACE(QString::number(c.mode, 8).toStdString() + " umask " +
+                     QString::number(c.umask, 8).toStdString());
+        file(name);
+        const QByteArray host = QFile::encodeName(t(name));
+        ASSERT_EQ(::chmod(host.constData(), c.mode), 0);
+        ::umask(c.umask);
+        const QString win = "C:\\T\\" + name;
+        const auto mode = [&] {
+            struct stat st {};
+            ::stat(host.constData(), &st);
+            return st.st_mode & 07777;
+        };
+        plat::SetAttr(win, plat::vbReadOnly);
+        EXPECT_EQ(mode(), c.readOnly);
+        plat::SetAttr(win, 0);
+        EXPECT_EQ(mode(), c.writable);
+        // A file the owner may already write keeps its mode.
+        plat::SetAttr(win, 0);
+        EXPECT_EQ(mode(), c.writable);
+    }
+    ::umask(saved);
+}
+
+// Unblocks whoever waits in open() for a writer of the named pipe, should anyone still wait
+// when the operation is given up on; says whether that was needed.
+class PipeRescue {
+  public:
+    explicit PipeRescue(const QByteArray& fifo)
+        : thread_([this, fifo] {
+              std::unique_lock<std::mutex> lock(m_);
+              if (cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+              const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0) {
+                  rescued_ = true;
+                  ::close(fd);
+              }
+          }) {}
+    // Ends the watch; true when the operation had to be freed.
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        return rescued_;
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::atomic<bool> rescued_{false};
+    std::thread thread_;
+};
+
+TEST_F(FilesTest, ANamedPipeIsRefusedByEveryOperationWithoutWaitingForAWriter) {
+    QTemporaryDir other(QStringLiteral("/dev/shm/zelnori-test-XXXXXX"));
+    const bool otherDisk = secondFileSystemAsR(other);
+    struct Case {
+        const char* name;
+        bool needsOtherDisk;
+        std::function<void()> op; // throws, or returns what it found
+    };
+    const QString pipe = "C:\\T\\pipe.lnk";
+    const Case cases[] = {
+        {"FileCopy", false, [&] { plat::FileCopy(pipe, "C:\\T\\copy.lnk"); }},
+        {"FileCopyWhole", false, [&] { plat::FileCopyWhole(pipe, "C:\\T\\copy.lnk"); }},
+        {"MoveFile to another disk", true, [&] { plat::MoveFile(pipe, "R:\\moved.lnk"); }},
+        {"Name to another disk", true, [&] { plat::Name(pipe, "R:\\moved.lnk"); }},
+        {"reading it as a shortcut", false, [&] { EXPECT_FALSE(plat::readShortcut(t("pipe.lnk")).ok); }},
+        {"opening it as a shortcut", false,
+         [&] { EXPECT_EQ(plat::launchPlan(QString(), pipe, QString(), QString()).error, 11); }},
+    };
+    folder("");
+    const QByteArray fifo = enc(t("pipe.lnk"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOtherDisk && !otherDisk) continue;
+        PipeRescue rescue(fifo);
+        QString refusal;
+        try {
+            c.op();
+        } catch (const plat::RuntimeError& e) {
+            refusal = e.text();
+        }
+        EXPECT_FALSE(rescue.finish()) << "waited for a writer of the pipe";
+        if (!refusal.isEmpty()) {
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8("通常のファイルではありません")))
+                << refusal.toStdString();
+        }
+        struct stat st {};
+        EXPECT_TRUE(::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe stays";
+        EXPECT_FALSE(QFileInfo::exists(t("copy.lnk")));
     }
 }
 

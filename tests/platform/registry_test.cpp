@@ -6,7 +6,10 @@
 #include "support/testenv.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -27,6 +30,15 @@ class RegistryTest : public mimefix::MimeTest {
         for (quint32 i = 0; RegEnumKey(key, i, &name, 512) != ERROR_NO_MORE_ITEMS; ++i)
             names << name;
         return names;
+    }
+    // RegSetValue, then a wait (bounded) for the database rebuild it starts: the final result.
+    static long setAndRebuild(const QString& key, const QString& value) {
+        auto rebuilt = std::make_shared<std::optional<long>>();
+        const long r =
+            RegSetValue(HKEY_CLASSES_ROOT, key, REG_SZ, value, [rebuilt](long x) { *rebuilt = x; });
+        if (r != ERROR_SUCCESS) return r;
+        if (!QTest::qWaitFor([&] { return rebuilt->has_value(); }, 60000)) return -1;
+        return **rebuilt;
     }
     // The program the real launcher would start for a file of that name.
     QString opener(const QString& name) {
@@ -103,12 +115,16 @@ TEST_F(RegistryTest, EnumerationListsExtensionsThenClassesSorted) {
 TEST_F(RegistryTest, DatabaseLinesNamingNoTypeMakeNoKey) {
     QTemporaryDir dir;
     testenv::writeFile(dir.path() + "/globs2", "50:text/plain:*.txt\n50:.bad:*.bd1\n50:a\\b/c:*.bd2\n"
-                                               "50:noslash:*.bd3\n50:text/x-ok:*.ok\n50:a/b/c:*.bd4\n");
+                                               "50:noslash:*.bd3\n50:text/x-ok:*.ok\n50:a/b/c:*.bd4\n"
+                                               // a pattern holding ':' names no shorter extension
+                                               "80:application/pdf:*.a:b\n80:application/pdf:*.ok:x:cs\n"
+                                               "50:text/plain:*.cs:cs\n");
     static const char types[] = "text/plain\n.bad\na\\b/c\nno space/x\n\0\0/x\ntext/x-ok\n/x\nx/\n";
     testenv::writeFile(dir.path() + "/types", QByteArray(types, sizeof types - 1));
     setSystemMimeDirs({dir.path()});
     const QStringList keys = enumerate(HKEY_CLASSES_ROOT);
-    EXPECT_EQ(keys, (QStringList{".ok", ".txt", "text/plain", "text/x-ok"}));
+    EXPECT_EQ(keys, (QStringList{".cs", ".ok", ".txt", "text/plain", "text/x-ok"}));
+    EXPECT_EQ(query(".ok"), "text/x-ok");
     for (const QString& key : keys) {
         HKEY h = 0;
         EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, key, &h), ERROR_SUCCESS) << qPrintable(key);
@@ -119,13 +135,13 @@ TEST_F(RegistryTest, DatabaseLinesNamingNoTypeMakeNoKey) {
 
 TEST_F(RegistryTest, ReassigningAnExtensionIsSeenAtOnceAndCanBeTakenBack) {
     EXPECT_EQ(opener("a.zdoc"), fixture().doc.script);
-    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".ZDoc", REG_SZ, "application/x-zeltest-pic"), ERROR_SUCCESS);
+    ASSERT_EQ(setAndRebuild(".ZDoc", "application/x-zeltest-pic"), ERROR_SUCCESS);
     EXPECT_EQ(query(".zdoc"), "application/x-zeltest-pic");
     EXPECT_EQ(opener("b.zdoc"), fixture().pic.script);
     EXPECT_EQ(query(".zd2"), "application/x-zeltest-doc"); // its sibling stays
 
     // An extension nobody knew becomes a key; a second one joins the same package.
-    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zzz", REG_SZ, "text/plain"), ERROR_SUCCESS);
+    ASSERT_EQ(setAndRebuild(".zzz", "text/plain"), ERROR_SUCCESS);
     EXPECT_EQ(query(".zzz"), "text/plain");
     EXPECT_TRUE(enumerate(HKEY_CLASSES_ROOT).contains(".zzz"));
     const QString pkg = QString::fromUtf8(testenv::readFile(package()));
@@ -134,8 +150,8 @@ TEST_F(RegistryTest, ReassigningAnExtensionIsSeenAtOnceAndCanBeTakenBack) {
     EXPECT_EQ(opener("c.zzz"), fixture().plain.script);
 
     // An empty class takes our reassignment back.
-    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zdoc", REG_SZ, ""), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zzz", REG_SZ, ""), ERROR_SUCCESS);
+    ASSERT_EQ(setAndRebuild(".zdoc", ""), ERROR_SUCCESS);
+    ASSERT_EQ(setAndRebuild(".zzz", ""), ERROR_SUCCESS);
     EXPECT_EQ(query(".zdoc"), "application/x-zeltest-doc");
     EXPECT_EQ(opener("d.zdoc"), fixture().doc.script);
     long r = 0;
@@ -157,6 +173,8 @@ TEST_F(RegistryTest, RefusalsWriteNothing) {
         {"", "text/plain", ERROR_ACCESS_DENIED},
         {".a*", "text/plain", ERROR_ACCESS_DENIED},
         {".my doc", "text/plain", ERROR_ACCESS_DENIED},
+        {".a:b", "application/x-zeltest-pic", ERROR_ACCESS_DENIED}, // would be read back as ".a"
+        {".a\x01", "text/plain", ERROR_ACCESS_DENIED},
         {".zdoc", "no/such-type", ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
@@ -173,18 +191,50 @@ TEST_F(RegistryTest, ADamagedPackageOrAFailedRebuildLosesNothing) {
     EXPECT_EQ(testenv::readFile(package()), "<mime-info><mime-type type=\"text/plain\"><glob pattern=");
     clearUserDatabase();
 
-    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zdoc", REG_SZ, "text/plain"), ERROR_SUCCESS);
+    ASSERT_EQ(setAndRebuild(".zdoc", "text/plain"), ERROR_SUCCESS);
     const QByteArray before = testenv::readFile(package());
     // The database tool cannot be run: the package goes back to what it was.
     QTemporaryDir emptyBin;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", emptyBin.path().toUtf8());
-    const long r = RegSetValue(HKEY_CLASSES_ROOT, ".zpic", REG_SZ, "text/plain");
+    const long r = setAndRebuild(".zpic", "text/plain");
     qputenv("PATH", path);
     EXPECT_EQ(r, ERROR_CANTWRITE);
     EXPECT_EQ(testenv::readFile(package()), before);
     EXPECT_EQ(query(".zpic"), "application/x-zeltest-pic");
     EXPECT_EQ(query(".zdoc"), "text/plain");
+}
+
+// The database tool, here a script of the test's own that waits to be let go, runs while the
+// caller goes on: RegSetValue returns with the reassignment written, the rebuild is told later.
+TEST_F(RegistryTest, TheRebuildRunsWithoutHoldingUpTheCaller) {
+    QTemporaryDir bin;
+    testenv::writeFile(bin.path() + "/update-mime-database",
+                       "#!/bin/sh\n"
+                       "touch \"$(dirname \"$0\")/started\"\n"
+                       "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.01; done\n"
+                       "exit 1\n");
+    QFile::setPermissions(bin.path() + "/update-mime-database",
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
+    auto rebuilt = std::make_shared<std::optional<long>>();
+    const long r =
+        RegSetValue(HKEY_CLASSES_ROOT, ".zpic", REG_SZ, "text/plain", [rebuilt](long x) { *rebuilt = x; });
+    qputenv("PATH", path);
+    EXPECT_EQ(r, ERROR_SUCCESS);
+    EXPECT_FALSE(rebuilt->has_value());
+    EXPECT_TRUE(typeDatabaseRebuilding());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(bin.path() + "/started"); }, 20000))
+        << "the tool runs while the event loop goes on";
+    EXPECT_TRUE(QFile(package()).exists()) << "the reassignment is written meanwhile";
+    // The tool fails: told, and the reassignment taken back.
+    testenv::writeFile(bin.path() + "/go", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rebuilt->has_value(); }, 20000));
+    EXPECT_EQ(rebuilt->value_or(0), ERROR_CANTWRITE);
+    EXPECT_FALSE(typeDatabaseRebuilding());
+    EXPECT_FALSE(QFile(package()).exists());
+    EXPECT_EQ(query(".zpic"), "application/x-zeltest-pic");
 }
 
 } // namespace

@@ -207,6 +207,44 @@ TEST_F(LaunchPlanTest, DesktopEntryStartsItsApplication) {
     EXPECT_EQ(p.args, QStringList({"--go"}));
 }
 
+TEST_F(LaunchPlanTest, AnApplicationThatRunsInATerminalGetsTheDesktopsTerminal) {
+    testenv::writeFile(env->host("C:\\APPS\\vi.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=V\nTerminal=true\nExec=" +
+                           folderHandler.toUtf8() + " --edit\n");
+    struct Case {
+        const char* installed; // the terminals on PATH
+        const char* chosen;
+        QStringList words; // between the terminal and the application
+    } cases[] = {
+        {"xterm gnome-terminal x-terminal-emulator", "x-terminal-emulator", {"-e"}},
+        {"xterm gnome-terminal", "gnome-terminal", {"--"}},
+        {"xterm xfce4-terminal", "xfce4-terminal", {"-x"}},
+        {"xterm", "xterm", {"-e"}},
+        {"", nullptr, {}},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.installed);
+        QTemporaryDir bin;
+        for (const QString& t : QString(c.installed).split(' ', Qt::SkipEmptyParts)) {
+            testenv::writeFile(bin.path() + "/" + t, "#!/bin/sh\n");
+            QFile::setPermissions(bin.path() + "/" + t, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toUtf8());
+        const plat::LaunchPlan p = plat::launchPlan("", "C:\\APPS\\vi.desktop", "", "");
+        qputenv("PATH", path);
+        if (!c.chosen) {
+            EXPECT_EQ(p.error, plat::kNoTerminal) << "none to run it in: said so, not run unseen";
+            EXPECT_TRUE(p.program.isEmpty());
+            EXPECT_FALSE(plat::shellExecuteFailure(p.error, false).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(p.error, 0);
+        EXPECT_EQ(p.program, bin.path() + "/" + c.chosen);
+        EXPECT_EQ(p.args, c.words + QStringList({folderHandler, "--edit"}));
+    }
+}
+
 TEST_F(LaunchPlanTest, FailuresGiveShellExecuteCodes) {
     testenv::writeFile(env->host("C:\\DATA\\thing.zelnoriunknown"), QByteArray("\x01\x02\x03\x00\xff", 5));
     testenv::writeFile(env->host("C:\\DATA\\a.txt"), "x");

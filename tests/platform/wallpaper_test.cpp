@@ -1,6 +1,10 @@
 // The programs each desktop is asked to run for its wallpaper.
 #include "platform/wallpaper.h"
 #include "support/testenv.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+#include <optional>
 
 namespace {
 
@@ -102,14 +106,52 @@ TEST(WallpaperPlan, RunsPerDesktop) {
     }
 }
 
-TEST(WallpaperPlan, OnlyTheWallpaperActionReachesTheDesktop) {
+// The desktop's settings program, here a script of the test's own on PATH, runs while the
+// interface goes on: the call returns before the program has ended and its end is told later.
+TEST(DesktopWallpaper, TheSettingsProgramRunsWithoutHoldingUpTheInterface) {
     testenv::Env env;
-    EXPECT_EQ(
-        plat::SystemParametersInfo(plat::SPI_SETDESKWALLPAPER, 0, "C:\\A.BMP", plat::SPIF_UPDATEINIFILE), 1);
-    EXPECT_EQ(plat::SystemParametersInfo(21, 0, "C:\\B.BMP", plat::SPIF_UPDATEINIFILE), 0);
-    env.wallpaper.result = false;
-    EXPECT_EQ(plat::SystemParametersInfo(plat::SPI_SETDESKWALLPAPER, 0, "", plat::SPIF_UPDATEINIFILE), 0);
-    EXPECT_EQ(env.wallpaper.calls, (std::vector<QString>{"C:\\A.BMP", ""}));
+    plat::setWallpaper(nullptr);
+    const QString bin = env.home() + "/bin";
+    // gsettings that answers the probe, notes each change and waits for the test to let it go;
+    // a change of the key "picture-options" fails.
+    testenv::writeFile(bin + "/gsettings", "#!/bin/sh\n"
+                                           "if [ \"$1\" = get ]; then echo \"'zoom'\"; exit 0; fi\n"
+                                           "echo \"$@\" >> \"$(dirname \"$0\")/calls\"\n"
+                                           "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.01; done\n"
+                                           "[ \"$3\" != picture-options ] || exit 1\n");
+    QFile::setPermissions(bin + "/gsettings", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    testenv::writeFile(env.host("C:\\A.BMP"), "BM");
+    const QByteArray oldPath = qgetenv("PATH"), oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", (bin + ":/usr/bin:/bin").toLocal8Bit());
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+
+    std::optional<QString> told;
+    plat::wallpaper().setDeskWallpaper("C:\\A.BMP", [&](const QString& failure) { told = failure; });
+    EXPECT_FALSE(told.has_value()) << "returned while the settings program runs";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(bin + "/calls"); }, 20000))
+        << "the program runs while the event loop goes on";
+    testenv::writeFile(bin + "/go", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 20000));
+    EXPECT_EQ(told.value_or("(none)"), QString()) << "the desktop took it";
+    EXPECT_TRUE(testenv::readFile(bin + "/calls").contains("picture-uri"));
+
+    // A clearing sets the options to "none", which this desktop refuses.
+    told.reset();
+    plat::wallpaper().setDeskWallpaper("", [&](const QString& failure) { told = failure; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 20000));
+    EXPECT_EQ(told.value_or(""), QString::fromUtf8("gsettings がエラーで終了しました。"));
+
+    // A desktop the program knows no settings program of: said so, later as well.
+    qputenv("XDG_CURRENT_DESKTOP", "sway");
+    told.reset();
+    plat::wallpaper().setDeskWallpaper("C:\\A.BMP", [&](const QString& failure) { told = failure; });
+    EXPECT_FALSE(told.has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.value_or(""),
+              QString::fromUtf8("このデスクトップの壁紙はぬもZelnoriから設定できません。"));
+
+    qputenv("PATH", oldPath);
+    qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
 }
 
 } // namespace

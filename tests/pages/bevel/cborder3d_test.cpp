@@ -369,4 +369,29 @@ TEST(BevelledDialog, PaintsARaisedEdgeAndAnInsetBevelFivePixelsIn) {
     EXPECT_EQ(dlg.bevel.BevelInner(), CBorder3D::BevelInset);
 }
 
+// On a screen of two device pixels to the pixel every line of the frame is two device pixels
+// wide: the frame looks as it does at one to one, with no gaps between its lines.
+TEST(BevelledDialog, AtTwiceTheDensityEachLineFillsItsWholePixel) {
+    core::BevelledDialog dlg(nullptr, CBorder3D::BevelInset);
+    QPalette pal = dlg.palette();
+    pal.setColor(QPalette::Light, QColor(255, 255, 255));
+    pal.setColor(QPalette::Dark, QColor(128, 128, 128));
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    pal.setColor(QPalette::Button, QColor(192, 192, 192));
+    dlg.setPalette(pal);
+    dlg.resize(60, 40);
+    QImage once(dlg.size(), QImage::Format_RGB32);
+    dlg.render(&once);
+    QImage twice(dlg.size() * 2, QImage::Format_RGB32);
+    twice.setDevicePixelRatio(2);
+    dlg.render(&twice);
+    int differing = 0;
+    for (int y = 0; y < once.height(); ++y)
+        for (int x = 0; x < once.width(); ++x)
+            for (int d = 0; d < 4; ++d)
+                if (twice.pixel(2 * x + d % 2, 2 * y + d / 2) != once.pixel(x, y) && ++differing <= 5)
+                    ADD_FAILURE() << "device pixel " << d << " of " << x << "," << y;
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace
