@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,7 +22,7 @@ constexpr int RunsPerCase = 8; // a sanitized start takes seconds
 #else
 constexpr int RunsPerCase = 50;
 #endif
-constexpr int AtOnce = 4; // programs running side by side
+constexpr int AtOnce = 5; // programs running side by side
 
 // One program with a data home of its own: page 1 holds a button whose file is there and one
 // whose file is gone from its folder, so that the end has a page to write (without the second).
@@ -97,9 +98,17 @@ TEST(EndSignalsE2E, EveryMixOfEndSignalsSavesAndEndsWithStatusZero) {
                 runs.back()->start();
             }
             // The signals fall anywhere from the splash to the running panel (the input of the
-            // test, not a wait for something), each 0 to 5 ms after the one before.
-            for (auto& r : runs) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(150, 1200)));
+            // test, not a wait for something), each 0 to 5 ms after the one before. Each run has
+            // its own moment, counted from the start of the batch.
+            std::vector<std::pair<int, EndRun*>> moments;
+            for (auto& r : runs)
+                moments.emplace_back(random.bounded(150, 1500), r.get());
+            std::sort(moments.begin(), moments.end());
+            QElapsedTimer clock;
+            clock.start();
+            for (const auto& [at, r] : moments) {
+                const qint64 wait = at - clock.elapsed();
+                if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
                 for (size_t k = 0; k < c.sent.size(); ++k) {
                     if (k > 0)
                         std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(0, 5001)));
