@@ -58,6 +58,21 @@ class EndRun {
         proc_.waitForStarted(10000);
     }
     void send(int sig) { ::kill(pid_t(proc_.processId()), sig); }
+    // The program catches the end signals (its handler is in /proc's mask of caught signals):
+    // before that, in the moments before main(), a signal ends any program the default way.
+    bool waitUntilCaught(int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        const QString status = QStringLiteral("/proc/%1/status").arg(proc_.processId());
+        while (t.elapsed() < timeoutMs) {
+            for (const QByteArray& line : testenv::readFile(status).split('\n'))
+                if (line.startsWith("SigCgt:") &&
+                    (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
     bool finished(int timeoutMs) { return proc_.waitForFinished(timeoutMs); }
     // What went wrong, "" when the run saved and ended as it should.
     QString verdict() {
@@ -97,12 +112,14 @@ TEST(EndSignalsE2E, EveryMixOfEndSignalsSavesAndEndsWithStatusZero) {
                 runs.push_back(std::make_unique<EndRun>());
                 runs.back()->start();
             }
-            // The signals fall anywhere from the splash to the running panel (the input of the
-            // test, not a wait for something), each 0 to 5 ms after the one before. Each run has
-            // its own moment, counted from the start of the batch.
+            // Once each program catches the end signals, they fall anywhere from the start to the
+            // running panel (the input of the test, not a wait for something), each 0 to 5 ms
+            // after the one before. Each run has its own moment within the batch.
+            for (auto& r : runs)
+                ASSERT_TRUE(r->waitUntilCaught(20000));
             std::vector<std::pair<int, EndRun*>> moments;
             for (auto& r : runs)
-                moments.emplace_back(random.bounded(150, 1500), r.get());
+                moments.emplace_back(random.bounded(0, 1400), r.get());
             std::sort(moments.begin(), moments.end());
             QElapsedTimer clock;
             clock.start();
