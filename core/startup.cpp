@@ -197,7 +197,7 @@ bool FileZelnori::startUp() {
     const LoadedPage first = store.readPage(1);
     setPageItemName(1, first.name);
     for (int n = 2; n <= store.pageCount; ++n)
-        setPageItemName(n, store.readPageName(n));
+        setPageItemName(n, ReadPageName(n));
     // 18. Page 1, whole in the store before the panel shows it.
     store.showPage(first);
     pageFile = pageFileName(1);

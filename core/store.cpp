@@ -65,7 +65,6 @@ LoadedPage Store::readPage(int n) const {
             ++p.dropped; // gone from a folder that is there: dropped without a word
         }
     }
-    p.fileLines = std::move(lines);
     return p;
 }
 
@@ -121,9 +120,24 @@ void Store::saveSettings() {
     if (frozen_) return;
     // A file that already holds these lines is left as it is (the write compares).
     const QStringList lines = settingsLines();
-    if (settingsGuard_ && *settingsGuard_ == lines) return; // unreadable, and nothing changed
+    if (settingsGuard_) {
+        if (*settingsGuard_ == lines) return; // unreadable, and nothing changed
+        moveAside(filePath(SettingsFile), filePath(SettingsFile + QStringLiteral(".damaged")));
+    }
     plat::writeTextFile(filePath(SettingsFile), lines);
     settingsGuard_.reset();
+}
+
+void Store::moveAside(const QString& file, const QString& kept) {
+    // What could not be read cannot be copied either: it is moved aside whole (a link, a pipe
+    // or a folder as it is), and never written over.
+    if (!plat::entryExists(file)) return;
+    if (plat::entryExists(kept))
+        throw plat::RuntimeError(plat::ErrFileAlreadyExists,
+                                 QStringLiteral("読み込めなかった元のファイルを %1 として残せないため、"
+                                                "書き込みません（%1 が既にあります）。")
+                                     .arg(kept));
+    plat::Name(file, kept);
 }
 
 void Store::savePage() {
@@ -138,15 +152,7 @@ void Store::savePage() {
         const QString kept = filePath(keptName(curPage));
         const bool keptThere = plat::entryExists(kept);
         if (!guard_->readable) {
-            // What could not be read cannot be copied either: it is moved aside whole (a link,
-            // a pipe or a folder as it is), and never written over.
-            if (keptThere)
-                throw plat::RuntimeError(
-                    plat::ErrFileAlreadyExists,
-                    QStringLiteral("読み込めなかった元のファイルを %1 として残せないため、"
-                                   "書き込みません（%1 が既にあります）。")
-                        .arg(kept));
-            plat::Name(file, kept);
+            moveAside(file, kept);
         } else if (!keptThere && plat::DirExists(file, 62)) {
             plat::FileCopyWhole(file, kept);
         }

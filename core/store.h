@@ -7,7 +7,8 @@
 // A page is read whole before anything on screen changes (readPage()); only then is it made the
 // page on screen (showPage()). A page file that was damaged or could not be read is never
 // written over while the page is unchanged; before its first rewrite the original is kept
-// beside it under "znP<n>.ini.damaged".
+// beside it under "znP<n>.ini.damaged"; a settings file that could not be read is moved aside
+// to "zns14.ini.damaged" before the settings are first written.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
 #include <QString>
@@ -33,7 +34,6 @@ struct LoadedPage {
     bool damaged = false;          // the file holds other than it announces
     int announced = 0;             // buttons the first line announced; -1 when it is no count
     int held = 0;                  // complete entries the file holds
-    QStringList fileLines;         // the file's lines as read
 };
 
 // A data file that could not be written, with why.
@@ -99,11 +99,11 @@ class Store {
     bool frozen() const { return frozen_; }
     // ".damaged" kept beside the page file of page n (for the notice).
     static QString keptName(int n);
-    // Whether the page on screen came from a damaged or unreadable file that has not been
-    // written since.
-    bool pageGuarded() const { return guard_.has_value(); }
 
   private:
+    // The file that could not be read goes to the name kept beside it; RuntimeError where one
+    // is kept there already.
+    static void moveAside(const QString& file, const QString& kept);
     QString wdir_ = QStringLiteral("C:\\WINDOWS");
     bool frozen_ = false;
     // The settings file could not be read: its lines as they would be written unchanged.

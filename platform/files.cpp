@@ -409,12 +409,12 @@ namespace {
     throw RuntimeError(ErrPathFileAccess, QStringLiteral("ファイルではなくフォルダです（%1）").arg(from));
 }
 // A named pipe, a device or a socket: reading one would wait for a writer or never end.
-[[noreturn]] void refuseSpecialFile(const QString& path) {
+[[noreturn]] void refuseNonRegularFile(const QString& path) {
     throw RuntimeError(ErrPathFileAccess, QStringLiteral("通常のファイルではありません（%1）").arg(path));
 }
 void checkSource(const struct stat& st, const QString& from) {
     if (S_ISDIR(st.st_mode)) refuseFolderSource(from);
-    if (!S_ISREG(st.st_mode)) refuseSpecialFile(from);
+    if (!S_ISREG(st.st_mode)) refuseNonRegularFile(from);
 }
 [[noreturn]] void refuseTarget(const struct stat& dst, const QString& to) {
     throw RuntimeError(ErrPathFileAccess,
@@ -545,7 +545,7 @@ void copyWhole(const Transfer& t, const QString& to) {
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        refuseSpecialFile(windowsPath(t.src));
+        refuseNonRegularFile(windowsPath(t.src));
     }
     ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     QByteArray temp = local(joinHost(folder, kCopyPrefix + QStringLiteral("XXXXXX")));

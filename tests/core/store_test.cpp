@@ -139,6 +139,18 @@ TEST_F(StoreTest, AButtonStaysWhileItsDriveOrFolderCannotBeReached) {
     EXPECT_FALSE(saved.contains("C:\\DATA\\GONE.TXT"));
 }
 
+TEST_F(StoreTest, AnUnreadableSettingsFileIsMovedAsideNotWrittenOver) {
+    // A link that loops: nothing can be read through it.
+    ASSERT_TRUE(QFile::link("zns14.ini", windowsFile("zns14.ini")));
+    store.settingsRead(core::Settings(), true);
+    EXPECT_TRUE(store.commit().empty());
+    EXPECT_TRUE(QFileInfo(windowsFile("zns14.ini")).isSymLink()); // unchanged: left as it was
+    store.settings.width = 1400;
+    EXPECT_TRUE(store.commit().empty());
+    EXPECT_TRUE(QFileInfo(windowsFile("zns14.ini.damaged")).isSymLink());
+    EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(2), " 1400");
+}
+
 TEST_F(StoreTest, NothingIsWrittenOnceFrozen) {
     writeWindowsFile("znP1.ini", sjis({"999", "P"}));
     store.showPage(store.readPage(1));

@@ -340,16 +340,21 @@ TEST(CBorder3D, RectangleStylesUseTheirOwnCoordinates) {
     EXPECT_EQ(canvas.lines, (std::vector<Drawn>{{8, 18, 40, 60, Sh, true}, {9, 19, 41, 61, Hi, true}}));
 }
 
-// The frame on a real dialog: the light and dark of its palette, each line without its end
-// point, so that the dark right edge reaches the bottom corner.
-TEST(BevelledDialog, PaintsARaisedEdgeAndAnInsetBevelFivePixelsIn) {
-    core::BevelledDialog dlg(nullptr, CBorder3D::BevelInset);
-    QPalette pal = dlg.palette();
+// The classic grey palette: white light, grey dark, silver face.
+void greyPalette(QWidget& w) {
+    QPalette pal = w.palette();
     pal.setColor(QPalette::Light, QColor(255, 255, 255));
     pal.setColor(QPalette::Dark, QColor(128, 128, 128));
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    dlg.setPalette(pal);
+    w.setPalette(pal);
+}
+
+// The frame on a real dialog: the light and dark of its palette, each line without its end
+// point, so that the dark right edge reaches the bottom corner.
+TEST(BevelledDialog, PaintsARaisedEdgeAndAnInsetBevelFivePixelsIn) {
+    core::BevelledDialog dlg(nullptr, CBorder3D::BevelInset);
+    greyPalette(dlg);
     dlg.resize(100, 80);
     const QImage img = dlg.grab().toImage();
     ASSERT_EQ(img.size(), QSize(100, 80));
@@ -373,12 +378,7 @@ TEST(BevelledDialog, PaintsARaisedEdgeAndAnInsetBevelFivePixelsIn) {
 // wide: the frame looks as it does at one to one, with no gaps between its lines.
 TEST(BevelledDialog, AtTwiceTheDensityEachLineFillsItsWholePixel) {
     core::BevelledDialog dlg(nullptr, CBorder3D::BevelInset);
-    QPalette pal = dlg.palette();
-    pal.setColor(QPalette::Light, QColor(255, 255, 255));
-    pal.setColor(QPalette::Dark, QColor(128, 128, 128));
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    dlg.setPalette(pal);
+    greyPalette(dlg);
     dlg.resize(60, 40);
     QImage once(dlg.size(), QImage::Format_RGB32);
     dlg.render(&once);

@@ -18,7 +18,7 @@ using testenv::u;
 
 namespace {
 
-class SpecialFileTest : public PanelTest {
+class LinkAndPipeTest : public PanelTest {
   protected:
     void SetUp() override {
         PanelTest::SetUp();
@@ -39,7 +39,7 @@ class SpecialFileTest : public PanelTest {
     QString victim;
 };
 
-TEST_F(SpecialFileTest, ALinkUnderAChosenNameIsReplacedItselfAfterAQuestionThatSaysSo) {
+TEST_F(LinkAndPipeTest, ALinkUnderAChosenNameIsReplacedItselfAfterAQuestionThatSaysSo) {
     struct Case {
         const char* name;
         QString at;                // the name the user chooses
@@ -109,7 +109,7 @@ TEST_F(SpecialFileTest, ALinkUnderAChosenNameIsReplacedItselfAfterAQuestionThatS
     }
 }
 
-TEST_F(SpecialFileTest, ANamedPipeAsATargetIsRefusedByTheCopyWithAMessage) {
+TEST_F(LinkAndPipeTest, ANamedPipeAsATargetIsRefusedByTheCopyWithAMessage) {
     const QString pipe = "C:\\DATA\\pipe.lnk";
     ASSERT_EQ(::mkfifo(QFile::encodeName(env->host(pipe)).constData(), 0644), 0);
     putButton(pipe);
