@@ -89,8 +89,14 @@ void FileZelnori::createMenus() {
         Pchange[size_t(i)] = pagech->addAction(QStringLiteral("ページ%1").arg(i));
         Pchange[size_t(i)]->setObjectName(QStringLiteral("Pchange(%1)").arg(i));
         Pchange[size_t(i)]->setEnabled(i == 1);
-        connect(Pchange[size_t(i)], &QAction::triggered, this, [this, i] { Pchange_Click(i); });
+        Pchange[size_t(i)]->setCheckable(true);
+        // A checkable item flips itself when chosen: the mark is put back on the page shown.
+        connect(Pchange[size_t(i)], &QAction::triggered, this, [this, i] {
+            Pchange_Click(i);
+            markPageOnScreen();
+        });
     }
+    connect(pagech, &QMenu::aboutToShow, this, [this] { markPageOnScreen(); });
     pnchange = item(Mpage, "pnchange", "ページ名の変更");
     pagedel = item(Mpage, "pagedel", "ページの削除");
     QMenu* SETEI = submenu(kmenu, "SETEI", "設定");

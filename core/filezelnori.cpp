@@ -6,6 +6,7 @@
 #include "platform/drives.h"
 #include "platform/instance.h"
 #include "platform/screen.h"
+#include "platform/windowing.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -104,6 +106,12 @@ void PanelButton::setUnavailable(bool on) {
     update();
 }
 
+void PanelButton::setMarked(bool on) {
+    if (marked_ == on) return;
+    marked_ = on;
+    update();
+}
+
 void PanelButton::mousePressEvent(QMouseEvent* e) {
     if (onMouseDown)
         onMouseDown(index_, buttonValue(e->button()), shiftState(e->modifiers()), int(e->position().x()),
@@ -140,6 +148,15 @@ void PanelButton::paintEvent(QPaintEvent*) {
         p.setClipRect(rect().adjusted(2, 2, -2, -2));
         if (unavailable_) p.setOpacity(0.35);
         p.drawPixmap(at, picture_);
+        p.setOpacity(1);
+    }
+    if (marked_) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        p.setClipping(false);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
 }
 
@@ -313,7 +330,13 @@ void FileZelnori::PopupMenu(QMenu* menu) {
         popupHook(menu);
         return;
     }
-    menu->exec(plat::GetCursorPos());
+    menu->exec(popupAt_ ? *popupAt_ : plat::GetCursorPos());
+}
+
+void FileZelnori::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // A launcher panel is on every workspace, each time it is shown again too.
+    plat::windowing().showOnAllWorkspaces(this);
 }
 
 void FileZelnori::mousePressEvent(QMouseEvent* e) {

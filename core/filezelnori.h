@@ -69,6 +69,9 @@ class PanelButton : public QPushButton {
     // The target's drive or folder cannot be reached now: the face is shown dimmed.
     void setUnavailable(bool on);
     bool unavailable() const { return unavailable_; }
+    // The keyboard's mark: a dotted frame inside the button.
+    void setMarked(bool on);
+    bool marked() const { return marked_; }
     std::function<void(int index, int button, int shift, int x, int y)> onMouseDown;
     std::function<void(int index, int button, int shift, int x, int y)> onMouseMove;
     std::function<void(int angleDelta)> onWheel; // vertical, in eighths of a degree
@@ -83,6 +86,7 @@ class PanelButton : public QPushButton {
     int index_;
     QPixmap picture_;
     bool unavailable_ = false;
+    bool marked_ = false;
 };
 
 // Mouse button values of the handlers.
@@ -351,6 +355,30 @@ class FileZelnori : public QWidget {
     void orun_Click();
     bool parked() const; // the panel is hidden behind its icon
 
+    // ---- shown by a later start, and the keyboard ----
+    // A later start asked for the panel: it comes back from the notification area and from
+    // auto-hide, rises, stays until the pointer has been over it and left, and takes the
+    // keyboard with a mark on the first button of the page.
+    void showFromOutside();
+    // The answer to a later start's request, one line: "show" shows the panel (after the start
+    // when it still starts), "import FILE" replaces the data files by an exported text and
+    // shows them. "ok", or "error " and why.
+    QByteArray answerLaterStart(const QByteArray& request);
+    // Replaces the data files by the exported text in hostFile and shows what they hold now.
+    // Empty when it worked, else why nothing was changed (or what was).
+    QString importFromOutside(const QString& hostFile);
+    // Reads the settings, the page names and the page on screen again from the data files.
+    void reloadDataFiles();
+    // Shown now, the panel stays until the pointer has been over it and left, auto-hide or not.
+    void holdShown();
+    bool heldShown() const { return holdShown_; }
+    bool keyboardMode() const { return keyboardMode_; }
+    int markedButton() const { return marked_; } // -1: none
+    // Ends the keyboard mode; giveBack: the window that had the keyboard gets it again.
+    void leaveKeyboard(bool giveBack);
+    // The page menu's check mark is on the page on screen.
+    void markPageOnScreen();
+
     // ---- Windows' own tools and the Windows exit ----
     void conpane_Click(), progman_Click(), winfile_Click(), exp_Click(), MAnotepad_Click(), MAwrite_Click(),
         MDdefrag_Click(), MDdrvspace_Click(), MDscandisk_Click(), MAcalc_Click(), MAcdplayer_Click(),
@@ -374,6 +402,9 @@ class FileZelnori : public QWidget {
     void leaveEvent(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     void createControls();
@@ -441,9 +472,24 @@ class FileZelnori : public QWidget {
     std::vector<std::pair<QString, QString>> startNotices_;
     QPointer<CIFile> copyDialog_;
     void openCopyDialog(bool move);
-    bool laidOut_ = false;       // the fixed controls have their places
-    int wheelRest_ = 0;          // eighths of a degree short of a whole notch
-    bool pointerAtEdge_ = false; // on the last tick, the pointer touched the left screen edge
+    bool laidOut_ = false;        // the fixed controls have their places
+    int wheelRest_ = 0;           // eighths of a degree short of a whole notch
+    bool pointerAtEdge_ = false;  // on the last tick, the pointer touched the left screen edge
+    bool showAfterStart_ = false; // a later start asked for the panel while it started
+    bool holdShown_ = false;      // shown from outside: stays until the pointer has come and gone
+    bool pointerCame_ = false;    // ... and the pointer has been over it since
+    // The keyboard mode: the marked button, the window that had the keyboard before, and the
+    // letters typed in a row (with the clock's time of the last one).
+    bool keyboardMode_ = false;
+    int marked_ = -1;
+    quint32 keyboardFrom_ = 0;
+    QString typed_;
+    double typedAt_ = 0;
+    void markButton(int k);
+    void enterKeyboard();
+    void jumpToCaption(const QString& letters);
+    // The marked button's menu pops up beside it rather than at the pointer.
+    std::optional<QPoint> popupAt_;
 };
 
 // The title bar shows at most this many characters of a page name.

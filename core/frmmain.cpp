@@ -83,6 +83,10 @@ void frmmain::bringPanelBack() {
     iconShown_ = false;
     owner_->Timer2->start();
     owner_->show();
+    owner_->raise();
+    // With auto-hide on, the next tick would hide it again at once, the pointer being at the
+    // icon, far from the edge.
+    owner_->holdShown();
 }
 
 void FileZelnori::irun_Click() {

@@ -32,10 +32,11 @@ class frmmain : public QWidget {
     // Runs every second while the icon is shown: when the notification area has gone (its host
     // ended), the icon is removed and the panel comes back, as for a click on the icon.
     void checkArea();
-
-  private:
+    // The icon goes, the panel timer runs again and the panel comes back, staying until the
+    // pointer has been over it and left.
     void bringPanelBack();
 
+  private:
     FileZelnori* owner_;
     bool iconShown_ = false;
     QTimer* areaWatch_;

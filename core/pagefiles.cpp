@@ -1,6 +1,7 @@
 // Reading and writing the settings file and the page files of the page on screen.
 #include "core/filezelnori.h"
 #include "core/splash.h"
+#include "platform/backups.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -30,6 +31,7 @@ void FileZelnori::WriteSettings() {
 }
 
 void FileZelnori::WritePage(int n) {
+    plat::backupBeforeWrite();
     pageFile = pageFileName(n);
     if (n == store.curPage)
         store.savePage();
@@ -45,6 +47,7 @@ void FileZelnori::setCaption(const QString& c) {
 void FileZelnori::showCaption() {
     // A name may be as long as the file holds it; the title bar gets a bounded part of it.
     setWindowTitle(boundedTitle(store.pageName));
+    markPageOnScreen();
 }
 
 QString FileZelnori::Caption() const {

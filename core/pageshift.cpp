@@ -1,5 +1,6 @@
 #include "core/pageshift.h"
 #include "core/datafiles.h"
+#include "platform/backups.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -21,6 +22,7 @@ QString parkedPageFileName(int n) {
 }
 
 void deletePageFiles(int page, int count, const std::function<void()>& moved, QString* failedFile) {
+    plat::backupBeforeWrite();
     const QString parked = parkedPageFileName(page);
     QString current;
     bool isParked = false;

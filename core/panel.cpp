@@ -143,8 +143,19 @@ void FileZelnori::Timer2_Timer() {
     const int leftPx = plat::twipsToPx(Left());
     if (store.settings.optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width())
         ShowTip(QString());
+    const bool away = pt.x() > leftPx + ScaleWidth() + back->width() + VScroll1->width();
+    // Shown from outside, the panel stays until the pointer has been over it and gone again.
+    if (holdShown_) {
+        if (!away)
+            pointerCame_ = true;
+        else if (pointerCame_)
+            holdShown_ = false;
+    }
     if (store.settings.optAutoHide == 1) {
-        if (pt.x() > leftPx + ScaleWidth() + back->width() + VScroll1->width()) hide();
+        if (away && !holdShown_) {
+            if (isVisible()) leaveKeyboard(true);
+            hide();
+        }
         const bool atEdge = pt.x() < 1;
         if (atEdge) show();
         // Coming back, the panel is put in front of the other windows (a maximized one would

@@ -2,14 +2,17 @@
 #include "core/program.h"
 #include "core/cmdline.h"
 #include "core/filezelnori.h"
+#include "core/transfer.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
+#include "platform/instance.h"
 #include "platform/session.h"
 #include "platform/tools.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QLocale>
 #include <QStyleFactory>
@@ -18,6 +21,76 @@
 #include <langinfo.h>
 
 namespace core {
+
+namespace {
+
+void tell(const QString& text) {
+    std::fprintf(stderr, "zelnori: %s\n", text.toLocal8Bit().constData());
+}
+
+// How long a later start waits for the running copy: to show itself, and to take an import
+// (a backup and nine files written whole).
+constexpr int ShowAnswerMs = 2000;
+constexpr int ImportAnswerMs = 20000;
+
+int showRunningCopy() {
+    QString why;
+    const auto answer = plat::askRunningCopy("show", ShowAnswerMs, &why);
+    if (answer && *answer == "ok") return 0;
+    tell(QStringLiteral("動いているぬもZelnoriが %1 秒以内に応答しませんでした（%2）。")
+             .arg(ShowAnswerMs / 1000)
+             .arg(answer ? QString::fromUtf8(*answer) : why));
+    return 1;
+}
+
+// --export and --import: no window, and no display needed.
+int transfer(int argc, char** argv, const CommandLine& cl) {
+    QCoreApplication app(argc, argv);
+    const QString file = QFileInfo(cl.file).absoluteFilePath();
+    try {
+        plat::ensureDataHome();
+    } catch (const plat::RuntimeError& e) {
+        tell(QStringLiteral("データフォルダを用意できませんでした。%1").arg(e.text()));
+        return 1;
+    }
+    if (cl.action == CommandLine::Export) {
+        const QString error = exportDataFiles(file);
+        if (!error.isEmpty()) tell(error);
+        return error.isEmpty() ? 0 : 1;
+    }
+    const ImportRead read = readImportFile(file);
+    if (!read.error.isEmpty()) {
+        tell(read.error + QStringLiteral("\n何も変更していません。"));
+        return 1;
+    }
+    QString why;
+    switch (plat::acquireSingleInstance(&why)) {
+    case plat::InstanceLock::Acquired: {
+        const QString error = replaceDataFiles(read.files);
+        plat::releaseSingleInstance();
+        if (!error.isEmpty()) tell(error);
+        return error.isEmpty() ? 0 : 1;
+    }
+    case plat::InstanceLock::OtherCopy: {
+        // The running copy writes the files itself and shows them, so that its own next save
+        // cannot put the old ones back.
+        const auto answer = plat::askRunningCopy("import " + file.toUtf8(), ImportAnswerMs, &why);
+        if (answer && *answer == "ok") return 0;
+        if (answer && answer->startsWith("error "))
+            tell(QString::fromUtf8(answer->mid(6)));
+        else
+            tell(QStringLiteral("動いているぬもZelnoriが応答しませんでした（%1）。何も変更していません。")
+                     .arg(why));
+        return 1;
+    }
+    case plat::InstanceLock::Failed:
+        tell(QStringLiteral("データフォルダに書き込めません。%1").arg(why));
+        return 1;
+    }
+    return 1;
+}
+
+} // namespace
 
 int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // Archive names and file names pass through the C library's conversions: they need UTF-8.
@@ -29,7 +102,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLine cl = parseCommandLine(args); cl.action != CommandLine::Run) {
+    const CommandLine cl = parseCommandLine(args);
+    if (cl.action == CommandLine::Export || cl.action == CommandLine::Import) return transfer(argc, argv, cl);
+    if (cl.action != CommandLine::Run) {
         const bool refused = cl.action == CommandLine::Refuse;
         std::fprintf(refused ? stderr : stdout, "%s\n", cl.text.toLocal8Bit().constData());
         return refused ? 2 : 0;
@@ -39,6 +114,11 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     const QByteArray platform =
         plat::preferredPlatform(qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM"));
     if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
+    // Qt aborts where it can open no platform: the user is told why instead.
+    if (const QString problem = plat::displayProblem(qgetenv("QT_QPA_PLATFORM")); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
     QApplication app(argc, argv);
     if (hooks.applicationMade) hooks.applicationMade();
     if (!platform.isEmpty()) {
@@ -61,6 +141,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     plat::installQtTranslations();
 
+    // A later start: the running copy shows itself, and this one ends.
+    if (plat::acquireSingleInstance() == plat::InstanceLock::OtherCopy) return showRunningCopy();
+
     try {
         plat::ensureDataHome();
         plat::installShellIconLibrary();
@@ -75,6 +158,12 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
 
     FileZelnori window;
     if (hooks.windowMade) hooks.windowMade(window);
+    // Later starts ask this copy to show itself, or to take imported data files.
+    QString why;
+    if (!plat::listenForLaterStarts(
+            [&window](const QByteArray& request) { return window.answerLaterStart(request); }, &why))
+        std::fprintf(stderr, "zelnori: 後からの起動を受け付けられません（%s）\n",
+                     why.toLocal8Bit().constData());
     // An end asked for from outside while the splash is up waits until the start is complete
     // (the window sees to that), so that what is written is the state that was read.
     plat::onExternalEnd([&window] { window.Form_Unload(false); });

@@ -46,6 +46,8 @@ bool FileZelnori::Form_Load() {
     }
     starting_ = false;
     if (!started) return false;
+    // A later start asked for the panel while it started.
+    if (std::exchange(showAfterStart_, false) && !endPending_) showFromOutside();
     // An end asked for during the start: the state that was read is the state written.
     if (endPending_ && Form_Unload(!endFromOutside_)) return true;
     // The notices of the start; an end while one is up closes it and ends the program (main()
@@ -210,6 +212,36 @@ bool FileZelnori::startUp() {
     loadButtons(first.unavailable, true);
     finishLoadedFirstPage();
     return true;
+}
+
+void FileZelnori::reloadDataFiles() {
+    ShowTip(QString());
+    MakeWindowsDirCurrent();
+    QStringList lines;
+    QString unreadable;
+    try {
+        lines = plat::readTextFile(SettingsFile);
+    } catch (const plat::RuntimeError& e) {
+        unreadable = e.text();
+    }
+    int present = 0;
+    while (present < MaxPages && plat::DirExists(pageFileName(present + 1), plat::vbHidden | plat::vbSystem))
+        ++present;
+    const bool marker = unreadable.isEmpty() && isFirstStartMarker(lines);
+    Settings st =
+        checkedSettings(unreadable.isEmpty() && !marker ? lines : QStringList(), std::max(present, 1));
+    if (marker) st.pageCount = std::max(present, 1);
+    store.settingsRead(st, !unreadable.isEmpty());
+    setWidth(st.width);
+    setBackColor(st.backColor);
+    applyMousePointerSetting(st.optMouseIcon);
+    for (int n = 1; n <= MaxPages; ++n)
+        setPageItemName(n, n <= store.pageCount ? ReadPageName(n) : QStringLiteral("ページ%1").arg(n));
+    const LoadedPage page = store.readPage(std::min(store.curPage, store.pageCount));
+    if (store.page.btnCount > 0) clearPanel();
+    leaveKeyboard(false);
+    showLoadedPage(page);
+    tellAboutPage(page);
 }
 
 void FileZelnori::applyMousePointerSetting(int value) {

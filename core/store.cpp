@@ -1,4 +1,5 @@
 #include "core/store.h"
+#include "platform/backups.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
@@ -118,6 +119,7 @@ QStringList Store::pageLines() const {
 
 void Store::saveSettings() {
     if (frozen_) return;
+    plat::backupBeforeWrite();
     // A file that already holds these lines is left as it is (the write compares).
     const QStringList lines = settingsLines();
     if (settingsGuard_) {
@@ -142,6 +144,7 @@ void Store::moveAside(const QString& file, const QString& kept) {
 
 void Store::savePage() {
     if (frozen_) return;
+    plat::backupBeforeWrite();
     const QStringList lines = pageLines();
     const QString file = filePath(pageFileName(curPage));
     if (guard_ && guard_->page == curPage) {

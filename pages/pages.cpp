@@ -3,6 +3,7 @@
 #include "core/filezelnori.h"
 #include "core/pageshift.h"
 #include "core/tooltip.h"
+#include "platform/backups.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -50,6 +51,7 @@ void FileZelnori::pagein_Click() {
     const int newPage = store.pageCount + 1;
     // The new page's file first: if it cannot be made, nothing has changed yet.
     try {
+        plat::backupBeforeWrite();
         plat::writeTextFile(store.filePath(pageFileName(newPage)), {QString::number(EmptyPageMarker)});
     } catch (const plat::RuntimeError& e) {
         reportPageError(wdir, pageFileName(newPage), e);

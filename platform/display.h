@@ -16,3 +16,12 @@ QByteArray preferredPlatform(const QByteArray& waylandDisplay, const QByteArray&
 QString platformNotice(const QByteArray& preferred, const QString& platformName);
 
 } // namespace plat
+
+namespace plat {
+
+// Before the application starts: why none of the platforms Qt would try (QT_QPA_PLATFORM, a
+// list separated by ";", else X11) can be opened, or empty when one can (or is not one of
+// X11 and Wayland, which Qt is left to judge). Qt itself would abort on such a start.
+QString displayProblem(const QByteArray& platforms);
+
+} // namespace plat

@@ -1,4 +1,5 @@
-// The command line: the two options answer with one line, everything else is refused.
+// The command line: --version and --help answer with one line, --export and --import take one
+// file, everything else is refused.
 #include "core/cmdline.h"
 #include <gtest/gtest.h>
 
@@ -20,12 +21,21 @@ TEST(CommandLine, OptionsAnswerAndEverythingElseIsRefused) {
         {{"C:\\WINDOWS\\notepad.exe"}, core::CommandLine::Refuse},
         {{""}, core::CommandLine::Refuse},
         {{"-platform", "xcb"}, core::CommandLine::Refuse},
+        {{"--export", "pages.txt"}, core::CommandLine::Export},
+        {{"--import", "pages.txt"}, core::CommandLine::Import},
+        {{"--export"}, core::CommandLine::Refuse},
+        {{"--import", ""}, core::CommandLine::Refuse},
+        {{"--import", "a.txt", "b.txt"}, core::CommandLine::Refuse},
+        {{"pages.txt", "--export"}, core::CommandLine::Refuse},
     };
     for (const Case& c : cases) {
         const core::CommandLine cl = core::parseCommandLine(c.args);
         EXPECT_EQ(cl.action, c.action) << c.args.join(' ').toStdString();
         EXPECT_FALSE(cl.text.contains('\n')) << "one line each";
-        EXPECT_EQ(cl.text.isEmpty(), c.action == core::CommandLine::Run);
+        const bool quiet = c.action == core::CommandLine::Run || c.action == core::CommandLine::Export ||
+                           c.action == core::CommandLine::Import;
+        EXPECT_EQ(cl.text.isEmpty(), quiet);
+        EXPECT_EQ(cl.file, quiet && !c.args.isEmpty() ? c.args[1] : QString());
     }
 }
 

@@ -124,6 +124,12 @@ void Program::start(const std::function<void(QProcessEnvironment&)>& adjust, boo
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("XDG_DATA_HOME", xdgData_);
     env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
+    // Backups, caches and the socket of later starts stay in the test's folder.
+    env.insert("XDG_STATE_HOME", dir_.path() + "/state");
+    env.insert("XDG_CACHE_HOME", dir_.path() + "/cache");
+    QDir().mkpath(dir_.path() + "/runtime");
+    QFile::setPermissions(dir_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", dir_.path() + "/runtime");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("SESSION_MANAGER");
     if (adjust) adjust(env);

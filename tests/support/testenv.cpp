@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "platform/backups.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/screen.h"
@@ -73,6 +74,10 @@ Env::Env() {
     plat::setNotifier(&notifier);
     plat::setWallpaper(&wallpaper);
     plat::setPrinter(&printer);
+    plat::setWindowing(&windowing);
+    // The day's copies of the data files go beside this data home, one set per test.
+    plat::setBackupsHome(dir_.path() + "/.backups");
+    plat::setBackupDay(QDate(2026, 12, 13));
     plat::setScreenSizeOverride(QSize(1024, 768));
     plat::setCursorPosOverride(QPoint(500, 400));
 }
@@ -86,6 +91,9 @@ Env::~Env() {
     plat::setNotifier(nullptr);
     plat::setWallpaper(nullptr);
     plat::setPrinter(nullptr);
+    plat::setWindowing(nullptr);
+    plat::setBackupsHome(QString());
+    plat::setBackupDay(QDate());
     plat::setScreenSizeOverride(std::nullopt);
     plat::setWorkAreaOverride(std::nullopt);
     plat::setCursorPosOverride(std::nullopt);

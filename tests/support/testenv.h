@@ -9,6 +9,7 @@
 #include "platform/shell.h"
 #include "platform/tray.h"
 #include "platform/wallpaper.h"
+#include "platform/windowing.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -54,6 +55,7 @@ class Env {
     plat::RecordingNotifier notifier;
     plat::RecordingWallpaper wallpaper;
     plat::RecordingPrinter printer;
+    plat::FakeWindowing windowing;
 
   private:
     QTemporaryDir dir_;

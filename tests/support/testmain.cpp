@@ -32,6 +32,14 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", root + "/config", 1);
     setenv("XDG_DATA_DIRS", root + "/sysdata", 1);
     setenv("XDG_CONFIG_DIRS", root + "/config", 1);
+    // Backups, caches and the socket later starts speak to stay in the test's folder too.
+    QDir().mkpath(xdg.path() + "/state");
+    QDir().mkpath(xdg.path() + "/cache");
+    QDir().mkpath(xdg.path() + "/runtime");
+    QFile::setPermissions(xdg.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_STATE_HOME", root + "/state", 1);
+    setenv("XDG_CACHE_HOME", root + "/cache", 1);
+    setenv("XDG_RUNTIME_DIR", root + "/runtime", 1);
     unsetenv("XDG_CURRENT_DESKTOP");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "C.UTF-8");

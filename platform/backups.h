@@ -1,0 +1,36 @@
+#pragma once
+// Copies of the data files, one folder a day, in $XDG_STATE_HOME/zelnori/backups
+// (by default ~/.local/state/zelnori/backups): "2026-12-13/zns14.ini", "…/znP1.ini" …
+// The newest KeptBackups folders stay; older ones are removed.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace plat {
+
+constexpr int KeptBackups = 14;
+
+// The folder that holds the day folders.
+QString backupsHome();
+// Tests: another folder (empty restores the XDG rule).
+void setBackupsHome(const QString& hostDir);
+
+// The folder names of the day folders to remove so that the newest `keep` stay (names that are
+// no day folder are never touched).
+QStringList backupsToRemove(const QStringList& folderNames, int keep = KeptBackups);
+
+// Before the first write of the day: copies the data files of the Windows directory into the
+// day's folder, unless that folder is there already, and removes the oldest beyond the kept
+// ones. The folder appears whole or not at all. False (with why) when the copy failed.
+bool backupDataFilesOnce(const QDate& day, QString* why = nullptr);
+// The same whatever is there already: a second folder of the day is named with the time
+// ("2026-12-13_104512"). For replacing the data files by others.
+bool backupDataFilesNow(const QDate& day, QString* why = nullptr);
+
+// Before a data file is written: the day's backup, once a day; a failure is told once on
+// stderr and stops nothing.
+void backupBeforeWrite();
+// Tests: the day backupBeforeWrite takes (an invalid date restores today).
+void setBackupDay(const QDate& day);
+
+} // namespace plat

@@ -1,0 +1,100 @@
+// The day's copy of the data files: made before the first write of a day, as the files were;
+// the newest fourteen kept; a copy that cannot be made stops no save and is told once.
+#include "corefixture.h"
+#include "platform/backups.h"
+#include <QDate>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using coretest::CoreTest;
+using testenv::readFile;
+
+namespace {
+
+class BackupsTest : public CoreTest {
+  protected:
+    QString backups() const { return plat::backupsHome(); }
+    QStringList dayFolders() const {
+        return QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    void rename(const QString& name) {
+        w->store.pageName = name;
+        ASSERT_TRUE(w->writeThrough());
+    }
+};
+
+TEST_F(BackupsTest, TheFirstWriteOfADayKeepsTheFilesAsTheyWereBeforeIt) {
+    writeSettings(settings(2));
+    writePage(1, "仕事", targets(2));
+    writePage(2, "遊び", targets(1));
+    const QByteArray settingsBefore = windowsFileBytes("zns14.ini");
+    const QByteArray page1Before = windowsFileBytes("znP1.ini");
+    const QByteArray page2Before = windowsFileBytes("znP2.ini");
+    plat::setBackupDay(QDate(2026, 12, 13));
+    ASSERT_TRUE(start());
+    rename("一日目");
+    const QString day1 = backups() + "/2026-12-13/";
+    EXPECT_EQ(readFile(day1 + "zns14.ini"), settingsBefore);
+    EXPECT_EQ(readFile(day1 + "znP1.ini"), page1Before);
+    EXPECT_EQ(readFile(day1 + "znP2.ini"), page2Before);
+    const QByteArray page1Day1 = windowsFileBytes("znP1.ini");
+    ASSERT_NE(page1Day1, page1Before);
+
+    // Later writes of the same day leave the day's copy alone.
+    rename("一日目の二");
+    EXPECT_EQ(readFile(day1 + "znP1.ini"), page1Before);
+
+    // The next day's first write keeps the files as the day before left them.
+    const QByteArray page1Evening = windowsFileBytes("znP1.ini");
+    plat::setBackupDay(QDate(2026, 12, 14));
+    rename("二日目");
+    EXPECT_EQ(readFile(backups() + "/2026-12-14/znP1.ini"), page1Evening);
+    EXPECT_EQ(dayFolders(), (QStringList{"2026-12-13", "2026-12-14"}));
+    EXPECT_FALSE(QDir(backups())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .join(' ')
+                     .contains(".part"))
+        << "no half-made folder stays";
+}
+
+TEST_F(BackupsTest, TheNewestFourteenDaysStay) {
+    writeSettings(settings(1));
+    writePage(1, "仕事", targets(1));
+    ASSERT_TRUE(start());
+    QDir().mkpath(backups() + "/notes"); // the user's own: never touched
+    for (int d = 1; d <= 20; ++d)
+        QDir().mkpath(backups() + QDate(2026, 11, d).toString("/yyyy-MM-dd"));
+    plat::setBackupDay(QDate(2026, 12, 13));
+    rename("変更");
+    QStringList expected;
+    for (int d = 8; d <= 20; ++d)
+        expected << QDate(2026, 11, d).toString("yyyy-MM-dd");
+    expected << "2026-12-13"
+             << "notes";
+    EXPECT_EQ(dayFolders(), expected);
+
+    // The rule alone: by day, whatever order the folder lists them in; the second copy of a
+    // day sorts after the first.
+    EXPECT_EQ(plat::backupsToRemove({"2026-12-02", "2026-12-01_120000", "2026-12-01", "x", "2026-12-03"}, 2),
+              (QStringList{"2026-12-01", "2026-12-01_120000"}));
+    EXPECT_TRUE(plat::backupsToRemove({"2026-12-01", "2026-12-02"}, 14).isEmpty());
+}
+
+TEST_F(BackupsTest, ACopyThatCannotBeMadeStopsNoSaveAndIsToldOnce) {
+    writeSettings(settings(1));
+    writePage(1, "仕事", targets(1));
+    ASSERT_TRUE(start());
+    // The backups folder's place holds a file: nothing can be made there.
+    testenv::writeFile(backups(), "not a folder");
+    testing::internal::CaptureStderr();
+    plat::setBackupDay(QDate(2026, 12, 13));
+    rename("変更一");
+    rename("変更二");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(windowsFileBytes("znP1.ini").contains(coretest::sjis({testenv::u("変更二")}).chopped(2)))
+        << "the save went on";
+    const QString text = QString::fromStdString(told);
+    EXPECT_EQ(text.count(testenv::u("バックアップを作れませんでした")), 1) << told;
+}
+
+} // namespace
