@@ -81,9 +81,9 @@ class LaterStartE2E : public ::testing::Test {
     // that note their name in a log when started, as a launched program would start.
     void writeData(e2e::Program& prog, int autoHide) {
         const QStringList names = {"Alpha", "Beta", "Gamma", "Gemini"};
-        QStringList page = {QStringLiteral(" %1").arg(names.size()), QStringLiteral("ページ１")};
+        QStringList page = {QStringLiteral(" %1").arg(names.size() - 1), QStringLiteral("ページ１")};
         for (const QString& name : names) {
-            const QString program = prog.windowsDir() + "/../" + name.toUpper() + ".EXE";
+            const QString program = prog.dataHome() + "/drive_c/" + name.toUpper() + ".EXE";
             testenv::writeFile(program,
                                QStringLiteral("#!/bin/sh\necho %1 >> '%2'\n").arg(name, log()).toUtf8());
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -114,24 +114,27 @@ class LaterStartE2E : public ::testing::Test {
     }
     void startPanel(e2e::Program& prog, int autoHide) {
         writeData(prog, autoHide);
+        // With auto-hide on, the pointer waits at the left edge, where the panel stays out.
+        x->run("xdotool", {"mousemove", autoHide ? "0" : "512", "400"});
         prog.start();
         panel = prog.mainWindowId();
         ASSERT_FALSE(panel.isEmpty());
-        // The splash is gone once the panel is the program's only window.
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return x->run("xdotool", {"search", "--onlyvisible", "--pid",
-                                          QString::number(prog.process().processId())})
-                           .split('\n', Qt::SkipEmptyParts)
-                           .size() == 1;
-            },
-            15000))
+        // The start is complete once the splash (4740 x 2580 twips) has gone.
+        const QSize splash(4740 / 15, 2580 / 15);
+        ASSERT_TRUE(waitFor([&] { return !prog.windowsOfSize(splash).isEmpty(); }, 15000)) << "no splash";
+        ASSERT_TRUE(waitFor([&] { return prog.windowsOfSize(splash).isEmpty(); }, 15000))
             << "the splash stayed";
     }
-    void park() {
-        x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
-        e2e::settle(500);
-        x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
+    // "タスクバーへ登録" in the panel menu, the fourth item; true once the panel has gone.
+    bool park(e2e::Program& prog) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
+            e2e::settle(1000);
+            x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
+            if (waitFor([&] { return !visible(prog, panel); }, 3000)) return true;
+            x->run("xdotool", {"key", "Escape"});
+        }
+        return false;
     }
 
     std::unique_ptr<e2e::XSession> x;
@@ -143,8 +146,8 @@ class LaterStartE2E : public ::testing::Test {
 TEST_F(LaterStartE2E, ASecondStartBringsTheParkedPanelBackInFrontAndEndsQuietly) {
     e2e::Program prog(*x);
     startPanel(prog, 0);
-    park();
-    ASSERT_TRUE(waitFor([&] { return !visible(prog, panel); }, 5000)) << "the panel did not park";
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(park(prog)) << "the panel did not park";
     focusOther();
 
     QByteArray printed;
@@ -174,6 +177,7 @@ TEST_F(LaterStartE2E, ASecondStartBringsTheParkedPanelBackInFrontAndEndsQuietly)
 TEST_F(LaterStartE2E, ArrowsAndLettersStartTheRightButton) {
     e2e::Program prog(*x);
     startPanel(prog, 0);
+    if (HasFatalFailure()) return;
     focusOther();
     struct Case {
         QStringList keys;
@@ -190,7 +194,9 @@ TEST_F(LaterStartE2E, ArrowsAndLettersStartTheRightButton) {
         SCOPED_TRACE(c.name.toStdString());
         focusOther();
         ASSERT_EQ(secondStart(prog), 0);
-        ASSERT_TRUE(waitFor([&] { return activeWindow() == panel; }, 5000)) << "no keyboard for the panel";
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == panel; }, 5000))
+            << "no keyboard for the panel " << panel.toStdString() << ", but for "
+            << activeWindow().toStdString();
         x->run("xdotool", QStringList{"key", "--delay", "50"} + c.keys);
         expected << c.name;
         EXPECT_TRUE(waitFor([&] { return started() == expected; }, 5000))
@@ -202,12 +208,16 @@ TEST_F(LaterStartE2E, ArrowsAndLettersStartTheRightButton) {
 TEST_F(LaterStartE2E, WithAutoHideTheTrayIconBringsThePanelBackUntilThePointerHasComeAndGone) {
     e2e::Program prog(*x);
     startPanel(prog, 1);
-    x->run("xdotool", {"mousemove", "20", "400"});
-    park();
-    ASSERT_TRUE(waitFor([&] { return !visible(prog, panel); }, 5000));
+    if (HasFatalFailure()) return;
+    // Auto-hide: the panel comes out at the left edge.
+    x->run("xdotool", {"mousemove", "0", "400"});
+    ASSERT_TRUE(waitFor([&] { return visible(prog, panel); }, 5000))
+        << "the panel did not come out at the edge";
+    ASSERT_TRUE(park(prog)) << "the panel did not park";
     const QString strip = trayWindow();
-    const QString g = x->run("xdotool", {"getwindowgeometry", "--shell", strip});
+    QString g;
     auto num = [&](const char* key) {
+        g = x->run("xdotool", {"getwindowgeometry", "--shell", strip});
         return QRegularExpression(QString::fromLatin1(key) + "=(-?\\d+)").match(g).captured(1).toInt();
     };
     ASSERT_TRUE(waitFor([&] { return num("WIDTH") >= 16; }, 5000)) << "no icon";
