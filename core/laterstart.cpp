@@ -13,6 +13,8 @@ QByteArray FileZelnori::answerLaterStart(const QByteArray& request) {
             showFromOutside();
         return "ok";
     }
+    // Still starting: the later start asks again (the files it would replace are being read).
+    if (request.startsWith("import ") && starting_) return "busy";
     if (request.startsWith("import ")) {
         const QString error = importFromOutside(QString::fromUtf8(request.mid(7)));
         if (error.isEmpty()) return "ok";

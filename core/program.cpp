@@ -12,10 +12,12 @@
 #include "platform/session.h"
 #include "platform/tools.h"
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QThread>
 #include <clocale>
 #include <cstdio>
 #include <langinfo.h>
@@ -74,10 +76,19 @@ int transfer(int argc, char** argv, const CommandLine& cl) {
     case plat::InstanceLock::OtherCopy: {
         // The running copy writes the files itself and shows them, so that its own next save
         // cannot put the old ones back.
-        const auto answer = plat::askRunningCopy("import " + file.toUtf8(), ImportAnswerMs, &why);
+        const QDeadlineTimer deadline(ImportAnswerMs);
+        std::optional<QByteArray> answer;
+        // A panel that is still starting asks for the request again once it runs.
+        do {
+            if (answer) QThread::msleep(100);
+            answer = plat::askRunningCopy("import " + file.toUtf8(),
+                                          int(std::max<qint64>(1, deadline.remainingTime())), &why);
+        } while (answer && *answer == "busy" && !deadline.hasExpired());
         if (answer && *answer == "ok") return 0;
         if (answer && answer->startsWith("error "))
             tell(QString::fromUtf8(answer->mid(6)));
+        else if (answer && *answer == "busy")
+            tell(QStringLiteral("動いているぬもZelnoriの起動が終わりませんでした。何も変更していません。"));
         else
             tell(QStringLiteral("動いているぬもZelnoriが応答しませんでした（%1）。何も変更していません。")
                      .arg(why));

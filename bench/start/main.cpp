@@ -109,6 +109,7 @@ int drive(int argc, char** argv) {
     // The children inherit a data home and desktop settings of their own.
     setenv("XDG_DATA_HOME", r + "/data", 1);
     setenv("XDG_CONFIG_HOME", r + "/config", 1);
+    setenv("XDG_STATE_HOME", r + "/state", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QDir().mkpath(root.path() + QStringLiteral("/config"));
     QApplication app(argc, argv);

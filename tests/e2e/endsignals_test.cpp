@@ -46,6 +46,7 @@ class EndRun {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_DATA_HOME", data);
         env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
+        env.insert("XDG_STATE_HOME", dir_.path() + "/state");
         env.insert("XDG_CACHE_HOME", dir_.path() + "/cache");
         env.insert("XDG_RUNTIME_DIR", dir_.path());
         env.remove("DBUS_SESSION_BUS_ADDRESS");

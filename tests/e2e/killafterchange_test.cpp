@@ -55,6 +55,7 @@ TEST(KillAfterChangeE2E, EachChangeThroughTheFormsSurvivesAKillRightAfterIt) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", dir.path() + "/data");
         env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("XDG_STATE_HOME", dir.path() + "/state");
         env.insert("XDG_CACHE_HOME", dir.path() + "/cache");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         proc.setProcessEnvironment(env);

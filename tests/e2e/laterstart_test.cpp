@@ -166,6 +166,10 @@ TEST_F(LaterStartE2E, ASecondStartBringsTheParkedPanelBackInFrontAndEndsQuietly)
         EXPECT_GT(at(panel), at(otherWindow())) << stack.join(' ').toStdString();
     }
 
+    // On every workspace, as a launcher panel is.
+    EXPECT_TRUE(x->run("xprop", {"-id", panel, "_NET_WM_DESKTOP"}).contains("4294967295"))
+        << x->run("xprop", {"-id", panel, "_NET_WM_DESKTOP"}).toStdString();
+
     // Esc gives the keyboard back to the window that had it.
     x->run("xdotool", {"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return activeWindow() == otherWindow(); }, 5000))

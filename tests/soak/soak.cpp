@@ -22,6 +22,7 @@
 #include "core/pageshift.h"
 #include "core/setkof.h"
 #include "pages/bevel/bevelleddialog.h"
+#include "platform/backups.h"
 #include "platform/archive.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -950,6 +951,8 @@ int main(int argc, char** argv) {
         g.home = g.work + QStringLiteral("/home");
         g.win = g.home + QStringLiteral("/drive_c/WINDOWS");
         plat::setDataHome(g.home);
+        // The day's copies of the data files stay in the soak's own folder.
+        plat::setBackupsHome(g.work + QStringLiteral("/backups"));
         return childMain(args[1]);
     }
     int kills = 1000;

@@ -1,0 +1,126 @@
+// zelnori --export and --import as a user runs them: between two data homes with no panel
+// running, and into a home whose panel runs (offscreen), which takes the files itself so that
+// its own end does not write the old ones back.
+#include "platform/codepage.h"
+#include "support/testenv.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
+namespace {
+
+class Home {
+  public:
+    Home() {
+        QDir().mkpath(windows());
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("QT_QPA_PLATFORM", "offscreen");
+        env_.insert("XDG_DATA_HOME", dir_.path() + "/data");
+        env_.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
+        env_.insert("XDG_STATE_HOME", dir_.path() + "/state");
+        env_.insert("XDG_CACHE_HOME", dir_.path() + "/cache");
+        env_.insert("XDG_RUNTIME_DIR", dir_.path());
+        env_.remove("DBUS_SESSION_BUS_ADDRESS");
+        env_.remove("SESSION_MANAGER");
+    }
+    QString windows() const { return dir_.path() + "/data/zelnori/drive_c/WINDOWS"; }
+    QString path(const QString& name) const { return dir_.path() + "/" + name; }
+    void write(const QString& name, const QByteArray& bytes) const {
+        testenv::writeFile(windows() + "/" + name, bytes);
+    }
+    std::map<QString, QByteArray> files() const {
+        std::map<QString, QByteArray> all;
+        for (const QString& name : QDir(windows()).entryList({"zns14.ini", "znP?.ini"}, QDir::Files))
+            all[name] = testenv::readFile(windows() + "/" + name);
+        return all;
+    }
+    // Runs zelnori with args to its end: exit status and what it printed on stderr.
+    int run(const QStringList& args, QString* err = nullptr) const {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(QStringLiteral(ZELNORI_BINARY), args);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    QProcess panel;
+    void startPanel() {
+        panel.setProcessEnvironment(env_);
+        panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        panel.start(QStringLiteral(ZELNORI_BINARY), {});
+        ASSERT_TRUE(panel.waitForStarted(10000));
+        // Running: a later start is answered.
+        QElapsedTimer t;
+        t.start();
+        while (run({}) != 0 && t.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QProcessEnvironment env_;
+};
+
+QByteArray lines(const QStringList& l) {
+    return plat::encodeLines(l);
+}
+
+void fill(const Home& h) {
+    h.write("zns14.ini", lines({" 2", " 0", " 1500", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
+    h.write("znP1.ini", lines({" 0", "仕事", "C:\\WINDOWS\\zns14.ini", "", "設定", " 0"}));
+    h.write("znP2.ini", QByteArray("999\r\n\x82\xa0\xff odd \r\n"));
+}
+
+TEST(ExportImportE2E, BetweenTwoHomesTheFilesComeBackByteForByte) {
+    Home from, to;
+    fill(from);
+    to.write("zns14.ini", lines({" 3", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
+    for (int n = 1; n <= 3; ++n)
+        to.write(QStringLiteral("znP%1.ini").arg(n), lines({"999", QStringLiteral("旧%1").arg(n)}));
+    const auto old = to.files();
+    QString err;
+    ASSERT_EQ(from.run({"--export", from.path("pages.txt")}, &err), 0) << err.toStdString();
+    QFile::copy(from.path("pages.txt"), to.path("pages.txt"));
+
+    // A copy cut short is refused, naming the line, and nothing changes.
+    QByteArray cut = testenv::readFile(to.path("pages.txt"));
+    cut.chop(8);
+    testenv::writeFile(to.path("cut.txt"), cut);
+    EXPECT_EQ(to.run({"--import", to.path("cut.txt")}, &err), 1);
+    EXPECT_TRUE(err.contains(QString::fromUtf8("行目"))) << err.toStdString();
+    EXPECT_EQ(to.files(), old);
+
+    ASSERT_EQ(to.run({"--import", to.path("pages.txt")}, &err), 0) << err.toStdString();
+    EXPECT_EQ(to.files(), from.files());
+    EXPECT_EQ(err, QString());
+}
+
+TEST(ExportImportE2E, TheRunningPanelTakesTheImportAndKeepsIt) {
+    Home from, to;
+    fill(from);
+    ASSERT_EQ(from.run({"--export", from.path("pages.txt")}), 0);
+    to.write("zns14.ini", lines({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
+    to.write("znP1.ini", lines({"999", "前の"}));
+    to.startPanel();
+    QString err;
+    EXPECT_EQ(to.run({"--import", from.path("pages.txt")}, &err), 0) << err.toStdString();
+    EXPECT_EQ(to.files(), from.files());
+    // The panel's end saves what it shows now: the imported files.
+    ::kill(pid_t(to.panel.processId()), SIGTERM);
+    ::kill(pid_t(to.panel.processId()), SIGHUP);
+    ASSERT_TRUE(to.panel.waitForFinished(20000));
+    EXPECT_EQ(to.panel.exitCode(), 0);
+    EXPECT_EQ(to.files(), from.files());
+}
+
+} // namespace
