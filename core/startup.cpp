@@ -29,6 +29,29 @@ void Wait(double seconds) {
     }
 }
 
+namespace {
+
+// The settings file's lines, from the Windows directory made current; why it could not be read,
+// or empty.
+QString readSettingsLines(QStringList* lines) {
+    try {
+        *lines = plat::readTextFile(SettingsFile);
+    } catch (const plat::RuntimeError& e) {
+        return e.text();
+    }
+    return {};
+}
+
+// How many page files there are in a row from page 1.
+int pageFilesPresent() {
+    int present = 0;
+    while (present < MaxPages && plat::DirExists(pageFileName(present + 1), plat::vbHidden | plat::vbSystem))
+        ++present;
+    return present;
+}
+
+} // namespace
+
 void FileZelnori::MakeWindowsDirCurrent() {
     plat::ChDrive(wdir.left(2));
     plat::ChDir(wdir);
@@ -137,12 +160,7 @@ bool FileZelnori::startUp() {
     const bool created = !plat::DirExists(SettingsFile, plat::vbHidden | plat::vbSystem);
     if (created) CreateDefaultFiles();
     QStringList lines;
-    QString unreadable;
-    try {
-        lines = plat::readTextFile(SettingsFile);
-    } catch (const plat::RuntimeError& e) {
-        unreadable = e.text();
-    }
+    const QString unreadable = readSettingsLines(&lines);
     // 15. First start: the bare "0" of a new settings file, while page 1 holds no buttons.
     if (unreadable.isEmpty() && isFirstStartMarker(lines)) {
         const LoadedPage first = store.readPage(1);
@@ -161,9 +179,7 @@ bool FileZelnori::startUp() {
     // Any other settings file that cannot be used whole keeps every page file: values that
     // are missing or out of range take their defaults, and the page count is the number of
     // page files there are.
-    int present = 0;
-    while (present < MaxPages && plat::DirExists(pageFileName(present + 1), plat::vbHidden | plat::vbSystem))
-        ++present;
+    const int present = pageFilesPresent();
     bool damaged = false;
     const Settings st = checkedSettings(unreadable.isEmpty() ? lines : QStringList(), present, &damaged);
     const QString settingsPath = store.filePath(SettingsFile);
@@ -218,15 +234,8 @@ void FileZelnori::reloadDataFiles() {
     ShowTip(QString());
     MakeWindowsDirCurrent();
     QStringList lines;
-    QString unreadable;
-    try {
-        lines = plat::readTextFile(SettingsFile);
-    } catch (const plat::RuntimeError& e) {
-        unreadable = e.text();
-    }
-    int present = 0;
-    while (present < MaxPages && plat::DirExists(pageFileName(present + 1), plat::vbHidden | plat::vbSystem))
-        ++present;
+    const QString unreadable = readSettingsLines(&lines);
+    const int present = pageFilesPresent();
     const bool marker = unreadable.isEmpty() && isFirstStartMarker(lines);
     Settings st =
         checkedSettings(unreadable.isEmpty() && !marker ? lines : QStringList(), std::max(present, 1));
