@@ -123,4 +123,23 @@ TEST(ExportImportE2E, TheRunningPanelTakesTheImportAndKeepsIt) {
     EXPECT_EQ(to.files(), from.files());
 }
 
+TEST(ExportImportE2E, ALaterStartThatGetsNoAnswerSaysSoWithStatusOne) {
+    Home home;
+    home.write("zns14.ini", lines({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
+    home.write("znP1.ini", lines({"999", "P"}));
+    home.startPanel();
+    QString err;
+    ASSERT_EQ(home.run({}, &err), 0) << "a running panel answers";
+    EXPECT_EQ(err, QString());
+    // A panel that hangs (here: stopped) answers nothing.
+    const pid_t panel = pid_t(home.panel.processId());
+    ::kill(panel, SIGSTOP);
+    EXPECT_EQ(home.run({}, &err), 1);
+    EXPECT_TRUE(err.contains(QString::fromUtf8("応答しませんでした"))) << err.toStdString();
+    ::kill(panel, SIGCONT);
+    ::kill(panel, SIGTERM);
+    ASSERT_TRUE(home.panel.waitForFinished(20000));
+    EXPECT_EQ(home.panel.exitCode(), 0);
+}
+
 } // namespace
