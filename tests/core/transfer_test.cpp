@@ -28,7 +28,7 @@ TEST_F(TransferTest, ExportThenImportElsewhereGivesTheSameFiles) {
     writeSettings(settings(3));
     writePage(1, "仕事", targets(3));
     writeWindowsFile("znP2.ini",
-                     QByteArray("1\r\n\x82\xa0\xff\r\nC:\\X\r\n", 17)); // not Shift-JIS throughout
+                     QByteArray("1\r\n\x82\xa0\xff\r\nC:\\X\r\n")); // not Shift-JIS throughout
     writeWindowsFile("znP3.ini", QByteArray("\xEF\xBB\xBF"
                                             "999\r\n✓"));
     const auto before = dataFiles();
