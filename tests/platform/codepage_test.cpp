@@ -22,9 +22,7 @@ using testenv::EnvTest;
 
 using testenv::errorOf;
 
-QByteArray enc(const QString& host) {
-    return QFile::encodeName(host);
-}
+using testenv::enc;
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
