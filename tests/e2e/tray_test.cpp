@@ -3,7 +3,6 @@
 #include "support/tools.h"
 #include "support/waits.h"
 #include "xsession.h"
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <csignal>
