@@ -19,7 +19,6 @@ namespace {
 class EditTest : public PanelTest {
   protected:
     void drop(const QString& item) { w->WinMsg1_Message(0x233, plat::makeDrop({item})); }
-    bool showsFace(int k, int n) const { return w->btn[size_t(k)]->picture().toImage() == face(n).toImage(); }
     // The swap dialog opened for button k.
     core::btnchange* openSwap(int k) {
         w->selBtn = k;

@@ -6,6 +6,7 @@
 #include "support/iconfixtures.h"
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
@@ -18,6 +19,19 @@ namespace {
 class IconTest : public PanelTest {
   protected:
     QImage face(int k) const { return w->btn[size_t(k)]->picture().toImage(); }
+    // The face a button shows for an icon, made from the icon's images the plain way
+    // (plat::extractIconFully): 36 x 36, clear, the icon at its natural size in the top-left
+    // corner.
+    static QImage iconFace(const QString& file, int index) {
+        QImage out(36, 36, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        const plat::FullIcon icon = plat::extractIconFully(file, index);
+        if (!icon.face.isNull()) {
+            QPainter p(&out);
+            p.drawImage(0, 0, icon.face);
+        }
+        return out.convertToFormat(QImage::Format_ARGB32);
+    }
     static bool blank(const QImage& img) {
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -177,11 +191,32 @@ TEST_F(IconTest, PageLoadsDrawEachIconOnceAndAgainWhenItsFileChanged) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(IconTest, ButtonsShowDifferentFacesForDifferentSources) {
-    w->RegisterFile(makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes()));
+// Each source gets the face of its own icon: an icon file its picture, a folder the shell's closed
+// folder, a file of no known type the shell's plain document.
+TEST_F(IconTest, ButtonsShowTheIconOfTheirSource) {
+    const QString own = makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes());
+    w->RegisterFile(own);
     w->WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
     w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
     ASSERT_EQ(w->store.page.btnCount, 3);
+    const struct {
+        const char* what;
+        QString file;
+        int index;
+    } expected[] = {
+        {"icon file", own, 0},
+        {"folder", shellLibrary(), 3},
+        {"unknown type", shellLibrary(), 0},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].what);
+        EXPECT_EQ(w->store.page.btnIconFile[size_t(i)], expected[i].file);
+        EXPECT_EQ(w->store.page.btnIconIndex[size_t(i)], expected[i].index);
+        const QImage want = iconFace(expected[i].file, expected[i].index);
+        ASSERT_FALSE(blank(want)) << "the expected icon itself is missing";
+        EXPECT_EQ(face(i).convertToFormat(QImage::Format_ARGB32), want);
+    }
+    // And so three different faces.
     EXPECT_NE(face(0), face(1));
     EXPECT_NE(face(1), face(2));
     EXPECT_NE(face(0), face(2));

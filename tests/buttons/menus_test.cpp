@@ -4,6 +4,7 @@
 #include "panelfixture.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "support/scoped.h"
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -178,7 +179,8 @@ TEST_F(MenuTest, ButtonMenuItemsFollowTheTarget) {
         {QStringLiteral("C:\\DATA\\GONE.TXT"), false, true, true, true},
         {QStringLiteral("C:\\DATA\\LOCKED"), false, false, true, true}, // read-only folder: 17
     };
-    QFile::setPermissions(env->host("C:\\DATA\\LOCKED"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const testenv::ScopedMode locked(env->host("C:\\DATA\\LOCKED"), 0500);
+    ASSERT_TRUE(locked.ok());
     ASSERT_EQ(plat::GetAttr("C:\\DATA\\LOCKED"), plat::vbDirectory | plat::vbReadOnly);
     for (const Case& c : cases)
         putButton(c.path);
@@ -202,8 +204,6 @@ TEST_F(MenuTest, ButtonMenuItemsFollowTheTarget) {
         EXPECT_EQ(w->Cdelfile->isEnabled(), c.shred);
         EXPECT_EQ(w->Gfilecaption->text(), w->store.page.btnCaption[size_t(i)]);
     }
-    QFile::setPermissions(env->host("C:\\DATA\\LOCKED"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(MenuTest, QuickViewerNeedsItsProgramInTheSystemFolder) {

@@ -2,6 +2,7 @@
 // A fresh data home with helpers to lay out the data files in C:\WINDOWS as bytes, and a main
 // window that is started through its load handler (or not) per test.
 #include "core/filezelnori.h"
+#include "support/datafiles.h"
 #include "support/testenv.h"
 #include <QByteArray>
 #include <QString>
@@ -11,19 +12,10 @@
 
 namespace coretest {
 
-// The bytes of a data file as the program writes it: Shift-JIS, every line ended by CR LF.
-QByteArray sjis(const QStringList& lines);
-
-// One button of a page file fixture.
-struct Entry {
-    QString path;
-    QString caption;
-    QString iconFile;
-    QString iconIndex = QStringLiteral(" 0");
-};
-
-// Lines of a page file: highest index (or "999"), name, four lines per button.
-QStringList pageLines(const QString& name, const std::vector<Entry>& entries);
+// The data file writers of tests/support/datafiles.h.
+using testenv::pageLines;
+using testenv::sjis;
+using Entry = testenv::PageButton;
 
 class CoreTest : public testenv::EnvTest {
   protected:
@@ -34,15 +26,17 @@ class CoreTest : public testenv::EnvTest {
     void writeWindowsFile(const QString& name, const QByteArray& bytes);
     QByteArray windowsFileBytes(const QString& name) const;
 
-    void writeSettings(const QStringList& lines) { writeWindowsFile("zns14.ini", sjis(lines)); }
+    void writeSettings(const QStringList& lines) { testenv::writeSettings(env->windowsHost(), lines); }
     void writePage(int n, const QString& name, const std::vector<Entry>& entries) {
-        writeWindowsFile(QStringLiteral("znP%1.ini").arg(n), sjis(pageLines(name, entries)));
+        testenv::writePage(env->windowsHost(), n, name, entries);
     }
-    // Nine settings lines: pages, extraction folder, width, left, colour, pointer, style,
-    // auto-hide, no tips.
+    // Nine settings lines (testenv::settingsLines).
     static QStringList settings(int pages, int width = 1000, int left = 0, long colour = 0x800000,
                                 int pointer = 1, int runStyle = 1, int autoHide = 0, int noTips = 0,
-                                int extractDir = 0);
+                                int extractDir = 0) {
+        return testenv::settingsLines(pages, width, left, colour, pointer, runStyle, autoHide, noTips,
+                                      extractDir);
+    }
 
     // Makes a file at a Windows path (folders made) and returns the path.
     QString makeTarget(const QString& win, const QByteArray& bytes = QByteArray("x\n"));

@@ -546,16 +546,19 @@ TEST_F(PanelTest, FailedSaveFromOutsideIsReportedWithoutWaitingAndEnds) {
 }
 
 TEST_F(PanelTest, ReadOnlyWindowsFolderStopsTheEndUntilConfirmed) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not stop writes";
     startWith(1);
-    const QString dir = env->windowsHost();
-    const QFile::Permissions before = QFile::permissions(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                   QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    w->store.settings.width += 15; // so that the end has the settings to write
     const QByteArray settingsBefore = windowsFileBytes("zns14.ini");
-    env->dialogs.msgAnswers = {plat::vbOK, plat::vbNo};
-    w->end_Click();
-    QFile::setPermissions(dir, before);
+    {
+        // As root too: the folder is made immutable there.
+        const testenv::ReadOnlyFolder locked(env->windowsHost());
+        if (!locked.effective())
+            GTEST_SKIP() << "cannot make C:\\WINDOWS unwritable here: not by its mode for this user, nor "
+                            "(as root) by the immutable flag, which needs CAP_LINUX_IMMUTABLE and a file "
+                            "system that keeps it";
+        env->dialogs.msgAnswers = {plat::vbOK, plat::vbNo};
+        w->end_Click();
+    }
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(windowsFileBytes("zns14.ini"), settingsBefore);

@@ -317,7 +317,11 @@ TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.kind == NoReadPermission && ::geteuid() == 0) continue; // root reads it anyway
+        if (c.kind == NoReadPermission && ::geteuid() == 0) {
+            std::cout << "case \"" << c.what << "\" skipped: running as root, which reads a file whatever "
+                      << "its mode\n";
+            continue;
+        }
         freshHome();
         std::vector<QByteArray> pages;
         for (int n = 1; n <= c.pages; ++n) {
@@ -338,7 +342,9 @@ TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
             try {
                 plat::SetAttr("C:\\WINDOWS\\zns14.ini", c.kind == Hidden ? plat::vbHidden : plat::vbSystem);
             } catch (const plat::RuntimeError& e) {
-                continue; // no user extended attributes on this file system
+                std::cout << "case \"" << c.what << "\" skipped: no user extended attributes on this file "
+                          << "system (" << e.text().toStdString() << ")\n";
+                continue;
             }
         }
         ASSERT_TRUE(start());
@@ -692,7 +698,8 @@ TEST_F(StartupTest, AStartThatCannotGoOnSaysWhyAndFails) {
         if (c.kind == ReadOnlyWindows) locked = std::make_unique<testenv::ReadOnlyFolder>(env->windowsHost());
         if (c.kind == ReadOnlyDataHome) locked = std::make_unique<testenv::ReadOnlyFolder>(env->home());
         if (locked && !locked->effective()) {
-            std::cout << "skipped: cannot make a folder unwritable here\n";
+            std::cout << "case \"" << c.what << "\" skipped: cannot make a folder unwritable here, neither "
+                      << "by its mode nor (as root) by the immutable flag\n";
             continue;
         }
         makeWindow();

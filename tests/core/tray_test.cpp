@@ -3,6 +3,7 @@
 #include "corefixture.h"
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using coretest::CoreTest;
@@ -129,17 +130,41 @@ TEST_F(TrayTest, WithoutANotificationAreaThePanelStaysAndSaysSo) {
 }
 
 // The program that hosts the notification area ends while the panel is parked there: the panel
-// comes back on its own instead of staying out of reach.
+// comes back on its own instead of staying out of reach. The look at the area is made directly;
+// that a timer makes it every second is checked apart.
 TEST_F(TrayTest, ThePanelComesBackWhenTheNotificationAreaGoes) {
     w->irun_Click();
     expectParked();
-    QTest::qWait(1500); // the area is still there: the panel stays parked
+    auto* owner = w->findChild<core::frmmain*>();
+    ASSERT_NE(owner, nullptr);
+    owner->checkArea(); // the area is still there: the panel stays parked
     expectParked();
+    EXPECT_EQ(tray().calls.size(), 1u);
     tray().available = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 3000));
+    owner->checkArea();
     expectOnScreen();
     EXPECT_EQ(tray().calls.back().message, plat::NIM_DELETE);
     EXPECT_TRUE(env->dialogs.messages.empty());
+    owner->checkArea(); // nothing is left to take away
+    EXPECT_EQ(tray().calls.size(), 2u);
+}
+
+// While the icon is shown a one-second timer looks at the area; it stops when the panel is back.
+TEST_F(TrayTest, TheAreaIsWatchedEverySecondWhileParked) {
+    w->irun_Click();
+    auto* owner = w->findChild<core::frmmain*>();
+    ASSERT_NE(owner, nullptr);
+    QTimer* watch = nullptr;
+    for (QTimer* t : owner->findChildren<QTimer*>())
+        if (t->isActive()) watch = t;
+    ASSERT_NE(watch, nullptr) << "no timer watches the notification area";
+    EXPECT_EQ(watch->interval(), 1000);
+    expectParked();
+    tray().available = false;
+    // What the timer runs when it fires: the same look as checkArea().
+    ASSERT_TRUE(QMetaObject::invokeMethod(watch, "timeout"));
+    expectOnScreen();
+    EXPECT_FALSE(watch->isActive());
 }
 
 TEST_F(TrayTest, TheEndWhileParkedTakesTheIconAway) {

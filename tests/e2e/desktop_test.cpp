@@ -1,5 +1,8 @@
 // The program among the desktop's: its command line and Wayland sessions.
+#include "support/datafiles.h"
 #include "support/testenv.h"
+#include "support/tools.h"
+#include "support/waits.h"
 #include "xsession.h"
 #include <QDirIterator>
 #include <QFileInfo>
@@ -98,6 +101,8 @@ class InstallE2E : public ::testing::Test {
 };
 
 TEST_F(InstallE2E, InstallPutsEverythingInPlaceAndUninstallTakesItAllAway) {
+    // The menu entry is checked by the desktop's own validator.
+    ZEL_NEED_TOOLS({"desktop-file-validate", "desktop-file-utils"});
     ASSERT_TRUE(tmp.isValid());
     // A prefix with a space: the menu entry must still start the program.
     const QString prefix = home() + "/my apps";
@@ -131,7 +136,7 @@ TEST_F(InstallE2E, InstallPutsEverythingInPlaceAndUninstallTakesItAllAway) {
         << "a Japanese comment";
     EXPECT_EQ(testenv::readFile(autostart), testenv::readFile(entry));
 
-    if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
+    {
         QProcess v;
         v.start("desktop-file-validate", {entry});
         ASSERT_TRUE(v.waitForFinished(20000));
@@ -160,20 +165,19 @@ TEST_F(InstallE2E, InstallPutsEverythingInPlaceAndUninstallTakesItAllAway) {
 // With auto-hide, a maximized window covering the panel: the pointer at the left edge brings the
 // panel back in front of it, and a click on the panel leaves the keyboard with that window.
 TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
-    for (const char* tool : {"Xvfb", "xdotool", "openbox", "wmctrl", "xmessage", "xprop"})
-        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " missing";
+    ZEL_NEED_TOOLS({"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"openbox", "openbox"}, {"wmctrl", "wmctrl"},
+                   {"xmessage", "x11-utils"}, {"xprop", "x11-utils"}, {"xwininfo", "x11-utils"});
     e2e::XSession x;
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(x.startWindowManager());
     e2e::Program prog(x);
-    testenv::writeFile(prog.windowsDir() + "/zns14.ini",
-                       e2e::sjisLines({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 1", " 0"}));
-    testenv::writeFile(prog.windowsDir() + "/znP1.ini", e2e::sjisLines({"999", "ページ１"}));
+    testenv::writeSettings(prog.windowsDir(), testenv::settingsLines(1, 1000, 0, 0x800000, 1, 1, 1));
+    testenv::writePage(prog.windowsDir(), 1, "ページ１", {});
     x.run("xdotool", {"mousemove", "0", "300"}); // at the edge, so the hiding panel shows at the start
     prog.start({}, true);
-    const QString panel = prog.mainWindowId();
-    ASSERT_FALSE(panel.isEmpty()) << prog.process().readAllStandardError().toStdString();
-    e2e::settle(2500); // the splash has gone
+    const QString panel = prog.waitForStart();
+    ASSERT_FALSE(panel.isEmpty()) << "the start did not end\n"
+                                  << prog.process().readAllStandardError().toStdString();
 
     QProcess other;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -182,16 +186,18 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
     other.start("xmessage", {"-geometry", "300x200+300+200", "作業中のウィンドウ"});
     ASSERT_TRUE(other.waitForStarted(5000));
     QString work;
-    for (int i = 0; i < 50 && work.isEmpty(); ++i) {
-        work = x.run("xdotool", {"search", "--onlyvisible", "--class", "Xmessage"}) // it sets no _NET_WM_PID
-                   .section('\n', 0, 0)
-                   .trimmed();
-        e2e::settle(100);
-    }
-    ASSERT_FALSE(work.isEmpty());
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            work =
+                x.run("xdotool", {"search", "--onlyvisible", "--class", "Xmessage"}) // it sets no _NET_WM_PID
+                    .section('\n', 0, 0)
+                    .trimmed();
+            return !work.isEmpty();
+        },
+        20000, 100))
+        << "the other window did not appear";
     x.run("wmctrl", {"-i", "-r", work, "-b", "add,maximized_vert,maximized_horz"});
     x.run("wmctrl", {"-i", "-a", work});
-    e2e::settle(500);
 
     // Stacking order from the bottom up, as window ids.
     auto stacking = [&] {
@@ -202,37 +208,51 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
         return ids;
     };
     const qulonglong panelId = panel.toULongLong(), workId = work.toULongLong();
-    ASSERT_GT(stacking().indexOf(workId), stacking().indexOf(panelId))
+    // Whether window a is stacked above window b (both listed).
+    auto above = [&](qulonglong a, qulonglong b) {
+        const QList<qulonglong> order = stacking();
+        return order.contains(b) && order.indexOf(a) > order.indexOf(b);
+    };
+    auto active = [&] { return x.run("xdotool", {"getactivewindow"}).trimmed(); };
+    auto panelShown = [&] {
+        const auto w = e2e::xwindow(x, panel);
+        return w && w->viewable;
+    };
+    ASSERT_TRUE(testenv::waitUntil([&] { return above(workId, panelId) && active() == work; }))
         << "the maximized window is not on top";
 
-    // Shown but covered: the pointer over the panel, the maximized window brought over it, then
-    // the pointer at the edge. The window manager has no reason to restack; the panel must.
+    // Shown but covered: the pointer over the panel (and the panel has seen it there, which
+    // sync() makes sure of), the maximized window brought over it, then the pointer at the edge.
+    // The window manager has no reason to restack; the panel must.
     x.run("xdotool", {"mousemove", "20", "300"});
-    e2e::settle(500);
+    ASSERT_TRUE(prog.sync()) << "the panel did not answer";
+    ASSERT_TRUE(panelShown());
     x.run("wmctrl", {"-i", "-a", work});
-    e2e::settle(500);
-    ASSERT_GT(stacking().indexOf(workId), stacking().indexOf(panelId));
+    ASSERT_TRUE(testenv::waitUntil([&] { return above(workId, panelId); }));
     x.run("xdotool", {"mousemove", "0", "300"});
-    e2e::settle(1200);
-    QList<qulonglong> order = stacking();
-    EXPECT_GT(order.indexOf(panelId), order.indexOf(workId)) << "the covered panel stayed under the window";
-    EXPECT_EQ(x.run("xdotool", {"getactivewindow"}).trimmed(), work);
+    EXPECT_TRUE(testenv::waitUntil([&] { return above(panelId, workId); }))
+        << "the covered panel stayed under the window";
+    // Whatever the panel asked of the window manager along with the raise has been handled.
+    ASSERT_TRUE(x.syncWindowManager());
+    EXPECT_EQ(active(), work);
 
     // Hidden, then brought back from the edge.
     x.run("wmctrl", {"-i", "-a", work});
     x.run("xdotool", {"mousemove", "900", "300"}); // far away: the panel hides
-    e2e::settle(800);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !panelShown(); })) << "the panel did not hide";
     x.run("xdotool", {"mousemove", "0", "300"}); // the left edge: it comes back
-    e2e::settle(1200);
-    order = stacking();
-    EXPECT_GT(order.indexOf(panelId), order.indexOf(workId)) << "the panel stayed under the maximized window";
-    EXPECT_EQ(x.run("xdotool", {"getactivewindow"}).trimmed(), work);
+    EXPECT_TRUE(testenv::waitUntil([&] { return panelShown() && above(panelId, workId); }))
+        << "the panel stayed under the maximized window";
+    ASSERT_TRUE(x.syncWindowManager());
+    EXPECT_EQ(active(), work);
 
-    // A click on the panel's own surface: the window the user works in keeps the keyboard.
+    // A click on the panel's own surface: the window the user works in keeps the keyboard, once
+    // the panel and then the window manager have handled the click and all it led to.
     x.run("xdotool", {"mousemove", "20", "400"});
     x.run("xdotool", {"click", "1"});
-    e2e::settle(500);
-    EXPECT_EQ(x.run("xdotool", {"getactivewindow"}).trimmed(), work);
+    ASSERT_TRUE(prog.sync()) << "the panel did not answer";
+    ASSERT_TRUE(x.syncWindowManager());
+    EXPECT_EQ(active(), work);
 
     other.kill();
     other.waitForFinished(5000);
@@ -240,9 +260,7 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
 }
 
 TEST(WaylandE2E, AWaylandSessionRunsOnXWaylandPinnedToTheCorner) {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "Xvfb or xdotool missing";
+    ZEL_NEED_TOOLS({"Xvfb", "xvfb"}, {"xdotool", "xdotool"});
     e2e::XSession x;
     ASSERT_TRUE(x.ok());
     e2e::Program prog(x);

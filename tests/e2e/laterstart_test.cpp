@@ -2,7 +2,9 @@
 // the running panel (from the tray, from auto-hide, in front), which then takes the keyboard;
 // arrows and letters start the right button; Esc gives the keyboard back. Without a display
 // the program says so and ends with status 1.
+#include "support/datafiles.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "xsession.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,15 +16,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (done()) return true;
-        e2e::settle(100);
-    }
-    return done();
-}
+using testenv::waitUntil;
 
 class LaterStartE2E : public ::testing::Test {
   protected:
@@ -42,11 +36,11 @@ class LaterStartE2E : public ::testing::Test {
                      {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24",
                       "--SetDockType", "false", "--SetPartialStrut", "false", "--expand", "false"});
         ASSERT_TRUE(trayer.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([this] { return !trayWindow().isEmpty(); }, 5000)) << "trayer shows no strip";
+        ASSERT_TRUE(waitUntil([this] { return !trayWindow().isEmpty(); }, 5000)) << "trayer shows no strip";
         // The window the user works in, which has the keyboard before the panel takes it.
         other.start("xmessage", {"-name", "worktop", "-geometry", "300x100+500+200", "working here"});
         ASSERT_TRUE(other.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([this] { return !otherWindow().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return !otherWindow().isEmpty(); }, 5000));
     }
     void TearDown() override {
         for (QProcess* p : {&trayer, &other}) {
@@ -75,7 +69,7 @@ class LaterStartE2E : public ::testing::Test {
     }
     void focusOther() {
         x->run("xdotool", {"windowactivate", "--sync", otherWindow()});
-        ASSERT_TRUE(waitFor([this] { return activeWindow() == otherWindow(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return activeWindow() == otherWindow(); }, 5000));
     }
     // Settings (auto-hide as given) and a page of buttons on little programs of the test's own
     // that note their name in a log when started, as a launched program would start.
@@ -91,9 +85,9 @@ class LaterStartE2E : public ::testing::Test {
                  << "C:\\WINDOWS\\system\\shell32.dll" << name << " 0";
         }
         testenv::writeFile(prog.windowsDir() + "/zns14.ini",
-                           e2e::sjisLines({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1",
-                                           QStringLiteral(" %1").arg(autoHide), " 0"}));
-        testenv::writeFile(prog.windowsDir() + "/znP1.ini", e2e::sjisLines(page));
+                           testenv::sjis({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1",
+                                          QStringLiteral(" %1").arg(autoHide), " 0"}));
+        testenv::writeFile(prog.windowsDir() + "/znP1.ini", testenv::sjis(page));
     }
     QString log() const { return logDir.path() + "/started.log"; }
     QStringList started() const {
@@ -117,24 +111,26 @@ class LaterStartE2E : public ::testing::Test {
         // With auto-hide on, the pointer waits at the left edge, where the panel stays out.
         x->run("xdotool", {"mousemove", autoHide ? "0" : "512", "400"});
         prog.start();
-        panel = prog.mainWindowId();
-        ASSERT_FALSE(panel.isEmpty());
-        // The start is complete once the splash (4740 x 2580 twips) has gone.
-        const QSize splash(4740 / 15, 2580 / 15);
-        ASSERT_TRUE(waitFor([&] { return !prog.windowsOfSize(splash).isEmpty(); }, 15000)) << "no splash";
-        ASSERT_TRUE(waitFor([&] { return prog.windowsOfSize(splash).isEmpty(); }, 15000))
-            << "the splash stayed";
+        panel = prog.waitForStart();
+        ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
     }
     // "タスクバーへ登録" in the panel menu, the fourth item; true once the panel has gone.
     bool park(e2e::Program& prog) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
-            e2e::settle(1000);
-            x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
-            if (waitFor([&] { return !visible(prog, panel); }, 3000)) return true;
-            x->run("xdotool", {"key", "Escape"});
-        }
-        return false;
+        const QString pid = QString::number(prog.process().processId());
+        x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
+        QString menu;
+        if (!waitUntil(
+                [&] {
+                    for (const QString& id : x->run("xdotool", {"search", "--onlyvisible", "--pid", pid})
+                                                 .split('\n', Qt::SkipEmptyParts))
+                        if (id != panel) menu = id;
+                    return !menu.isEmpty();
+                },
+                20000, 50))
+            return false;
+        // The keys go to the menu itself, whether or not it has taken the keyboard yet.
+        x->run("xdotool", {"key", "--window", menu, "Down", "Down", "Down", "Down", "Return"});
+        return waitUntil([&] { return !visible(prog, panel); }, 20000);
     }
 
     std::unique_ptr<e2e::XSession> x;
@@ -153,8 +149,8 @@ TEST_F(LaterStartE2E, ASecondStartBringsTheParkedPanelBackInFrontAndEndsQuietly)
     QByteArray printed;
     EXPECT_EQ(secondStart(prog, &printed), 0);
     EXPECT_EQ(printed, QByteArray()) << "a later start prints nothing";
-    EXPECT_TRUE(waitFor([&] { return visible(prog, panel); }, 5000)) << "the panel stayed in the tray";
-    EXPECT_TRUE(waitFor([&] { return activeWindow() == panel; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return visible(prog, panel); }, 5000)) << "the panel stayed in the tray";
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000))
         << "the panel did not take the keyboard";
     // In front: the window stack lists it after the window that had the keyboard.
     const QStringList stack =
@@ -172,7 +168,7 @@ TEST_F(LaterStartE2E, ASecondStartBringsTheParkedPanelBackInFrontAndEndsQuietly)
 
     // Esc gives the keyboard back to the window that had it.
     x->run("xdotool", {"key", "Escape"});
-    EXPECT_TRUE(waitFor([&] { return activeWindow() == otherWindow(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == otherWindow(); }, 5000))
         << activeWindow().toStdString();
     EXPECT_TRUE(visible(prog, panel)) << "without auto-hide the panel stays";
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
@@ -198,12 +194,12 @@ TEST_F(LaterStartE2E, ArrowsAndLettersStartTheRightButton) {
         SCOPED_TRACE(c.name.toStdString());
         focusOther();
         ASSERT_EQ(secondStart(prog), 0);
-        ASSERT_TRUE(waitFor([&] { return activeWindow() == panel; }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000))
             << "no keyboard for the panel " << panel.toStdString() << ", but for "
             << activeWindow().toStdString();
         x->run("xdotool", QStringList{"key", "--delay", "50"} + c.keys);
         expected << c.name;
-        EXPECT_TRUE(waitFor([&] { return started() == expected; }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return started() == expected; }, 5000))
             << started().join(',').toStdString();
     }
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
@@ -215,7 +211,7 @@ TEST_F(LaterStartE2E, WithAutoHideTheTrayIconBringsThePanelBackUntilThePointerHa
     if (HasFatalFailure()) return;
     // Auto-hide: the panel comes out at the left edge.
     x->run("xdotool", {"mousemove", "0", "400"});
-    ASSERT_TRUE(waitFor([&] { return visible(prog, panel); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return visible(prog, panel); }, 5000))
         << "the panel did not come out at the edge";
     ASSERT_TRUE(park(prog)) << "the panel did not park";
     const QString strip = trayWindow();
@@ -224,19 +220,19 @@ TEST_F(LaterStartE2E, WithAutoHideTheTrayIconBringsThePanelBackUntilThePointerHa
         g = x->run("xdotool", {"getwindowgeometry", "--shell", strip});
         return QRegularExpression(QString::fromLatin1(key) + "=(-?\\d+)").match(g).captured(1).toInt();
     };
-    ASSERT_TRUE(waitFor([&] { return num("WIDTH") >= 16; }, 5000)) << "no icon";
+    ASSERT_TRUE(waitUntil([&] { return num("WIDTH") >= 16; }, 5000)) << "no icon";
     x->run("xdotool", {"mousemove", QString::number(num("X") + num("WIDTH") / 2),
                        QString::number(num("Y") + num("HEIGHT") / 2), "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return visible(prog, panel); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return visible(prog, panel); }, 5000))
         << "the icon did not bring the panel back";
-    // Three ticks of the panel's clock with the pointer at the icon: it stays.
-    e2e::settle(3000);
+    // The panel timer has run with the pointer at the icon: it stays.
+    ASSERT_TRUE(prog.sync());
     EXPECT_TRUE(visible(prog, panel)) << "hidden again at once";
     x->run("xdotool", {"mousemove", "20", "400"});
-    e2e::settle(1500);
+    ASSERT_TRUE(prog.sync());
     EXPECT_TRUE(visible(prog, panel));
     x->run("xdotool", {"mousemove", "700", "400"});
-    EXPECT_TRUE(waitFor([&] { return !visible(prog, panel); }, 5000)) << "auto-hide did not go on";
+    EXPECT_TRUE(waitUntil([&] { return !visible(prog, panel); }, 5000)) << "auto-hide did not go on";
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
 }
 

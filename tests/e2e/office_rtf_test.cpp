@@ -2,6 +2,7 @@
 // and the reader reads what LibreOffice writes, with the same text.
 #include "platform/richtext.h"
 #include "support/testenv.h"
+#include "support/tools.h"
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,7 +24,8 @@ class OfficeRtfTest : public ::testing::Test {
         soffice_ = QStandardPaths::findExecutable("soffice");
         if (soffice_.isEmpty()) soffice_ = QStandardPaths::findExecutable("libreoffice");
         if (soffice_.isEmpty())
-            GTEST_SKIP() << "LibreOffice (soffice) is not installed: the round trip is not checked";
+            ZEL_NEED("LibreOffice (soffice, Debian package libreoffice-writer-nogui) is not installed: the "
+                     "round trip is not checked");
         ASSERT_TRUE(dir_.isValid());
     }
 

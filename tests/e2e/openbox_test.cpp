@@ -2,7 +2,11 @@
 // the frame openbox gives it stays within the screen and does not move when the splash goes;
 // the splash of a long load shows each step, in colour, in front of the panel.
 #include "platform/screen.h"
+#include "support/datafiles.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
+#include "support/tools.h"
+#include "support/waits.h"
 #include "xsession.h"
 #include <QDir>
 #include <QImage>
@@ -16,11 +20,9 @@ namespace {
 class OpenboxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "import"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " missing";
-        if (QStandardPaths::findExecutable("openbox").isEmpty())
-            GTEST_SKIP() << "openbox is not installed: the panel under a window manager cannot be tried";
+        ZEL_NEED_TOOLS({"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"xprop", "x11-utils"},
+                       {"xwininfo", "x11-utils"}, {"import", "imagemagick"}, {"openbox", "openbox"},
+                       {"wmctrl", "wmctrl"});
         x = std::make_unique<e2e::XSession>(e2e::XSession::Manager::Openbox);
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
         ASSERT_TRUE(x->managed()) << "openbox did not take the display";
@@ -35,9 +37,8 @@ class OpenboxTest : public ::testing::Test {
             page << "Z:" + QString(file).replace('/', '\\') << "C:\\WINDOWS\\system\\shell32.dll"
                  << QStringLiteral("ファイル%1").arg(i, 3, 10, QChar('0')) << " 0";
         }
-        testenv::writeFile(prog.windowsDir() + "/zns14.ini",
-                           e2e::sjisLines({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
-        testenv::writeFile(prog.windowsDir() + "/znP1.ini", e2e::sjisLines(page));
+        testenv::writeSettings(prog.windowsDir(), testenv::settingsLines(1));
+        testenv::writeFile(prog.windowsDir() + "/znP1.ini", testenv::sjis(page));
     }
 
     std::unique_ptr<e2e::XSession> x;
@@ -48,13 +49,38 @@ TEST_F(OpenboxTest, PanelWithItsFrameFillsTheScreenHeightAndStaysWhenTheSplashGo
     e2e::Program prog(*x);
     writePage(prog, 40); // enough for the scroll bar, whose down arrow sits at the bottom
     prog.start();
-    const QString id = prog.mainWindowId();
-    ASSERT_FALSE(id.isEmpty());
-    e2e::settle(600); // inside the splash's two seconds
-    const auto during = e2e::xwindow(*x, id);
-    e2e::settle(2500);
+    // The program runs in short steps and stands still between them while it is looked at, so
+    // that the splash cannot go between a look at it and the look at the panel.
+    const testenv::Finally goOn([&] { prog.resume(); });
+    QString id;
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            prog.step();
+            id = prog.currentMainWindowId();
+            return !id.isEmpty();
+        },
+        30000, 0))
+        << "the panel was not mapped";
+    // The splash is mapped before the panel: it is there now. Each look at the panel while the
+    // splash is still there counts; the last of them is the panel as the splash leaves it.
+    ASSERT_TRUE(prog.splashShown()) << "the splash is not on the screen with the panel";
+    std::optional<e2e::XWindow> during = e2e::xwindow(*x, id);
+    EXPECT_TRUE(testenv::waitUntil(
+        [&] {
+            prog.step();
+            if (!prog.splashShown()) return true;
+            if (const auto look = e2e::xwindow(*x, id)) during = look;
+            return false;
+        },
+        30000, 0))
+        << "the splash did not go";
+    prog.resume();
+    ASSERT_TRUE(during.has_value());
+    EXPECT_FALSE(prog.waitForStart().isEmpty());
+    // What the window manager did on the splash's going is done.
+    ASSERT_TRUE(x->syncWindowManager());
     const auto after = e2e::xwindow(*x, id);
-    ASSERT_TRUE(during && after);
+    ASSERT_TRUE(after.has_value());
     EXPECT_GT(after->frame.top(), 0) << "openbox gave the panel no title bar";
     const QRect outer = after->outer();
     EXPECT_EQ(outer.topLeft(), QPoint(0, 0));
@@ -96,15 +122,16 @@ TEST_F(OpenboxTest, SplashShowsTheLoadOfANineHundredButtonPage) {
     e2e::Program prog(*x);
     writePage(prog, 900);
     prog.start();
-    const QSize splashSize(plat::twipsToPx(4740), plat::twipsToPx(2580));
+    const QSize splashSize = e2e::splashSize();
     // The load takes a fraction of a second, less than a few screenshots: the program runs in
     // short steps and stands still between them (what it last painted stays on the screen).
     const pid_t pid = pid_t(prog.process().processId());
+    // (Pacing an outside program, not waiting for a condition: the steps are the test's own.)
     auto step = [pid] {
         ::kill(pid, SIGCONT);
-        e2e::settle(15);
+        testenv::runEventsFor(15);
         ::kill(pid, SIGSTOP);
-        e2e::settle(30); // the X server draws what was sent before the stop
+        testenv::runEventsFor(30); // the X server draws what was sent before the stop
     };
     QString splashId;
     for (int i = 0; i < 400 && splashId.isEmpty(); ++i) {
@@ -150,9 +177,7 @@ TEST_F(OpenboxTest, SplashShowsTheLoadOfANineHundredButtonPage) {
     ::kill(pid, SIGCONT);
     EXPECT_TRUE(caught) << "no screenshot showed the load in progress";
     // The load ends, the splash goes and the panel takes over.
-    for (int i = 0; i < 300 && !prog.windowsOfSize(splashSize).isEmpty(); ++i)
-        e2e::settle(100);
-    EXPECT_TRUE(prog.windowsOfSize(splashSize).isEmpty());
+    EXPECT_TRUE(testenv::waitUntil([&] { return prog.windowsOfSize(splashSize).isEmpty(); }, 30000, 100));
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
 }
 

@@ -1,7 +1,11 @@
 // The real program on a private X display: first start, the orderly end on SIGTERM, a file
 // dropped from another X client and the settings dialog worked with the keyboard.
 #include "platform/codepage.h"
+#include "support/datafiles.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
+#include "support/tools.h"
+#include "support/waits.h"
 #include "xsession.h"
 #include <QDir>
 #include <QFile>
@@ -11,19 +15,12 @@
 
 namespace {
 
-QByteArray sjis(const QStringList& lines) {
-    return e2e::sjisLines(lines);
-}
-
-bool haveTools() {
-    return !QStandardPaths::findExecutable("Xvfb").isEmpty() &&
-           !QStandardPaths::findExecutable("xdotool").isEmpty();
-}
+using testenv::sjis;
 
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!haveTools()) GTEST_SKIP() << "Xvfb or xdotool missing";
+        ZEL_NEED_TOOLS({"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"xwininfo", "x11-utils"});
         x = std::make_unique<e2e::XSession>();
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
     }
@@ -77,9 +74,7 @@ TEST_F(ProgramTest, SigtermWritesSettingsAndPageBack) {
     testenv::writeFile(prog.windowsDir() + "/zns14.ini", sjis(settings));
     testenv::writeFile(prog.windowsDir() + "/znP1.ini", sjis(page));
     prog.start();
-    auto g = prog.mainWindowGeometry();
-    ASSERT_TRUE(g.has_value());
-    e2e::settle(2500); // the splash's second
+    ASSERT_FALSE(prog.waitForStart().isEmpty()) << "the start did not end";
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
 
     // The panel was pinned to the left edge while it ran, so the left edge comes back as 0.
@@ -92,9 +87,7 @@ TEST_F(ProgramTest, SigtermWritesSettingsAndPageBack) {
 // The window manager closes the panel while the splash is still up: the start completes, the
 // end follows it, page 1 is written back whole and the program is gone.
 TEST_F(ProgramTest, ClosingTheWindowDuringTheStartKeepsPageOneAndEnds) {
-    if (QStandardPaths::findExecutable("openbox").isEmpty() ||
-        QStandardPaths::findExecutable("wmctrl").isEmpty())
-        GTEST_SKIP() << "openbox or wmctrl missing";
+    ZEL_NEED_TOOLS({"openbox", "openbox"}, {"wmctrl", "wmctrl"});
     ASSERT_TRUE(x->startWindowManager());
     QTemporaryDir targets;
     QStringList page = {" 2", "ページ一"};
@@ -108,14 +101,26 @@ TEST_F(ProgramTest, ClosingTheWindowDuringTheStartKeepsPageOneAndEnds) {
     testenv::writeFile(prog.windowsDir() + "/zns14.ini", sjis(settings));
     testenv::writeFile(prog.windowsDir() + "/znP1.ini", sjis(page));
     prog.start();
-    const QString id = prog.mainWindowId();
-    ASSERT_FALSE(id.isEmpty());
+    // The program runs in short steps until the panel is mapped and is held still while it is
+    // looked at and asked to close: the close comes while the start runs, however slow the
+    // machine.
+    const testenv::Finally goOn([&] { prog.resume(); });
+    QString id;
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            prog.step();
+            id = prog.currentMainWindowId();
+            return !id.isEmpty();
+        },
+        30000, 0))
+        << "the panel was not mapped";
     // The splash is a window of its own while the start runs.
     const QString pid = QString::number(prog.process().processId());
     const QStringList windows =
         x->run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
     EXPECT_GE(windows.size(), 2) << "the splash had already gone";
     x->run("wmctrl", {"-i", "-c", id});
+    prog.resume();
     ASSERT_TRUE(prog.process().waitForFinished(20000)) << "the program did not end";
     EXPECT_EQ(prog.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.process().exitCode(), 0);
@@ -135,8 +140,7 @@ TEST_F(ProgramTest, AFileDraggedFromAnotherClientBecomesAButton) {
 
     e2e::Program prog(*x);
     prog.start();
-    ASSERT_TRUE(prog.mainWindowGeometry().has_value());
-    e2e::settle(2500);
+    ASSERT_FALSE(prog.waitForStart().isEmpty()) << "the start did not end";
 
     QProcess source;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -145,20 +149,28 @@ TEST_F(ProgramTest, AFileDraggedFromAnotherClientBecomesAButton) {
     source.setProcessEnvironment(env);
     source.start(QStringLiteral(DRAGSOURCE_BINARY), {file});
     ASSERT_TRUE(source.waitForStarted());
-    e2e::settle(1500);
+    const QString sourcePid = QString::number(source.processId());
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            return !x->run("xdotool", {"search", "--onlyvisible", "--pid", sourcePid}).trimmed().isEmpty();
+        },
+        20000, 100))
+        << "the drag source's window did not appear";
+    // The gesture, paced as a hand would move (runEventsFor paces; it waits for nothing).
     x->run("xdotool", {"mousemove", "700", "370"});
-    e2e::settle(200);
+    testenv::runEventsFor(200);
     x->run("xdotool", {"mousedown", "1"});
-    e2e::settle(300);
+    testenv::runEventsFor(300);
     for (int step = 0; step <= 10; ++step) {
         x->run("xdotool", {"mousemove", QString::number(700 - step * 67), QString::number(370 - step * 7)});
-        e2e::settle(80);
+        testenv::runEventsFor(80);
     }
     x->run("xdotool", {"mousemove", "30", "300"});
-    e2e::settle(300);
+    testenv::runEventsFor(300);
     x->run("xdotool", {"mouseup", "1"});
-    source.waitForFinished(5000);
-    e2e::settle(500);
+    // The source ends once the drop is done; then the panel has read all that came with it.
+    EXPECT_TRUE(source.waitForFinished(20000)) << "the drag did not end";
+    ASSERT_TRUE(prog.sync()) << "the panel did not answer";
 
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
     const QStringList lines = plat::decodeLines(testenv::readFile(prog.windowsDir() + "/znP1.ini"));
@@ -171,32 +183,50 @@ TEST_F(ProgramTest, AFileDraggedFromAnotherClientBecomesAButton) {
 TEST_F(ProgramTest, WidthTypedInTheSettingsDialogIsSavedAtTheEnd) {
     e2e::Program prog(*x);
     prog.start();
+    const QString panel = prog.waitForStart();
+    ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
     const std::optional<QRect> g = prog.mainWindowGeometry();
     ASSERT_TRUE(g.has_value());
-    e2e::settle(2500);
     // The menu button under the clock strip, then 設定 > ぬもZelnoriの設定 with the keys.
     x->run("xdotool",
            {"mousemove", QString::number(g->x() + 20), QString::number(g->y() + 24), "click", "1"});
-    e2e::settle(600);
-    for (const char* key : {"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"}) {
-        x->run("xdotool", {"key", key});
-        e2e::settle(150);
-    }
+    const QString pid = QString::number(prog.process().processId());
+    QString menu;
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            for (const QString& id :
+                 x->run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts))
+                if (id != panel) menu = id;
+            return !menu.isEmpty();
+        },
+        20000, 50))
+        << "the menu did not open";
+    // The keys go to the menu itself, which hands them on to the submenu it opens: the program
+    // reads them in turn, after it has seen the menu mapped.
+    x->run("xdotool",
+           {"key", "--window", menu, "Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"});
     QString dialog;
-    for (int i = 0; i < 50 && dialog.isEmpty(); ++i) {
-        dialog = x->run("xdotool", {"search", "--onlyvisible", "--name", "ぬもZelnoriの設定"}).trimmed();
-        if (dialog.isEmpty()) e2e::settle(100);
-    }
-    ASSERT_FALSE(dialog.isEmpty()) << "the settings dialog did not open";
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            dialog = x->run("xdotool", {"search", "--onlyvisible", "--name", "ぬもZelnoriの設定"}).trimmed();
+            return !dialog.isEmpty();
+        },
+        20000, 100))
+        << "the settings dialog did not open";
     dialog = dialog.split('\n').first();
     x->run("xdotool", {"windowfocus", "--sync", dialog});
-    e2e::settle(300);
     // The width box has the focus; Enter is OK.
     x->run("xdotool", {"key", "ctrl+a"});
     x->run("xdotool", {"type", "--delay", "60", "1300"});
-    e2e::settle(200);
     x->run("xdotool", {"key", "Return"});
-    e2e::settle(500);
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            return x->run("xdotool", {"search", "--onlyvisible", "--name", "ぬもZelnoriの設定"})
+                .trimmed()
+                .isEmpty();
+        },
+        20000, 100))
+        << "the settings dialog did not close";
 
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
     EXPECT_EQ(testenv::readFile(prog.windowsDir() + "/zns14.ini"),

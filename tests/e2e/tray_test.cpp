@@ -1,7 +1,8 @@
 // The real program parks its panel in a real notification area (Debian's trayer on the test
 // display) and comes back when the icon is clicked with either button.
+#include "support/tools.h"
+#include "support/waits.h"
 #include "xsession.h"
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <csignal>
@@ -10,22 +11,13 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (done()) return true;
-        e2e::settle(100);
-    }
-    return done();
-}
+using testenv::waitUntil;
 
 class TrayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "trayer"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed: no notification area to park the panel in";
+        ZEL_NEED_TOOLS({"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"xwininfo", "x11-utils"},
+                       {"trayer", "trayer"});
         x = std::make_unique<e2e::XSession>();
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,8 +28,9 @@ class TrayTest : public ::testing::Test {
         trayer.start("trayer",
                      {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24",
                       "--SetDockType", "false", "--SetPartialStrut", "false", "--expand", "false"});
-        if (!trayer.waitForStarted(5000) || !waitFor([this] { return !trayWindow().isEmpty(); }, 5000))
-            GTEST_SKIP() << "trayer could not start on the test display: no notification area";
+        if (!trayer.waitForStarted(5000) ||
+            !waitUntil([this] { return !trayWindow().isEmpty(); }, 20000, 100))
+            ZEL_NEED("trayer could not start on the test display: no notification area to park the panel in");
     }
     void TearDown() override {
         if (trayer.state() != QProcess::NotRunning) {
@@ -76,24 +69,35 @@ class TrayTest : public ::testing::Test {
 TEST_F(TrayTest, ThePanelParksAsAnIconAndEitherButtonBringsItBack) {
     e2e::Program prog(*x);
     prog.start();
-    const QString panel = prog.mainWindowId();
-    ASSERT_FALSE(panel.isEmpty());
-    e2e::settle(2500); // the splash's second
+    const QString panel = prog.waitForStart();
+    ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
+    const QString pid = QString::number(prog.process().processId());
 
     for (const char* button : {"1", "3"}) {
         SCOPED_TRACE(std::string("button ") + button);
         // "タスクバーへ登録" in the panel menu: the fourth item below the pointer.
         x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
-        e2e::settle(700);
-        x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
-        ASSERT_TRUE(waitFor([&] { return !visible(prog, panel); }, 5000)) << "the panel stayed on screen";
-        ASSERT_TRUE(waitFor([&] { return iconDocked(); }, 5000)) << "no icon in the notification area";
+        QString menu;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QString& id : x->run("xdotool", {"search", "--onlyvisible", "--pid", pid})
+                                             .split('\n', Qt::SkipEmptyParts))
+                    if (id != panel) menu = id;
+                return !menu.isEmpty();
+            },
+            20000, 50))
+            << "the menu did not open";
+        // The keys go to the menu itself: the program reads them after it has seen the menu
+        // mapped, whether or not it has taken the keyboard yet.
+        x->run("xdotool", {"key", "--window", menu, "Down", "Down", "Down", "Down", "Return"});
+        ASSERT_TRUE(waitUntil([&] { return !visible(prog, panel); }, 20000)) << "the panel stayed on screen";
+        ASSERT_TRUE(waitUntil([&] { return iconDocked(); }, 20000)) << "no icon in the notification area";
 
         const QRect icon = geometryOf(trayWindow());
         x->run("xdotool", {"mousemove", QString::number(icon.center().x()),
                            QString::number(icon.center().y()), "click", button});
-        EXPECT_TRUE(waitFor([&] { return visible(prog, panel); }, 5000)) << "the panel did not come back";
-        EXPECT_TRUE(waitFor([&] { return !iconDocked(); }, 5000)) << "the icon stayed";
+        EXPECT_TRUE(waitUntil([&] { return visible(prog, panel); }, 20000)) << "the panel did not come back";
+        EXPECT_TRUE(waitUntil([&] { return !iconDocked(); }, 20000)) << "the icon stayed";
     }
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
 }

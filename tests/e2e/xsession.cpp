@@ -1,12 +1,10 @@
 #include "xsession.h"
-#include "platform/codepage.h"
-#include <QCoreApplication>
+#include "platform/screen.h"
+#include "support/waits.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QThread>
 #include <csignal>
 #include <optional>
 #include <sys/wait.h>
@@ -14,20 +12,8 @@
 
 namespace e2e {
 
-QByteArray sjisLines(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines)
-        out += plat::toAnsi(l) + "\r\n";
-    return out;
-}
-
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
+QSize splashSize() {
+    return QSize(plat::twipsToPx(4740), plat::twipsToPx(2580));
 }
 
 XSession::XSession(Manager manager) {
@@ -89,13 +75,18 @@ bool XSession::startWindowManager() {
     wm_.setArguments({"--sm-disable"});
     wm_.start();
     if (!wm_.waitForStarted(5000)) return false;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        if (run("wmctrl", {"-m"}).contains("Openbox")) return true;
-        settle(100);
-    }
-    return false;
+    return testenv::waitUntil([this] { return run("wmctrl", {"-m"}).contains("Openbox"); }, 20000, 100);
+}
+
+bool XSession::syncWindowManager(int timeoutMs) const {
+    desktops_ = desktops_ == 2 ? 3 : 2;
+    const QString want = QStringLiteral("= %1").arg(desktops_);
+    run("wmctrl", {"-n", QString::number(desktops_)});
+    return testenv::waitUntil(
+        [&] {
+            return run("xprop", {"-root", "_NET_NUMBER_OF_DESKTOPS"}).trimmed().endsWith(want);
+        },
+        timeoutMs, 50);
 }
 
 Program::Program(const XSession& x, const QString& dataHomeParent) : x_(x) {
@@ -140,37 +131,69 @@ void Program::start(const std::function<void(QProcessEnvironment&)>& adjust, boo
 }
 
 bool Program::waitForFile(const QString& hostPath, int timeoutMs) const {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (QFile::exists(hostPath)) return true;
-        settle(100);
+    return testenv::waitUntil([&] { return QFile::exists(hostPath); }, timeoutMs, 100);
+}
+
+QString Program::currentMainWindowId() const {
+    const QString pid = QString::number(proc_.processId());
+    const QStringList ids =
+        x_.run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
+    QString best;
+    int bestHeight = 0;
+    for (const QString& id : ids) {
+        const QString g = x_.run("xdotool", {"getwindowgeometry", "--shell", id});
+        const auto m = QRegularExpression("HEIGHT=(\\d+)").match(g);
+        if (m.hasMatch() && m.captured(1).toInt() > bestHeight) {
+            bestHeight = m.captured(1).toInt();
+            best = id;
+        }
     }
-    return false;
+    // The panel is the full-height window; the splash is much lower.
+    return bestHeight > 400 ? best : QString();
 }
 
 QString Program::mainWindowId(int timeoutMs) const {
-    QElapsedTimer t;
-    t.start();
-    const QString pid = QString::number(proc_.processId());
-    while (t.elapsed() < timeoutMs) {
-        const QStringList ids =
-            x_.run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
-        QString best;
-        int bestHeight = 0;
-        for (const QString& id : ids) {
-            const QString g = x_.run("xdotool", {"getwindowgeometry", "--shell", id});
-            const auto m = QRegularExpression("HEIGHT=(\\d+)").match(g);
-            if (m.hasMatch() && m.captured(1).toInt() > bestHeight) {
-                bestHeight = m.captured(1).toInt();
-                best = id;
-            }
-        }
-        // The panel is the full-height window; the splash is much lower.
-        if (bestHeight > 400) return best;
-        settle(200);
-    }
-    return {};
+    QString id;
+    testenv::waitUntil(
+        [&] {
+            id = currentMainWindowId();
+            return !id.isEmpty();
+        },
+        timeoutMs, 200);
+    return id;
+}
+
+bool Program::splashShown() const {
+    return !windowsOfSize(splashSize()).isEmpty();
+}
+
+QString Program::waitForStart(int timeoutMs) const {
+    // The splash is shown before the panel: once the panel is mapped, a splash that is not on the
+    // screen has gone.
+    QString id;
+    testenv::waitUntil(
+        [&] {
+            if (id.isEmpty()) id = currentMainWindowId();
+            return !id.isEmpty() && !splashShown();
+        },
+        timeoutMs, 100);
+    return !id.isEmpty() && !splashShown() ? id : QString();
+}
+
+bool Program::sync(int timeoutMs) const {
+    const QString id = currentMainWindowId();
+    if (id.isEmpty()) return false;
+    const auto before = xwindow(x_, id);
+    if (!before) return false;
+    const QPoint home = before->client.topLeft();
+    const QPoint away = home + QPoint(17, 0);
+    // --sync: xdotool returns once it has seen the window away from where it was.
+    x_.run("xdotool", {"windowmove", "--sync", id, QString::number(away.x()), QString::number(away.y())});
+    const auto at = [&] {
+        const auto w = xwindow(x_, id);
+        return w ? w->client.topLeft() : QPoint(-1, -1);
+    };
+    return testenv::waitUntil([&] { return at() == home; }, timeoutMs, 20);
 }
 
 QStringList Program::windowsOfSize(QSize size) const {
@@ -216,15 +239,28 @@ std::optional<QRect> Program::mainWindowGeometry(int timeoutMs) const {
 
 std::optional<QRect> Program::mainWindowGeometryAtWidth(int width) const {
     std::optional<QRect> g;
-    for (int i = 0; i < 100; ++i) {
-        g = mainWindowGeometry();
-        if (g && g->width() == width) break;
-        settle(100);
-    }
+    testenv::waitUntil(
+        [&] {
+            g = mainWindowGeometry();
+            return g && g->width() == width;
+        },
+        20000, 100);
     return g;
 }
 
+void Program::step(int ms) {
+    const pid_t pid = pid_t(proc_.processId());
+    ::kill(pid, SIGCONT);
+    testenv::runEventsFor(ms);
+    ::kill(pid, SIGSTOP);
+}
+
+void Program::resume() {
+    ::kill(pid_t(proc_.processId()), SIGCONT);
+}
+
 int Program::terminate(int signal, int timeoutMs) {
+    resume();
     ::kill(pid_t(proc_.processId()), signal);
     if (!proc_.waitForFinished(timeoutMs)) return -1;
     return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : 128 + proc_.exitCode();

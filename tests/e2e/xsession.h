@@ -1,6 +1,9 @@
 #pragma once
 // End-to-end support: a private Xvfb display and the real program started on it with a data
-// home of its own.
+// home of its own. The tests wait for what they can see on the display, each wait with a bound
+// (testenv::waitUntil), and where they look for something not to happen, first make sure that
+// the program and the window manager have handled what came before (Program::sync,
+// XSession::syncWindowManager).
 #include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -28,12 +31,17 @@ class XSession {
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
     // Starts openbox on the display and waits until it manages windows. False when it cannot.
     bool startWindowManager();
+    // Returns once the window manager has handled every request sent to it before the call
+    // (it answers a change of the number of desktops, which it handles in turn). False when it
+    // did not answer within timeoutMs.
+    bool syncWindowManager(int timeoutMs = 20000) const;
 
   private:
     QProcess xvfb_;
     QProcess wm_;
     QString display_;
     bool managed_ = false;
+    mutable int desktops_ = 1;
 };
 
 // A top-level window as the X server sees it: the client area and the frame the window
@@ -63,8 +71,25 @@ class Program {
     // when it never gets there within ten seconds.
     std::optional<QRect> mainWindowGeometryAtWidth(int width) const;
     QString mainWindowId(int timeoutMs = 20000) const;
+    // One look: the main window's id, "" while it is not mapped.
+    QString currentMainWindowId() const;
+    // Waits until the main window is mapped and the splash has gone (the start is over and the
+    // panel takes input); its id, "" when that did not come within timeoutMs.
+    QString waitForStart(int timeoutMs = 30000) const;
+    // The splash is on the screen.
+    bool splashShown() const;
+    // Returns once the program has handled every event sent to it before the call. The panel is
+    // moved off its place; the panel timer (every 0.1 s while the panel shows) pins it back only
+    // after the program has read the move, and with it all that came before. False when it did
+    // not come back within timeoutMs.
+    bool sync(int timeoutMs = 20000) const;
     // The program's mapped windows whose client area has this size.
     QStringList windowsOfSize(QSize size) const;
+    // Lets the program run for about ms milliseconds and stops it (SIGSTOP) again: a test that
+    // must look at a passing moment, such as the start, holds the program still while it looks.
+    // resume() lets it go on for good.
+    void step(int ms = 20);
+    void resume();
     // Sends a signal and waits for the program to end; returns the exit code (-1 on timeout).
     int terminate(int signal, int timeoutMs = 20000);
     QProcess& process() { return proc_; }
@@ -76,10 +101,7 @@ class Program {
     QProcess proc_;
 };
 
-// Settles the display: waits until the program has drawn its first frames.
-void settle(int ms);
-
-// The bytes of a data file as the program writes it: Shift-JIS lines ended by CR LF.
-QByteArray sjisLines(const QStringList& lines);
+// The client size of the splash window.
+QSize splashSize();
 
 } // namespace e2e

@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/filelists.h"
 #include "platform/files.h"
+#include "support/waits.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,6 @@ namespace {
 
 const QString kSource = QStringLiteral("C:\\DATA\\A.TXT");
 const QByteArray kBytes("source bytes\r\n");
-
-// A dialog that closed is gone.
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 class CopyTest : public PanelTest {
   protected:
@@ -87,7 +83,7 @@ TEST_F(CopyTest, OpeningSetsTheModeTitleAndLabels) {
         EXPECT_EQ(f->SCopyName->text(), QStringLiteral("C:\\WINDOWS\\"));
         EXPECT_FALSE(f->expanded());
         f->no_Click();
-        settle();
+        testenv::deleteClosedWidgets();
         EXPECT_EQ(w->copyDialog(), nullptr);
     }
     EXPECT_EQ(env->dialogs.modelessForms, (std::vector<QString>{"CIFile", "CIFile"}));
@@ -108,7 +104,7 @@ TEST_F(CopyTest, CopyWithOrWithoutTheBackslashLeavesTheButtonAlone) {
         EXPECT_EQ(messages()[0].style, plat::vbOKOnly | plat::vbSystemModal);
         EXPECT_EQ(w->store.page.entry(0), before);
         EXPECT_FALSE(w->moveMode);
-        settle();
+        testenv::deleteClosedWidgets();
         EXPECT_EQ(w->copyDialog(), nullptr);
     }
     EXPECT_EQ(savedTargets(), (QStringList{kSource, "C:\\DATA\\B.TXT"}));
@@ -174,7 +170,7 @@ TEST_F(CopyTest, MissingFolderIsMadeAfterYesAndNoKeepsTheDialogOpen) {
     EXPECT_EQ(messages()[0].title, QStringLiteral("フォルダの新規作成確認"));
     EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal);
     EXPECT_FALSE(exists("C:\\NEW"));
-    settle();
+    testenv::deleteClosedWidgets();
     ASSERT_TRUE(dialogOpen());
     EXPECT_EQ(w->copyDialog()->SCopyName->text(), QStringLiteral("C:\\NEW"));
 
@@ -201,7 +197,7 @@ TEST_F(CopyTest, FolderWithAMissingParentEndsInTheFailureMessage) {
         EXPECT_FALSE(exists("C:\\NOPE"));
         EXPECT_EQ(bytes(kSource), kBytes);
         EXPECT_EQ(w->store.page.btnPath[0], kSource);
-        settle();
+        testenv::deleteClosedWidgets();
         EXPECT_EQ(w->copyDialog(), nullptr);
     }
 }
@@ -217,10 +213,10 @@ TEST_F(CopyTest, AnExistingFileIsReplacedOnlyAfterYes) {
         EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal);
         EXPECT_EQ(bytes("C:\\DEST\\A.TXT"), QByteArray("old destination"));
         EXPECT_EQ(bytes(kSource), kBytes);
-        settle();
+        testenv::deleteClosedWidgets();
         EXPECT_TRUE(dialogOpen());
         w->copyDialog()->no_Click();
-        settle();
+        testenv::deleteClosedWidgets();
     }
     run(false, "C:\\DEST", {plat::vbYes});
     EXPECT_EQ(bytes("C:\\DEST\\A.TXT"), kBytes);
@@ -239,11 +235,11 @@ TEST_F(CopyTest, CopyOrMoveOntoItselfIsRefusedAndTheSourceStays) {
                     QStringLiteral("先が元のファイルと同じフォルダです。別のフォルダを指定して下さい。"));
             EXPECT_EQ(bytes(kSource), kBytes);
             EXPECT_EQ(w->store.page.btnPath[0], kSource);
-            settle();
+            testenv::deleteClosedWidgets();
             EXPECT_TRUE(dialogOpen());
         }
         w->copyDialog()->no_Click();
-        settle();
+        testenv::deleteClosedWidgets();
     }
     // The same folder reached through another drive.
     const QString viaZ = plat::windowsPath(env->host("C:\\DATA"));
@@ -323,14 +319,14 @@ TEST_F(CopyTest, TheModeFollowsTheLastCommandAndReopeningRetargets) {
     makeFolder("C:\\DEST");
     // Move, cancelled; then copy on the other button.
     open(0, true)->no_Click();
-    settle();
+    testenv::deleteClosedWidgets();
     core::CIFile* f = open(1, false);
     f->SCopyName->setText("C:\\DEST");
     f->ok_Click();
     EXPECT_TRUE(exists("C:\\DATA\\B.TXT"));
     EXPECT_TRUE(exists("C:\\DEST\\B.TXT"));
     EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\B.TXT"));
-    settle();
+    testenv::deleteClosedWidgets();
 
     // While open, the other command on another button re-targets the same dialog; what was
     // typed and the lists stay.
@@ -371,7 +367,7 @@ TEST_F(CopyTest, ReferenceUncoversTheListsOnTheTypedFolder) {
     // A folder that is not there: silent, the lists stay, the dialog is expanded all the same.
     core::CIFile* g = f;
     g->no_Click();
-    settle();
+    testenv::deleteClosedWidgets();
     f = open(0, false);
     f->SCopyName->setText("C:\\NOWHERE");
     env->dialogs.messages.clear();
@@ -403,7 +399,7 @@ TEST_F(CopyTest, ADriveThatIsNotReadyIsReportedAndTheListsKeepTheirDrive) {
 TEST_F(CopyTest, ThePageSwitchingUnderTheDialogClosesIt) {
     open(0, true);
     emit w->buttonsShifted();
-    settle();
+    testenv::deleteClosedWidgets();
     EXPECT_EQ(w->copyDialog(), nullptr);
     EXPECT_EQ(bytes(kSource), kBytes);
 }

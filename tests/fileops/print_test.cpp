@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/tools.h"
+#include "support/tools.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -224,8 +225,8 @@ class PdfPrintTest : public PrintTest {
     }
     void SetUp() override {
         PrintTest::SetUp();
+        ZEL_NEED_TOOLS({"pdftotext", "poppler-utils"});
         pdftotext = QStandardPaths::findExecutable("pdftotext");
-        if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     }
     QString pdftotext;
 };

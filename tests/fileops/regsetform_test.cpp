@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "platform/shell.h"
 #include "support/mimefixture.h"
+#include "support/scoped.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -196,14 +197,14 @@ TEST_F(AssocTest, AFailedWriteIsReportedNotPassedOver) {
     QFile::remove(plat::userMimeDir() + "/packages/zelnori.xml");
     env->dialogs.messages.clear();
     QTemporaryDir emptyBin;
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", emptyBin.path().toUtf8());
-    open(makeFile("C:\\DATA\\a.zdoc"), [&](RegSetForm* f) {
-        f->Combo2->setCurrentIndex(1);
-        emit f->Combo2->activated(1);
-        f->ok->click();
-    });
-    qputenv("PATH", path);
+    {
+        const testenv::ScopedEnv path("PATH", emptyBin.path().toUtf8());
+        open(makeFile("C:\\DATA\\a.zdoc"), [&](RegSetForm* f) {
+            f->Combo2->setCurrentIndex(1);
+            emit f->Combo2->activated(1);
+            f->ok->click();
+        });
+    }
     EXPECT_TRUE(env->dialogs.messages.empty()) << "the panel goes on meanwhile";
     EXPECT_TRUE(QTest::qWaitFor([] { return !plat::typeDatabaseRebuilding(); }, 60000));
     ASSERT_EQ(env->dialogs.messages.size(), 1u);

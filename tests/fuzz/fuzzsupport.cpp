@@ -21,10 +21,16 @@ QString dataHome() {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelnori-fuzz-XXXXXX"));
     static const bool made = [] {
         check(dir.isValid(), "no temporary folder");
-        // The desktop's own folders stay out of reach: GLib reads these once, on first use.
+        // The desktop's own folders stay out of reach, the host's system ones (XDG_DATA_DIRS,
+        // XDG_CONFIG_DIRS) too, so that a replay gives the same answers on every machine: GLib
+        // reads these once, on first use.
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/share")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-        QDir().mkpath(dir.path() + QStringLiteral("/share/mime"));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.path() + QStringLiteral("/sysdata")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.path() + QStringLiteral("/sysconfig")));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        for (const char* sub : {"/share/mime", "/config", "/sysdata", "/sysconfig"})
+            QDir().mkpath(dir.path() + QLatin1String(sub));
         plat::setDataHome(dir.path() + QStringLiteral("/zelnori"));
         plat::ensureDataHome();
         plat::resetCurrentDirs();

@@ -16,7 +16,8 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
 }
 
 // A temporary folder that lives as long as the process, made on the first call (before anything
-// reads the desktop's folders): the XDG data and config homes (share/, config/) and the data
+// reads the desktop's folders): the XDG data and config homes (share/, config/), the system
+// data and config folders in place of the host's (sysdata/, sysconfig/, empty) and the data
 // home (zelnori/: drive C: with WINDOWS and WINDOWS\SYSTEM). Returns its host path.
 QString dataHome();
 

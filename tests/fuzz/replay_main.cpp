@@ -1,6 +1,7 @@
 // Runs a fuzz target over files and folders of inputs (folders with everything below them),
 // without the fuzzing engine: the seeds, the fixtures and every finding kept among the seeds
 // are checked by the ordinary test run.
+#include "fuzzsupport.h"
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
+    // Every replay on folders of its own, the XDG ones included, never the host's desktop.
+    fuzz::dataHome();
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {

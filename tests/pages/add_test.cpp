@@ -7,8 +7,8 @@
 
 namespace {
 
-using pagetest::ansiLines;
 using pagetest::Entry;
+using testenv::sjis;
 
 class AddPage : public pagetest::PagesTest {};
 
@@ -26,8 +26,8 @@ TEST_F(AddPage, NinthPageIsAddedAndTenthRefused) {
     EXPECT_FALSE(w->btn[0]->isVisible());
     EXPECT_EQ(w->btn.size(), 1u);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ9"));
-    EXPECT_EQ(pageBytes(9), ansiLines({"999", QStringLiteral("ページ9")})); // on disk at once, named
-    EXPECT_EQ(pageBytes(1), ansiLines({" 0", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
+    EXPECT_EQ(pageBytes(9), sjis({"999", QStringLiteral("ページ9")})); // on disk at once, named
+    EXPECT_EQ(pageBytes(1), sjis({" 0", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
     // The old page's button table is gone from memory.
     EXPECT_TRUE(w->store.page.btnPath[0].isEmpty());
 
@@ -50,8 +50,8 @@ TEST_F(AddPage, EmptyPageOnScreenIsSavedAsEmptyFormThenNewPageMade) {
     w->setCaption(QStringLiteral("ホーム")); // a rename in memory reaches the file now
 
     w->pagein_Click();
-    EXPECT_EQ(pageBytes(1), ansiLines({"999", "ホーム"}));
-    EXPECT_EQ(pageBytes(2), ansiLines({"999", QStringLiteral("ページ2")}));
+    EXPECT_EQ(pageBytes(1), sjis({"999", "ホーム"}));
+    EXPECT_EQ(pageBytes(2), sjis({"999", QStringLiteral("ページ2")}));
     EXPECT_EQ(w->store.pageCount, 2);
     EXPECT_EQ(w->store.curPage, 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ2"));
@@ -83,10 +83,10 @@ TEST_F(AddPage, NewPageFileGetsItsNameAtOnce) {
 
     w->pagein_Click();
     ASSERT_EQ(w->store.curPage, 3);
-    EXPECT_EQ(pageBytes(3), ansiLines({"999", QStringLiteral("ページ3")}));
+    EXPECT_EQ(pageBytes(3), sjis({"999", QStringLiteral("ページ3")}));
 
     w->Pchange_Click(1);
-    EXPECT_EQ(pageBytes(3), ansiLines({"999", "ページ3"}));
+    EXPECT_EQ(pageBytes(3), sjis({"999", "ページ3"}));
     EXPECT_EQ(w->Caption(), QStringLiteral("One"));
     EXPECT_EQ(w->store.page.btnCount, 1);
 
@@ -113,7 +113,7 @@ TEST_F(AddPage, ReusedNumberTakesTheNameItsMenuItemLastShowed) {
     w->pagein_Click();
     EXPECT_EQ(w->store.curPage, 3);
     EXPECT_EQ(w->Caption(), QStringLiteral("C"));
-    EXPECT_EQ(pageBytes(3), ansiLines({"999", "C"}));
+    EXPECT_EQ(pageBytes(3), sjis({"999", "C"}));
 }
 
 TEST_F(AddPage, NewPageIsOfferedInThePageMenuNextTimeItOpens) {

@@ -7,8 +7,8 @@
 
 namespace {
 
-using pagetest::ansiLines;
 using pagetest::Entry;
+using testenv::sjis;
 
 class DeletePage : public pagetest::PagesTest {
   protected:
@@ -215,7 +215,7 @@ TEST_F(DeletePage, EmptyPageOnScreenCanBeDeleted) {
     writePage(1, "A", {{"a.txt"}});
     start();
     w->pagein_Click();
-    ASSERT_EQ(pageBytes(2), ansiLines({"999", QStringLiteral("ページ2")}));
+    ASSERT_EQ(pageBytes(2), sjis({"999", QStringLiteral("ページ2")}));
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
     w->pagedel_Click();

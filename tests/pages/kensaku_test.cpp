@@ -18,9 +18,8 @@ class SearchWindows : public pagetest::PagesTest {
         writeSettings(1);
         writePage(1, "Home");
         start();
-        tree_ = env->home() + "/tree";
-        ASSERT_TRUE(QDir().mkpath(tree_));
-        ASSERT_TRUE(QFile::link(tree_, env->home() + "/dosdevices/t:"));
+        tree_ = env->folderDrive('t', "tree");
+        ASSERT_FALSE(tree_.isEmpty());
     }
 
     void make(const QStringList& files) const {

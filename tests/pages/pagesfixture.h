@@ -3,6 +3,7 @@
 #include "core/filezelnori.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
+#include "support/datafiles.h"
 #include "support/testenv.h"
 #include <QDateTime>
 #include <QDir>
@@ -21,14 +22,6 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) {
 }
 
 namespace pagetest {
-
-// Lines as the data files hold them: system code page, each line ended by CR LF.
-inline QByteArray ansiLines(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines)
-        out += plat::toAnsi(l) + "\r\n";
-    return out;
-}
 
 // One button of a prepared page: its target is made under C:\DATA unless it is to be missing.
 struct Entry {
@@ -52,20 +45,19 @@ class PagesTest : public testenv::EnvTest {
         return win;
     }
 
-    // The lines of a page file: "999" and the name when it has no buttons, else the highest
-    // index and the name, then target, icon file, caption and icon index per button.
+    // The lines of a page file (testenv::pageLines) whose buttons show their targets' own
+    // icons and are captioned with their names.
     QStringList pageLines(const QString& name, const std::vector<Entry>& entries) const {
-        if (entries.empty()) return {QStringLiteral("999"), name};
-        QStringList lines{QStringLiteral(" %1").arg(entries.size() - 1), name};
+        std::vector<testenv::PageButton> buttons;
         for (const Entry& e : entries) {
             const QString path = target(e.name, e.exists);
-            lines << path << path << e.name << QStringLiteral(" 0");
+            buttons.push_back({path, e.name, path});
         }
-        return lines;
+        return testenv::pageLines(name, buttons);
     }
 
     void writePage(int n, const QString& name, const std::vector<Entry>& entries = {}) const {
-        testenv::writeFile(pageHost(n), ansiLines(pageLines(name, entries)));
+        testenv::writeFile(pageHost(n), testenv::sjis(pageLines(name, entries)));
     }
     void writePageRaw(int n, const QByteArray& bytes) const { testenv::writeFile(pageHost(n), bytes); }
 
@@ -80,9 +72,8 @@ class PagesTest : public testenv::EnvTest {
     // Settings with a width of 1200 twips and launch style 2, so that loading a page stored as
     // empty (which puts both back to their defaults) shows.
     void writeSettings(int pageCount) const {
-        testenv::writeFile(windowsFile(QStringLiteral("zns14.ini")),
-                           ansiLines({QStringLiteral(" %1").arg(pageCount), " 0", " 1200", " 0", " 8388608",
-                                      " 1", " 2", " 0", " 0"}));
+        testenv::writeSettings(env->windowsHost(),
+                               testenv::settingsLines(pageCount, 1200, 0, 0x800000, 1, 2));
     }
 
     QByteArray pageBytes(int n) const { return testenv::readFile(pageHost(n)); }

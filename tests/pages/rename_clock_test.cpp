@@ -4,8 +4,8 @@
 
 namespace {
 
-using pagetest::ansiLines;
 using pagetest::Entry;
+using testenv::sjis;
 
 class RenamePage : public pagetest::PagesTest {};
 
@@ -50,10 +50,10 @@ TEST_F(RenamePage, NewNameShowsAtOnceAndReachesTheFileAtOnce) {
     EXPECT_EQ(menuCaption(1), name);
     EXPECT_EQ(menuCaption(2), QStringLiteral("Two"));
     // The file has the new name as soon as the rename is confirmed.
-    EXPECT_EQ(pageBytes(1), ansiLines({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
+    EXPECT_EQ(pageBytes(1), sjis({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
 
     w->Pchange_Click(2);
-    EXPECT_EQ(pageBytes(1), ansiLines({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
+    EXPECT_EQ(pageBytes(1), sjis({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
     w->Pchange_Click(1);
     EXPECT_EQ(w->Caption(), name);
 }

@@ -22,9 +22,8 @@ class SearchWalk : public testenv::EnvTest {
   protected:
     // A drive T: of its own, so that nothing else of the data home is in the way.
     void SetUp() override {
-        tree_ = env->home() + "/tree";
-        ASSERT_TRUE(QDir().mkpath(tree_));
-        ASSERT_TRUE(QFile::link(tree_, env->home() + "/dosdevices/t:"));
+        tree_ = env->folderDrive('t', "tree");
+        ASSERT_FALSE(tree_.isEmpty());
     }
 
     // Makes the entries given by path below the drive's root: a folder when it ends with "/".

@@ -10,8 +10,8 @@
 
 namespace {
 
-using pagetest::ansiLines;
 using pagetest::Entry;
+using testenv::sjis;
 
 class SwitchPage : public pagetest::PagesTest {
   protected:
@@ -46,8 +46,8 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
 
     w->Pchange_Click(2);
     EXPECT_EQ(pageBytes(1),
-              ansiLines({" 1", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0",
-                         "C:\\DATA\\b,\"c\" d.txt", "C:\\DATA\\b,\"c\" d.txt", "b,\"c\" d.txt", " 0"}));
+              sjis({" 1", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0",
+                    "C:\\DATA\\b,\"c\" d.txt", "C:\\DATA\\b,\"c\" d.txt", "b,\"c\" d.txt", " 0"}));
     EXPECT_EQ(w->store.curPage, 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("Two"));
     EXPECT_EQ(menuCaption(2), QStringLiteral("Two"));
@@ -65,7 +65,7 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
     w->setCaption(QStringLiteral("二"));
     w->store.page.btnCaption[0] = QStringLiteral("See");
     w->Pchange_Click(1);
-    EXPECT_EQ(pageBytes(2), ansiLines({" 0", "二", "C:\\DATA\\c.txt", "C:\\DATA\\c.txt", "See", " 0"}));
+    EXPECT_EQ(pageBytes(2), sjis({" 0", "二", "C:\\DATA\\c.txt", "C:\\DATA\\c.txt", "See", " 0"}));
     EXPECT_EQ(w->store.page.btnCount, 2);
     EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\b,\"c\" d.txt"));
     ASSERT_EQ(w->btn.size(), 2u);
@@ -186,7 +186,7 @@ TEST_F(SwitchPage, PageWhoseTargetsAreAllGoneKeepsWidthAndSettings) {
     EXPECT_EQ(w->store.settings.optRunStyle, 2);
 
     w->Pchange_Click(1);
-    EXPECT_EQ(pageBytes(2), ansiLines({"999", "Gone"}));
+    EXPECT_EQ(pageBytes(2), sjis({"999", "Gone"}));
 }
 
 TEST_F(SwitchPage, MissingTargetsAreSkippedAndTheNextTakesTheirSlot) {

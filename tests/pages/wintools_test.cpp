@@ -2,6 +2,7 @@
 // desktop's own counterparts for the four items that are always offered.
 #include "pagesfixture.h"
 #include "platform/tools.h"
+#include "support/scoped.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,34 +13,14 @@ namespace {
 
 using Handler = void (core::FileZelnori::*)();
 
-// Sets an environment variable for the scope of a test.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-        old_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
+using testenv::ScopedEnv;
 
 class WinToolsTest : public PagesTest {
   protected:
     void SetUp() override {
         // Launch style 3: maximized.
-        testenv::writeFile(
-            windowsFile("zns14.ini"),
-            pagetest::ansiLines({" 1", " 0", " 1200", " 0", " 8388608", " 1", " 3", " 0", " 0"}));
+        testenv::writeFile(windowsFile("zns14.ini"),
+                           testenv::sjis({" 1", " 0", " 1200", " 0", " 8388608", " 1", " 3", " 0", " 0"}));
         writePage(1, "仕事", many("f", 1));
         start();
         ASSERT_EQ(w->store.settings.optRunStyle, 3);

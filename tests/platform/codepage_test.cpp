@@ -22,9 +22,7 @@ using testenv::EnvTest;
 
 using testenv::errorOf;
 
-QByteArray enc(const QString& host) {
-    return QFile::encodeName(host);
-}
+using testenv::enc;
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
@@ -368,7 +366,10 @@ TEST_F(TextFileTest, ReadOnlyFileOrFolderIsRefusedAndKept) {
     QDir().mkpath(win("locked"));
     testenv::writeFile(win("locked/znP1.ini"), old);
     ReadOnlyFolder locked(win("locked"));
-    if (!locked.effective()) GTEST_SKIP() << "cannot make a folder unwritable for this user";
+    if (!locked.effective())
+        GTEST_SKIP()
+            << "cannot make a folder unwritable here: not by its mode for this user, nor (as root) "
+               "by the immutable flag, which needs CAP_LINUX_IMMUTABLE and a file system that keeps it";
     const int number = errorOf([] { plat::writeTextFile("C:\\WINDOWS\\locked\\znP1.ini", {"999", "x"}); });
     EXPECT_TRUE(number == plat::ErrPermissionDenied || number == plat::ErrPathFileAccess) << number;
     EXPECT_EQ(testenv::readFile(win("locked/znP1.ini")), old);

@@ -3,6 +3,7 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -302,14 +303,16 @@ TEST_F(DrivesTest, MissingDrivesAndFoldersRaiseTheRuntimeNumbers) {
 }
 
 TEST_F(DrivesTest, DataHomeFollowsXdgWhenNotSet) {
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", "/some/where");
-    plat::setDataHome(QString());
-    EXPECT_EQ(plat::dataHome(), "/some/where/zelnori");
-    qputenv("XDG_DATA_HOME", "relative/is/ignored");
-    EXPECT_EQ(plat::dataHome(), QDir::homePath() + "/.local/share/zelnori");
-    qputenv("XDG_DATA_HOME", saved);
-    plat::setDataHome(env->home());
+    {
+        const testenv::Finally homeBack([this] { plat::setDataHome(env->home()); });
+        {
+            const testenv::ScopedEnv xdg("XDG_DATA_HOME", QByteArray("/some/where"));
+            plat::setDataHome(QString());
+            EXPECT_EQ(plat::dataHome(), "/some/where/zelnori");
+        }
+        const testenv::ScopedEnv xdg("XDG_DATA_HOME", QByteArray("relative/is/ignored"));
+        EXPECT_EQ(plat::dataHome(), QDir::homePath() + "/.local/share/zelnori");
+    }
     EXPECT_EQ(plat::hostPath("C:\\"), driveC());
 }
 

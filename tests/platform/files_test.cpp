@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/shortcut.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QFile>
@@ -30,9 +31,7 @@ using testenv::EnvTest;
 
 using testenv::errorOf;
 
-QByteArray enc(const QString& host) {
-    return QFile::encodeName(host);
-}
+using testenv::enc;
 
 void setRaw(const QString& host, const QByteArray& value) {
     ASSERT_EQ(::setxattr(enc(host).constData(), "user.DOSATTRIB", value.constData(), size_t(value.size()), 0),
@@ -138,9 +137,9 @@ TEST_F(FilesTest, AttributeWordFromModeAndStoredValue) {
         else
             file(k.name);
         if (k.stored) setRaw(host, QByteArray(k.stored, k.storedLen));
-        if (k.mode) ::chmod(enc(host).constData(), k.mode);
+        std::optional<testenv::ScopedMode> mode;
+        if (k.mode) mode.emplace(host, k.mode);
         EXPECT_EQ(plat::GetAttr(QStringLiteral("C:\\T\\") + k.name), k.expected) << k.name;
-        if (k.mode) ::chmod(enc(host).constData(), k.dir ? 0755 : 0644);
     }
 }
 
@@ -198,6 +197,7 @@ TEST_F(FilesTest, ReadOnlyOffGivesBackTheWriteBitsTheReadBitsAllow) {
         {0755, 0022, 0555, 0755}, // the execute bits stay as they were
     };
     const mode_t saved = ::umask(0022);
+    const testenv::Finally umaskBack([saved] { ::umask(saved); });
     int n = 0;
     for (const Case& c : cases) {
         const QString name = QString("m%1").arg(n++);
@@ -221,7 +221,6 @@ TEST_F(FilesTest, ReadOnlyOffGivesBackTheWriteBitsTheReadBitsAllow) {
         plat::SetAttr(win, 0);
         EXPECT_EQ(mode(), c.writable);
     }
-    ::umask(saved);
 }
 
 // Unblocks whoever waits in open() for a writer of the named pipe, should anyone still wait
@@ -376,7 +375,7 @@ TEST_F(FilesTest, WildcardsMatchLikeWindows) {
 TEST_F(FilesTest, DirListsByMaskAndPattern) {
     file("a.txt");
     file("ro.txt");
-    ::chmod(enc(t("ro.txt")).constData(), 0444);
+    const testenv::ScopedMode readOnly(t("ro.txt"), 0444);
     file("h.txt");
     setRaw(t("h.txt"), "0x22");
     file("s.sys");
@@ -444,7 +443,6 @@ TEST_F(FilesTest, DirListsByMaskAndPattern) {
     EXPECT_EQ(plat::Dir("..\\?.txt"), L{"a.txt"});
     EXPECT_TRUE(plat::DirExists("INNER.TXT"));
     EXPECT_FALSE(plat::DirExists("..\\h.txt"));
-    ::chmod(enc(t("ro.txt")).constData(), 0644);
 }
 
 TEST_F(FilesTest, LengthAndDate) {
@@ -474,12 +472,11 @@ TEST_F(FilesTest, FileCopyKeepsDateAndAttributesAndReplaces) {
     EXPECT_EQ(testenv::readFile(t("to/Copy.txt")), "new content");
     EXPECT_EQ(testenv::readFile(t("src.txt")), "new content");
 
-    ::chmod(enc(t("dst.txt")).constData(), 0444);
+    const testenv::ScopedMode readOnly(t("dst.txt"), 0444);
     file("other.txt", "other");
     expectRefusals("FileCopy", [](const char* f, const char* to) { plat::FileCopy(f, to); });
     EXPECT_EQ(testenv::readFile(t("dst.txt")), "new content");
     EXPECT_EQ(testenv::readFile(t("other.txt")), "other");
-    ::chmod(enc(t("dst.txt")).constData(), 0644);
 }
 
 TEST_F(FilesTest, WholeCopiesAndMovesReplaceOnlyWhenDoneAndRefuseAsFileCopyDoes) {
@@ -496,7 +493,7 @@ TEST_F(FilesTest, WholeCopiesAndMovesReplaceOnlyWhenDoneAndRefuseAsFileCopyDoes)
     EXPECT_FALSE(QFileInfo::exists(t("mover.txt")));
 
     folder("to");
-    ::chmod(enc(t("dst.txt")).constData(), 0444);
+    const testenv::ScopedMode readOnly(t("dst.txt"), 0444);
     file("other.txt", "other");
     expectRefusals("copy", [](const char* f, const char* to) { plat::FileCopyWhole(f, to); });
     expectRefusals("move", [](const char* f, const char* to) { plat::MoveFile(f, to); });
@@ -506,7 +503,6 @@ TEST_F(FilesTest, WholeCopiesAndMovesReplaceOnlyWhenDoneAndRefuseAsFileCopyDoes)
     EXPECT_EQ(QDir(t()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"dst.txt", "other.txt", "src.txt"}));
     EXPECT_TRUE(QDir(t("to")).isEmpty());
-    ::chmod(enc(t("dst.txt")).constData(), 0644);
 }
 
 // A copy killed half-way leaves its temporary file in the target folder; the next copy or move
@@ -535,7 +531,7 @@ TEST_F(FilesTest, TheNextCopyRemovesWhatAKilledCopyLeft) {
 TEST_F(FilesTest, KillRemovesOneFileAndRefusesTheRest) {
     file("a.txt");
     file("ro.txt");
-    ::chmod(enc(t("ro.txt")).constData(), 0444);
+    const testenv::ScopedMode readOnly(t("ro.txt"), 0444);
     folder("sub");
     plat::Kill("C:\\T\\A.TXT");
     EXPECT_FALSE(QFileInfo::exists(t("a.txt")));
@@ -544,7 +540,6 @@ TEST_F(FilesTest, KillRemovesOneFileAndRefusesTheRest) {
     EXPECT_EQ(errorOf([] { plat::Kill("C:\\T\\sub"); }), plat::ErrFileNotFound);
     EXPECT_TRUE(QFileInfo::exists(t("ro.txt")));
     EXPECT_TRUE(QFileInfo(t("sub")).isDir());
-    ::chmod(enc(t("ro.txt")).constData(), 0644);
 }
 
 TEST_F(FilesTest, NameRenamesAndMoves) {

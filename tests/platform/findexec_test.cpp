@@ -3,11 +3,9 @@
 #include "platform/drives.h"
 #include "platform/shell.h"
 #include "support/testenv.h"
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/waits.h"
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,11 +51,8 @@ class FindExecutableTest : public testenv::EnvTest {
         // If GIO had read the desktop before this suite wrote it, its monitors bring the
         // change in shortly; wait for that rather than race it.
         const QString probe = put("C:\\PROBE\\probe.txt", "probe\n");
-        QDeadlineTimer deadline(10000);
-        while (plat::FindExecutable(probe).isEmpty() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(20);
-        }
+        ASSERT_TRUE(testenv::waitUntil([&] { return !plat::FindExecutable(probe).isEmpty(); }, 20000))
+            << "the desktop did not take the fixture's application entries";
     }
 
     QString put(const QString& winPath, const QByteArray& bytes) {

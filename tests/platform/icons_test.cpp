@@ -4,6 +4,7 @@
 #include "platform/iconres.h"
 #include "platform/icons.h"
 #include "support/iconfixtures.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
 #include <QBuffer>
 #include <QDir>
@@ -485,11 +486,9 @@ TEST_F(LinuxIcons, ProgramWithDesktopEntryShowsItsThemeIcon) {
 
 TEST_F(LinuxIcons, ProgramFoundThroughPathAndEnv) {
     const QString prog = program("zelicontest-viaenv");
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin_.path()) + ":" + oldPath);
+    const testenv::ScopedEnv path("PATH", QFile::encodeName(bin_.path()) + ":" + qgetenv("PATH"));
     desktopEntry("zelicontest-viaenv", "env LANG=C zelicontest-viaenv", "folder");
     Icon icon(plat::ExtractIcon(plat::windowsPath(prog), 0));
-    qputenv("PATH", oldPath);
     ASSERT_GT(icon.h, 1);
     EXPECT_EQ(centre(icon.h), kYellow);
 }

@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "support/mimefixture.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,6 +123,7 @@ TEST_F(RegistryTest, DatabaseLinesNamingNoTypeMakeNoKey) {
     static const char types[] = "text/plain\n.bad\na\\b/c\nno space/x\n\0\0/x\ntext/x-ok\n/x\nx/\n";
     testenv::writeFile(dir.path() + "/types", QByteArray(types, sizeof types - 1));
     setSystemMimeDirs({dir.path()});
+    const testenv::Finally fixtureBack([] { setSystemMimeDirs({fixture().systemDir}); });
     const QStringList keys = enumerate(HKEY_CLASSES_ROOT);
     EXPECT_EQ(keys, (QStringList{".cs", ".ok", ".txt", "text/plain", "text/x-ok"}));
     EXPECT_EQ(query(".ok"), "text/x-ok");
@@ -130,7 +132,6 @@ TEST_F(RegistryTest, DatabaseLinesNamingNoTypeMakeNoKey) {
         EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, key, &h), ERROR_SUCCESS) << qPrintable(key);
         RegCloseKey(h);
     }
-    setSystemMimeDirs({fixture().systemDir});
 }
 
 TEST_F(RegistryTest, ReassigningAnExtensionIsSeenAtOnceAndCanBeTakenBack) {
@@ -195,10 +196,10 @@ TEST_F(RegistryTest, ADamagedPackageOrAFailedRebuildLosesNothing) {
     const QByteArray before = testenv::readFile(package());
     // The database tool cannot be run: the package goes back to what it was.
     QTemporaryDir emptyBin;
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", emptyBin.path().toUtf8());
-    const long r = setAndRebuild(".zpic", "text/plain");
-    qputenv("PATH", path);
+    const long r = [&] {
+        const testenv::ScopedEnv path("PATH", emptyBin.path().toUtf8());
+        return setAndRebuild(".zpic", "text/plain");
+    }();
     EXPECT_EQ(r, ERROR_CANTWRITE);
     EXPECT_EQ(testenv::readFile(package()), before);
     EXPECT_EQ(query(".zpic"), "application/x-zeltest-pic");
@@ -216,12 +217,12 @@ TEST_F(RegistryTest, TheRebuildRunsWithoutHoldingUpTheCaller) {
                        "exit 1\n");
     QFile::setPermissions(bin.path() + "/update-mime-database",
                           QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
     auto rebuilt = std::make_shared<std::optional<long>>();
-    const long r =
-        RegSetValue(HKEY_CLASSES_ROOT, ".zpic", REG_SZ, "text/plain", [rebuilt](long x) { *rebuilt = x; });
-    qputenv("PATH", path);
+    const long r = [&] {
+        const testenv::ScopedEnv path("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
+        return RegSetValue(HKEY_CLASSES_ROOT, ".zpic", REG_SZ, "text/plain",
+                           [rebuilt](long x) { *rebuilt = x; });
+    }();
     EXPECT_EQ(r, ERROR_SUCCESS);
     EXPECT_FALSE(rebuilt->has_value());
     EXPECT_TRUE(typeDatabaseRebuilding());

@@ -1,5 +1,6 @@
 // The end from outside: a signal runs the handler once, on the event loop, and the program lives on.
 #include "platform/session.h"
+#include "support/waits.h"
 #include <QCoreApplication>
 #include <QTest>
 #include <csignal>
@@ -15,7 +16,8 @@ TEST(ExternalEnd, SignalsRunTheHandlerOnceOnTheEventLoop) {
     std::raise(SIGINT);
     EXPECT_EQ(runs, 0); // nothing ran inside the signal handler
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 10000));
-    QTest::qWait(50);
+    // Both signals were in before the loop ran: whatever a second run would take is due by now.
+    testenv::drainEvents();
     EXPECT_EQ(runs, 1);
 
     // A new handler: SIGHUP runs it.

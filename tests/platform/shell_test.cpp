@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "support/linkfixtures.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,6 @@ TEST_F(LaunchPlanTest, AnApplicationThatRunsInATerminalGetsTheDesktopsTerminal) 
         {"xterm", "xterm", {"-e"}},
         {"", nullptr, {}},
     };
-    const QByteArray path = qgetenv("PATH");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.installed);
         QTemporaryDir bin;
@@ -230,9 +230,10 @@ TEST_F(LaunchPlanTest, AnApplicationThatRunsInATerminalGetsTheDesktopsTerminal) 
             testenv::writeFile(bin.path() + "/" + t, "#!/bin/sh\n");
             QFile::setPermissions(bin.path() + "/" + t, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
-        qputenv("PATH", bin.path().toUtf8());
-        const plat::LaunchPlan p = plat::launchPlan("", "C:\\APPS\\vi.desktop", "", "");
-        qputenv("PATH", path);
+        const plat::LaunchPlan p = [&] {
+            const testenv::ScopedEnv onlyBin("PATH", bin.path().toUtf8());
+            return plat::launchPlan("", "C:\\APPS\\vi.desktop", "", "");
+        }();
         if (!c.chosen) {
             EXPECT_EQ(p.error, plat::kNoTerminal) << "none to run it in: said so, not run unseen";
             EXPECT_TRUE(p.program.isEmpty());
@@ -353,20 +354,6 @@ TEST_F(ShellTest, NamesWithShellSyntaxReachTheProgramAsOneArgument) {
             EXPECT_FALSE(QFileInfo::exists(place + "/" + name)) << name << " in " << place.toStdString();
         }
     }
-}
-
-TEST(RecordingLauncher, RecordsAndAnswers) {
-    plat::RecordingLauncher rec;
-    rec.shellExecuteResult = 2;
-    EXPECT_EQ(rec.shellExecute("", "C:\\a.txt", "", "Z:\\usr\\bin\\gedit", 3), 2);
-    EXPECT_EQ(rec.shell("C:\\WINDOWS\\calc.exe", 2), 1);
-    EXPECT_EQ(rec.shell("C:\\WINDOWS\\calc.exe", 1), 2);
-    ASSERT_EQ(rec.executed.size(), 1u);
-    EXPECT_EQ(rec.executed[0].file, "C:\\a.txt");
-    EXPECT_EQ(rec.executed[0].directory, "Z:\\usr\\bin\\gedit");
-    EXPECT_EQ(rec.executed[0].showCmd, 3);
-    ASSERT_EQ(rec.shelled.size(), 2u);
-    EXPECT_EQ(rec.shelled[0].windowStyle, 2);
 }
 
 } // namespace

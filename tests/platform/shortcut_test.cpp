@@ -5,6 +5,7 @@
 #include "platform/shortcut.h"
 #include "support/linkfixtures.h"
 #include "support/testenv.h"
+#include "support/tools.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,8 +193,8 @@ TEST_F(ShortcutTest, AnExistingFileIsReplacedWhole) {
 
 // liblnk's lnkinfo, an independent reader, finds the same target in the links written here.
 TEST_F(ShortcutTest, LnkinfoReadsTheWrittenLinks) {
+    ZEL_NEED_TOOLS({"lnkinfo", "liblnk-utils"});
     const QString lnkinfo = QStandardPaths::findExecutable("lnkinfo");
-    if (lnkinfo.isEmpty()) GTEST_SKIP() << "lnkinfo (Debian package liblnk-utils) is not installed";
     QDir().mkpath(env->host("C:\\LINKS"));
     int n = 0;
     for (const Target& t : kTargets) {

@@ -1,5 +1,6 @@
 // The programs each desktop is asked to run for its wallpaper.
 #include "platform/wallpaper.h"
+#include "support/scoped.h"
 #include "support/testenv.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -121,9 +122,8 @@ TEST(DesktopWallpaper, TheSettingsProgramRunsWithoutHoldingUpTheInterface) {
                                            "[ \"$3\" != picture-options ] || exit 1\n");
     QFile::setPermissions(bin + "/gsettings", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     testenv::writeFile(env.host("C:\\A.BMP"), "BM");
-    const QByteArray oldPath = qgetenv("PATH"), oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
-    qputenv("PATH", (bin + ":/usr/bin:/bin").toLocal8Bit());
-    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    const testenv::ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").toLocal8Bit());
+    const testenv::ScopedEnv gnome("XDG_CURRENT_DESKTOP", QByteArray("GNOME"));
 
     std::optional<QString> told;
     plat::wallpaper().setDeskWallpaper("C:\\A.BMP", [&](const QString& failure) { told = failure; });
@@ -142,16 +142,13 @@ TEST(DesktopWallpaper, TheSettingsProgramRunsWithoutHoldingUpTheInterface) {
     EXPECT_EQ(told.value_or(""), QString::fromUtf8("gsettings がエラーで終了しました。"));
 
     // A desktop the program knows no settings program of: said so, later as well.
-    qputenv("XDG_CURRENT_DESKTOP", "sway");
+    const testenv::ScopedEnv sway("XDG_CURRENT_DESKTOP", QByteArray("sway"));
     told.reset();
     plat::wallpaper().setDeskWallpaper("C:\\A.BMP", [&](const QString& failure) { told = failure; });
     EXPECT_FALSE(told.has_value());
     QCoreApplication::processEvents();
     EXPECT_EQ(told.value_or(""),
               QString::fromUtf8("このデスクトップの壁紙はぬもZelnoriから設定できません。"));
-
-    qputenv("PATH", oldPath);
-    qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -57,10 +58,12 @@ inline const Fixture& fixture() {
   </mime-type>
 </mime-info>
 )");
+        // The database is compiled by the desktop's own tool (Debian package shared-mime-info);
+        // useFixtureDatabase() stops at once when it is missing.
         QProcess update;
         update.start("update-mime-database", {x.systemDir});
-        EXPECT_TRUE(update.waitForFinished(60000));
-        EXPECT_EQ(update.exitCode(), 0);
+        EXPECT_TRUE(update.waitForFinished(60000)) << "update-mime-database did not finish";
+        EXPECT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
         auto app = [&](const QString& name, const QString& type, const QString& exec, const QString& icon) {
             App a;
             a.type = type;
@@ -94,6 +97,11 @@ inline const Fixture& fixture() {
 // Puts the fixture database in place of the system's, with the user's database empty, and
 // waits until the desktop has read the fixture's application entries.
 inline void useFixtureDatabase() {
+    // Without the tool the fixture cannot be compiled and the desktop never sees its types: say
+    // so now instead of running into the wait below.
+    ASSERT_FALSE(QStandardPaths::findExecutable("update-mime-database").isEmpty())
+        << "update-mime-database is not installed (Debian package shared-mime-info): the MIME "
+           "fixture database cannot be compiled";
     QDir(plat::userMimeDir()).removeRecursively();
     plat::setSystemMimeDirs({fixture().systemDir});
     // The desktop notices new application entries through file monitors on the event loop.
@@ -102,7 +110,8 @@ inline void useFixtureDatabase() {
             return !plat::defaultAppCommandLine(fixture().doc.type).isEmpty() &&
                    !plat::defaultAppCommandLine(fixture().pic.type).isEmpty();
         },
-        20000));
+        20000))
+        << "the desktop did not take the fixture's application entries within 20 s";
 }
 // Back to the desktop's own database, the user's emptied.
 inline void dropFixtureDatabase() {

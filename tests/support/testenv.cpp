@@ -135,4 +135,14 @@ QString Env::host(const QString& winPath) const {
     return plat::hostPath(winPath);
 }
 
+QString Env::folderDrive(char letter, const QString& folder) {
+    const QString path = home() + "/" + folder;
+    const QString link = home() + "/dosdevices/" + QChar::fromLatin1(letter).toLower() + ":";
+    if (!QDir().mkpath(path) || !QFile::link(path, link)) {
+        ADD_FAILURE() << "cannot make drive " << letter << ": on " << path.toStdString();
+        return {};
+    }
+    return path;
+}
+
 } // namespace testenv

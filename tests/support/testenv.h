@@ -10,6 +10,7 @@
 #include "platform/tray.h"
 #include "platform/wallpaper.h"
 #include "platform/windowing.h"
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -36,6 +37,11 @@ inline QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// A host path as the system calls take it.
+inline QByteArray enc(const QString& hostPath) {
+    return QFile::encodeName(hostPath);
+}
+
 // Writes bytes to a host file, making folders.
 void writeFile(const QString& hostPath, const QByteArray& bytes);
 QByteArray readFile(const QString& hostPath);
@@ -47,6 +53,10 @@ class Env {
     QString home() const { return dir_.path(); } // host path of the data home
     QString windowsHost() const;                 // host path of C:\WINDOWS
     QString host(const QString& winPath) const;  // host path of a Windows path
+    // A drive of its own: the folder <home>/<folder> is made and drive letter: stands for it, so
+    // that nothing else of the data home is in the way. Returns the folder's host path, "" (with
+    // a failure) when it cannot be made.
+    QString folderDrive(char letter, const QString& folder);
     plat::FakeDialogs dialogs;
     plat::RecordingLauncher launcher;
     plat::FakeTray tray;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -21,13 +22,25 @@ QString xdgRoot() {
 } // namespace testenv
 
 int main(int argc, char** argv) {
+    // The one piece of the host's desktop the tests take: the system MIME database
+    // (/usr/share/mime, Debian package shared-mime-info, which ./dev installs), linked in as the
+    // only system data folder. The tests of file types that must not depend on its contents use
+    // their own database instead (support/mimefixture.h).
+    const char* systemMime = "/usr/share/mime";
+    if (!QFile::exists(QString::fromLatin1(systemMime) + "/mime.cache")) {
+        std::fprintf(stderr,
+                     "%s/mime.cache is missing: the tests need the system MIME database "
+                     "(Debian package shared-mime-info; ./dev installs it)\n",
+                     systemMime);
+        return 2;
+    }
     static QTemporaryDir xdg;
     testenv::g_xdg = xdg.path();
     const QByteArray root = xdg.path().toUtf8();
     QDir().mkpath(xdg.path() + "/data/applications");
     QDir().mkpath(xdg.path() + "/config");
     QDir().mkpath(xdg.path() + "/sysdata");
-    QFile::link("/usr/share/mime", xdg.path() + "/sysdata/mime");
+    QFile::link(QString::fromLatin1(systemMime), xdg.path() + "/sysdata/mime");
     setenv("XDG_DATA_HOME", root + "/data", 1);
     setenv("XDG_CONFIG_HOME", root + "/config", 1);
     setenv("XDG_DATA_DIRS", root + "/sysdata", 1);
