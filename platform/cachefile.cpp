@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
@@ -18,7 +19,7 @@ namespace {
 
 // A read from a mapping whose file was cut short meanwhile raises SIGBUS: the handler leaves the
 // copy that caused it. Any other SIGBUS goes on as it would have.
-thread_local sigjmp_buf* g_guard = nullptr;
+thread_local sigjmp_buf* volatile g_guard = nullptr;
 struct sigaction g_previous {};
 
 void onBusError(int sig, siginfo_t* info, void* context) {
@@ -51,7 +52,9 @@ bool guardedCopy(void* out, const unsigned char* from, std::size_t length) {
     sigjmp_buf buf;
     if (sigsetjmp(buf, 1) != 0) return false;
     g_guard = &buf;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(out, from, length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     g_guard = nullptr;
     return true;
 }

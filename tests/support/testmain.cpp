@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     QFile::link("/usr/share/mime", xdg.path() + "/sysdata/mime");
     setenv("XDG_DATA_HOME", root + "/data", 1);
     setenv("XDG_CONFIG_HOME", root + "/config", 1);
+    setenv("XDG_CACHE_HOME", root + "/cache", 1);
     setenv("XDG_DATA_DIRS", root + "/sysdata", 1);
     setenv("XDG_CONFIG_DIRS", root + "/config", 1);
     unsetenv("XDG_CURRENT_DESKTOP");
