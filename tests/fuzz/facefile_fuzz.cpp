@@ -39,14 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               if (offset > std::uint64_t(again.size()) ||
                                   length > std::uint64_t(again.size()) - offset)
                                   return false;
-                              if (length > 0) std::memcpy(out, again.constData() + offset, std::size_t(length));
+                              if (length > 0)
+                                  std::memcpy(out, again.constData() + offset, std::size_t(length));
                               return true;
                           }),
                 "a written file is refused");
     fuzz::check(back.count() == int(kept.size()), "a written file holds other entries");
     for (int i = 0; i < back.count(); ++i) {
         fuzz::check(back.key(i) == kept[std::size_t(i)].key, "an entry reads back changed");
-        fuzz::check(back.picture(back.pictureOf(i)) == kept[std::size_t(i)].face, "a face reads back changed");
+        fuzz::check(back.picture(back.pictureOf(i)) == kept[std::size_t(i)].face,
+                    "a face reads back changed");
     }
     return 0;
 }
