@@ -26,9 +26,9 @@ void FramePacer::setFrameInterval(std::optional<int> ms) {
     g_frameInterval = ms;
 }
 
-int FramePacer::frameMs() const {
+int FramePacer::frameMs(const QWidget* widget) {
     if (g_frameInterval) return *g_frameInterval;
-    const QScreen* screen = widget_->screen();
+    const QScreen* screen = widget->screen();
     const qreal hz = screen ? screen->refreshRate() : 60;
     return hz >= 1 ? int(std::ceil(1000 / hz)) : 16;
 }
@@ -37,7 +37,7 @@ void FramePacer::changed() {
     // A paint is already due at the end of the frame: it shows this change too.
     if (next_.isActive()) return;
     const qint64 since = lastPaint_.isValid() ? lastPaint_.elapsed() : std::numeric_limits<qint64>::max();
-    const int frame = frameMs();
+    const int frame = frameMs(widget_);
     if (since >= frame)
         show_();
     else
@@ -193,6 +193,12 @@ void Splash::setOwner(QWidget* owner) {
     owner->winId();
     winId();
     windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+bool Splash::eventsDue() {
+    if (lastEvents_.isValid() && lastEvents_.elapsed() < FramePacer::frameMs(this) / 2) return false;
+    lastEvents_.start();
+    return true;
 }
 
 void Splash::paintEvent(QPaintEvent*) {

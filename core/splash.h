@@ -23,9 +23,10 @@ class FramePacer : public QObject {
     // Tests: the length of a frame in milliseconds (0: every change is painted); nullopt goes back
     // to the screen's refresh rate.
     static void setFrameInterval(std::optional<int> ms);
+    // The length of a frame on the widget's screen, in milliseconds.
+    static int frameMs(const QWidget* widget);
 
   private:
-    int frameMs() const;
     QWidget* widget_;
     std::function<void()> show_;
     QElapsedTimer lastPaint_;
@@ -90,6 +91,9 @@ class Splash : public QWidget {
     // Makes the splash a window owned by owner: it stays in front of it, yet keeps its own
     // enabled state.
     void setOwner(QWidget* owner);
+    // Whether a round of events is due for the splash to show what was set on it: twice a frame
+    // (its paints wait for the frame's end in any case). True at most that often.
+    bool eventsDue();
     FitLabel* Label1; // status line
     QLabel* Label2;   // program name and version
     FitLabel* Label3; // "Please wait ..." / "Thanks for waiting."
@@ -98,4 +102,7 @@ class Splash : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+
+  private:
+    QElapsedTimer lastEvents_;
 };
