@@ -18,12 +18,13 @@ std::uint64_t pixelCheck(const QImage& img) {
     return faceCheck(img.constBits(), std::size_t(img.sizeInBytes()));
 }
 
-// Drawn faces looked up by their pixels: past this many, the index starts again.
-constexpr qsizetype kPixelIndexSize = 4096;
+// Drawn faces looked up by their pixels, and pictures read from the file: past this many, the
+// index starts again (the faces buttons show stay shared with them).
+constexpr qsizetype kPixelIndexSize = 1024;
 
 } // namespace
 
-FaceCache::FaceCache(qsizetype maxBytes) : faces_(maxBytes) {}
+FaceCache::FaceCache(qsizetype maxBytes) : faces_(maxBytes), maxBytes_(maxBytes) {}
 
 FaceCache::~FaceCache() = default;
 
@@ -54,6 +55,10 @@ void FaceCache::noteUse(const FaceKey& key, const QPixmap& face) {
         used_[*it] = {key, face};
         return;
     }
+    // The faces kept for the next start hold no more pixels than the faces kept in memory.
+    const qsizetype bytes = qsizetype(face.width()) * face.height() * 4;
+    if (usedBytes_ + bytes > maxBytes_) return;
+    usedBytes_ += bytes;
     usedAt_.insert(name, used_.size());
     used_.push_back({key, face});
 }
@@ -72,6 +77,7 @@ QPixmap FaceCache::find(const plat::IconSourceStamp& stamp, int index, qreal rat
         if (img.isNull()) return {};
         img.setDevicePixelRatio(ratio);
         face = QPixmap::fromImage(std::move(img));
+        if (filePictures_.size() >= kPixelIndexSize) filePictures_.clear();
         filePictures_.insert(picture, face);
     }
     const qsizetype bytes = qsizetype(face.width()) * face.height() * 4;

@@ -36,8 +36,8 @@ class FaceCache {
     QPixmap insert(const plat::IconSourceStamp& stamp, int index, qreal ratio, const QPixmap& face);
     // Faces were drawn that the file does not hold.
     bool unsaved() const { return unsaved_; }
-    // Writes the file: the faces used in this run first, then the others it held, as many as fit
-    // in maxFileBytes. False when it could not be written.
+    // Writes the file: the faces used in this run first (as many as the memory bound holds), then
+    // the others it held, as many as fit in maxFileBytes. False when it could not be written.
     bool save(std::uint64_t maxFileBytes = std::uint64_t(24) << 20);
 
   private:
@@ -63,6 +63,7 @@ class FaceCache {
         QPixmap face;
     };
     std::vector<Used> used_;
+    qsizetype usedBytes_ = 0, maxBytes_;
     QHash<QString, std::size_t> usedAt_;
     bool unsaved_ = false;
 };
