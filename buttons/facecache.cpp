@@ -40,6 +40,7 @@ FaceKey FaceCache::fileKey(const plat::IconSourceStamp& stamp, int index, qreal 
 void FaceCache::useFile(const QString& hostPath) {
     path_ = hostPath;
     filePictures_.clear();
+    file_ = FaceFile(); // it reads through the mapping replaced here
     map_ = std::make_unique<plat::MappedFile>(hostPath);
     const plat::MappedFile* map = map_.get();
     if (!map->isOpen() ||
