@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
@@ -112,14 +113,34 @@ bool MappedFile::read(std::uint64_t offset, std::uint64_t length, void* out) con
     return guardedCopy(out, data_ + offset, std::size_t(length));
 }
 
+// Gives the unnamed file open at fd the name tmpl ("...XXXXXX", the X made unique); false when no
+// name could be given.
+bool nameUnnamed(int fd, QByteArray& tmpl) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (qsizetype i = tmpl.size() - 6; i < tmpl.size(); ++i)
+            tmpl[i] = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, tmpl.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 bool writeCacheFile(const QString& hostPath, const QByteArray& bytes) {
     const QFileInfo info(hostPath);
     if (!QDir().mkpath(info.absolutePath())) return false;
     removeAbandonedWrites(info);
-    // A name of this process's own, locked while it is written: two copies writing at once each
-    // rename a whole file, and a new file nobody holds is one a killed write left.
+    // The new file is written without a name and locked before it gets one (".new-" and six
+    // letters or digits, beside the cache file): two copies writing at once each rename a whole
+    // file of their own, and a new file that nobody holds locked is one a killed write left.
+    // Where the file system makes no unnamed files, the name comes first and the lock just after.
     QByteArray tmpl = QFile::encodeName(hostPath + kNewMark + QStringLiteral("XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    int fd =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return false;
     ::flock(fd, LOCK_EX);
     const char* p = bytes.constData();
@@ -137,8 +158,10 @@ bool writeCacheFile(const QString& hostPath, const QByteArray& bytes) {
     // Flushed before the rename, so that a crash of the machine leaves the old file or the whole
     // new one, not a new name over blocks that never reached the disk.
     ok = ok && ::fdatasync(fd) == 0;
+    bool named = !unnamed;
+    if (ok && unnamed) ok = named = nameUnnamed(fd, tmpl);
     ok = ok && ::rename(tmpl.constData(), QFile::encodeName(hostPath).constData()) == 0;
-    if (!ok) ::unlink(tmpl.constData());
+    if (!ok && named) ::unlink(tmpl.constData());
     ::close(fd);
     return ok;
 }
