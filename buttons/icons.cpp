@@ -3,8 +3,10 @@
 #include "platform/icons.h"
 #include "buttons/facecache.h"
 #include "core/filezelnori.h"
+#include "platform/cachefile.h"
 #include "platform/shell.h"
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -43,8 +45,21 @@ void FileZelnori::transferPicture(int k) {
 }
 
 FaceCache& FileZelnori::faces() {
-    if (!faces_) faces_ = std::make_shared<FaceCache>();
+    if (!faces_) {
+        faces_ = std::make_shared<FaceCache>();
+        faces_->useFile(plat::cacheFilePath(QStringLiteral("faces")));
+    }
     return *faces_;
+}
+
+void FileZelnori::keepFacesSoon() {
+    if (!faces_ || !faces_->unsaved() || faceSaveDue_) return;
+    faceSaveDue_ = true;
+    // Once the page is up and the program idles (at the start, within the splash's last second).
+    QTimer::singleShot(500, this, [this] {
+        faceSaveDue_ = false;
+        if (faces_ && faces_->unsaved()) faces_->save();
+    });
 }
 
 void FileZelnori::restoreButtonIcon(int i) {
@@ -60,8 +75,7 @@ void FileZelnori::restoreButtonIcon(int i) {
         clearPic1();
         drawPic1(h);
         if (h > 1) plat::DestroyIcon(h);
-        pic2 = QPixmap::fromImage(pic1);
-        faces().insert(stamp, index, ratio, pic2);
+        pic2 = faces().insert(stamp, index, ratio, QPixmap::fromImage(pic1));
     }
     if (size_t(i) < btn.size() && btn[size_t(i)]) btn[size_t(i)]->setPicture(pic2);
 }

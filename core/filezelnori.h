@@ -463,6 +463,9 @@ class FileZelnori : public QWidget {
     // Button faces by icon file and index, kept across page loads (made on first use).
     std::shared_ptr<FaceCache> faces_;
     FaceCache& faces();
+    // Writes the faces drawn anew to the cache file, once the program idles after a page load.
+    void keepFacesSoon();
+    bool faceSaveDue_ = false;
     // Buttons unloaded from their slot, hidden and kept for the next load of the same slot: a
     // page switch then makes and destroys no widgets for the slots both pages use.
     std::vector<PanelButton*> parked_;

@@ -180,6 +180,7 @@ void FileZelnori::loadButtons(const std::vector<bool>& unavailable, bool startup
             showProgress();
         }
     }
+    keepFacesSoon();
 }
 
 } // namespace core

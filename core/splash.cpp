@@ -1,27 +1,68 @@
 #include "splash.h"
 #include "platform/screen.h"
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextLayout>
 #include <QWindow>
 #include <cmath>
+#include <limits>
 #include <qdrawutil.h>
 
 using plat::twipsToPx;
 
+namespace {
+std::optional<int> g_frameInterval;
+}
+
+FramePacer::FramePacer(QWidget* widget, std::function<void()> show)
+    : QObject(widget), widget_(widget), show_(std::move(show)) {
+    next_.setSingleShot(true);
+    connect(&next_, &QTimer::timeout, this, [this] { show_(); });
+}
+
+void FramePacer::setFrameInterval(std::optional<int> ms) {
+    g_frameInterval = ms;
+}
+
+int FramePacer::frameMs(const QWidget* widget) {
+    if (g_frameInterval) return *g_frameInterval;
+    const QScreen* screen = widget->screen();
+    const qreal hz = screen ? screen->refreshRate() : 60;
+    return hz >= 1 ? int(std::ceil(1000 / hz)) : 16;
+}
+
+void FramePacer::changed() {
+    // A paint is already due at the end of the frame: it shows this change too.
+    if (next_.isActive()) return;
+    const qint64 since = lastPaint_.isValid() ? lastPaint_.elapsed() : std::numeric_limits<qint64>::max();
+    const int frame = frameMs(widget_);
+    if (since >= frame)
+        show_();
+    else
+        next_.start(int(frame - since));
+}
+
+void FramePacer::painted() {
+    lastPaint_.start();
+}
+
+ProgressPanel::ProgressPanel(QWidget* parent) : QWidget(parent), pacer_(this, [this] { update(); }) {}
+
 void ProgressPanel::setPercent(int p) {
     const int value = std::clamp(p, 0, 100);
     // Painted with the next round of events, which every caller lets run, together with the
-    // rest of its window; setting the value shown again paints nothing new.
+    // rest of its window, at most once a frame; setting the value shown again paints nothing new.
     if (value != percent_) {
         percent_ = value;
-        update();
+        pacer_.changed();
     }
     emit percentSet(percent_);
 }
 
 void ProgressPanel::paintEvent(QPaintEvent*) {
+    pacer_.painted();
     QPainter p(this);
     const QRect r = rect();
     p.fillRect(r, palette().color(QPalette::Button));
@@ -39,7 +80,8 @@ void ProgressPanel::paintEvent(QPaintEvent*) {
     p.drawText(inner, Qt::AlignCenter, text);
 }
 
-FitLabel::FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+FitLabel::FitLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent), text_(text), pacer_(this, [this] { present(); }) {
     // The label paints its own ground, the window's colour, so the window beneath it is not
     // painted again each time the text changes.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -72,12 +114,19 @@ void FitLabel::shape(const QString& text) {
 
 void FitLabel::setText(const QString& text) {
     if (designWidth_ == 0) designWidth_ = width();
+    text_ = text;
+    pacer_.changed();
+}
+
+void FitLabel::present() {
+    const QString& text = text_;
     int room = designWidth_;
     if (QWidget* w = parentWidget()) room = std::max(designWidth_, w->width() - x() - twipsToPx(36));
-    shape(text);
+    if (!shapedValid_ || shapedText_ != text) shape(text);
     const int advance = shapedValid_ ? shapedAdvance_ : fontMetrics().horizontalAdvance(text);
     resize(std::clamp(advance + 2 * margin() + 2, designWidth_, room), height());
     QLabel::setText(text);
+    update();
 }
 
 void FitLabel::changeEvent(QEvent* e) {
@@ -86,12 +135,14 @@ void FitLabel::changeEvent(QEvent* e) {
 }
 
 void FitLabel::paintEvent(QPaintEvent*) {
+    pacer_.painted();
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
     const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
-    if (shapedValid_ && shapedText_ == text() && shapedAdvance_ < r.width()) {
+    const QString shown = QLabel::text();
+    if (shapedValid_ && shapedText_ == shown && shapedAdvance_ < r.width()) {
         const QTextLine line = shaped_.lineAt(0);
         const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), alignment());
         qreal x = r.left();
@@ -108,7 +159,7 @@ void FitLabel::paintEvent(QPaintEvent*) {
         return;
     }
     p.drawText(r, int(alignment()) | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+               fontMetrics().elidedText(shown, Qt::ElideRight, r.width()));
 }
 
 Splash::Splash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
@@ -142,6 +193,12 @@ void Splash::setOwner(QWidget* owner) {
     owner->winId();
     winId();
     windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+bool Splash::eventsDue() {
+    if (lastEvents_.isValid() && lastEvents_.elapsed() < FramePacer::frameMs(this) / 2) return false;
+    lastEvents_.start();
+    return true;
 }
 
 void Splash::paintEvent(QPaintEvent*) {

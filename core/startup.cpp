@@ -266,9 +266,10 @@ void FileZelnori::applyMousePointerSetting(int value) {
     applyButtonPointer(btn[0]);
 }
 
-// Lets the splash show what was just set on it; clicks and keys wait for the panel.
+// Lets the splash show what was just set on it, as often as it can show anything new (a page
+// load sets it for every button); clicks and keys wait for the panel.
 void FileZelnori::showProgress() {
-    if (splash_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (splash_ && splash_->eventsDue()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // The last second of the splash, then the panel takes input.

@@ -82,6 +82,23 @@ const char* const kShellIcons[] = {
 
 // Counts the icon theme set-ups: icons drawn from the theme may differ after one.
 quint32 themeGeneration = 0;
+// The theme in use as it stands on the disk (see themeState); kept across starts with the faces.
+quint64 themeContext = 0;
+
+// FNV-1a: a value of some text that stays the same from one start to the next.
+quint64 stableHash(const QByteArray& bytes, quint64 h = 0xcbf29ce484222325ull) {
+    for (const char c : bytes) {
+        h ^= quint8(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+qint64 mtimeNs(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 // ---- handles ----------------------------------------------------------------------------------
 
@@ -397,10 +414,26 @@ class ProgramIconIndex {
         return {};
     }
 
-    // Changes whenever the index is built anew.
-    quint64 generation() {
-        refreshIfStale();
-        return generation_;
+    // What the index would be built from, as things stand (PATH and the applications folders'
+    // times), without building it: equal values give the same icons, from one start to the next.
+    // Within a look-up scope the folders are looked at once.
+    quint64 fingerprint() {
+        const quint64 scope = LookupScope::current();
+        if (fingerprinted_ && scope != 0 && scope == fingerprintIn_) return fingerprint_;
+        fingerprintIn_ = scope;
+        fingerprinted_ = true;
+        QByteArray state = qgetenv("PATH") + '\n';
+        for (const QString& root : applicationDirs()) {
+            state += QFile::encodeName(root) + ' ' + QByteArray::number(mtimeOf(root)) + '\n';
+            if (!QFileInfo(root).isDir()) continue;
+            QDirIterator dirs(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (dirs.hasNext()) {
+                const QString dir = dirs.next();
+                state += QFile::encodeName(dir) + ' ' + QByteArray::number(mtimeOf(dir)) + '\n';
+            }
+        }
+        fingerprint_ = stableHash(state);
+        return fingerprint_;
     }
 
   private:
@@ -490,6 +523,8 @@ class ProgramIconIndex {
     bool built_ = false;
     quint64 generation_ = 0;
     quint64 checkedIn_ = 0;
+    bool fingerprinted_ = false;
+    quint64 fingerprint_ = 0, fingerprintIn_ = 0;
     QByteArray path_;
     std::vector<Stamp> stamps_;
     QHash<QString, QString> byPath_, byCanonical_;
@@ -683,9 +718,10 @@ IconSourceStamp iconSourceStamp(const QString& winFile) {
     stamp.inode = quint64(st.st_ino);
     stamp.size = qint64(st.st_size);
     stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.context = themeContext;
     // A program's icon is the one its desktop entry names.
     if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
-        stamp.generation |= programIcons().generation() & 0xffffffffu;
+        stamp.context = stableHash(QByteArray::number(programIcons().fingerprint()), stamp.context ^ 1);
     return stamp;
 }
 
@@ -737,8 +773,27 @@ int liveIconCount() {
     return int(table().size());
 }
 
-void setupIconTheme(const QString& extraSearchPath) {
-    ++themeGeneration;
+namespace {
+
+// The theme in use and the folders it comes from, with their times: a theme installed, updated
+// or removed changes the folder or its index or cache file.
+quint64 themeState() {
+    const QStringList paths = QIcon::themeSearchPaths();
+    QByteArray state = QIcon::themeName().toUtf8() + '\n' + QIcon::fallbackThemeName().toUtf8() + '\n';
+    for (const QString& path : paths) {
+        state += QFile::encodeName(path) + '\n';
+        for (const QString& theme : {QIcon::themeName(), QIcon::fallbackThemeName()}) {
+            const QString dir = path + QLatin1Char('/') + theme;
+            for (const QString& f :
+                 {dir, dir + QStringLiteral("/index.theme"), dir + QStringLiteral("/icon-theme.cache")})
+                state += QByteArray::number(mtimeNs(f)) + ' ';
+        }
+        state += '\n';
+    }
+    return stableHash(state);
+}
+
+void chooseIconTheme(const QString& extraSearchPath) {
     QStringList paths = QIcon::themeSearchPaths();
     for (const char* sys : {"/usr/local/share/icons", "/usr/share/icons"})
         if (!paths.contains(QLatin1String(sys))) paths << QLatin1String(sys);
@@ -772,6 +827,14 @@ void setupIconTheme(const QString& extraSearchPath) {
         }
     // What hicolor lacks is drawn by the program itself.
     QIcon::setThemeName(QStringLiteral("hicolor"));
+}
+
+} // namespace
+
+void setupIconTheme(const QString& extraSearchPath) {
+    ++themeGeneration;
+    chooseIconTheme(extraSearchPath);
+    themeContext = themeState();
 }
 
 void installShellIconLibrary() {

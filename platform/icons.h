@@ -30,7 +30,11 @@ struct IconSourceStamp {
     quint64 device = 0, inode = 0;
     qint64 size = -1; // -1: there is no such file
     qint64 modified = 0;
-    quint64 generation = 0; // of the icon theme and the desktop entries
+    quint64 generation = 0; // of the icon theme set-up in this process
+    // The icon theme in use and its folders as they stand, and for a file that may be run the
+    // desktop entries and PATH its icon comes from: the same from one start to the next for as
+    // long as they do not change, so that faces kept on the disk are checked against it.
+    quint64 context = 0;
     bool operator==(const IconSourceStamp&) const = default;
 };
 IconSourceStamp iconSourceStamp(const QString& winFile);

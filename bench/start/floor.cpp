@@ -84,9 +84,11 @@ int floorStart(int argc, char** argv, double t0) {
     Floor floor(makeIcons(64, 0));
     floor.window.show();
     if (!processUntil([&] { return watch.painted; })) return 1;
+    report("painted_at_ms", nowMs());
     report("start_ms", nowMs() - t0);
     report("start_cpu_ms", cpuMs());
     report("peak_rss_kb", double(peakRssKb()));
+    dumpMemoryMap();
     return 0;
 }
 

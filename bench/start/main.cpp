@@ -5,16 +5,22 @@
 // start, and the save against a plain durable write of the same bytes. Prints every figure and
 // the ratios.
 //
-//   zelnori_startbench [--runs N]     N starts of each (default 5), medians
+//   zelnori_startbench [--runs N]     N starts of each kind (default 15) and N/3 runs of the
+//       switches and saves, medians. The start is timed from main() and also as a whole
+//       process, from just before it is started to its first paint, for the floor, the program's
+//       first start (no face cache) and a later one (the cache of the start before).
 //   zelnori_startbench --fixture DIR  only builds the data home in DIR (for profiling a child:
-//       XDG_DATA_HOME=DIR/data XDG_CONFIG_HOME=DIR/config zelnori_startbench --child MODE DIR,
-//       MODE one of floor-start, floor-switch, program-start, program-session; a number after
-//       DIR sets the rounds of the switch and the save, for a profile of them alone)
+//       XDG_DATA_HOME=DIR/data XDG_CONFIG_HOME=DIR/config XDG_CACHE_HOME=DIR/cache
+//       zelnori_startbench --child MODE DIR, MODE one of floor-start, floor-switch, program-start,
+//       program-session, program-keep (a start that runs on until it has written its face cache);
+//       a number after DIR sets the rounds of the switch and the save, for a profile of them
+//       alone; ZELNORI_BENCH_SMAPS=FILE writes the memory map at the first paint to FILE)
 #include "startbench.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,9 +47,25 @@ double cpuMs() {
 }
 
 long peakRssKb() {
+    // VmHWM, the high-water mark of this process's own memory map. (getrusage's ru_maxrss would
+    // be wrong here: Linux carries the parent's peak across fork and exec, so a child of a large
+    // driver reports the driver's size.)
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+void dumpMemoryMap() {
+    // ZELNORI_BENCH_SMAPS=file: the memory map as it stands, for the study of what the peak holds.
+    const QByteArray to = qgetenv("ZELNORI_BENCH_SMAPS");
+    if (to.isEmpty()) return;
+    QFile in(QStringLiteral("/proc/self/smaps")), out(QFile::decodeName(to));
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(in.readAll());
 }
 
 void report(const char* name, double value) {
@@ -64,10 +86,17 @@ namespace {
 
 constexpr int kSwitchRounds = 15;
 
+QString faceCache(const QString& root) {
+    return root + QStringLiteral("/cache/zelnori/faces");
+}
+
+// Runs a child; its figures, and "whole_ms": from just before the child was started to its
+// first paint (the whole process: its loading, its libraries' set-up and its own work).
 QMap<QString, double> runChild(const QString& root, const QString& mode) {
     restoreFixtureFiles(root);
     QFile::remove(root + QStringLiteral("/data/zelnori/zelnori.lock"));
     QProcess p;
+    const double started = nowMs();
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, root});
     QMap<QString, double> values;
     const bool finished = p.waitForFinished(120000);
@@ -82,12 +111,38 @@ QMap<QString, double> runChild(const QString& root, const QString& mode) {
         const QList<QByteArray> parts = line.trimmed().split(' ');
         if (parts.size() == 2) values.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
     }
+    if (values.contains(QStringLiteral("painted_at_ms")))
+        values.insert(QStringLiteral("whole_ms"), values[QStringLiteral("painted_at_ms")] - started);
     return values;
+}
+
+// The program's start with no face cache (the first start) or with the one the start before
+// wrote (every later start whose icons are unchanged).
+QMap<QString, double> runProgramStart(const QString& root, bool warm) {
+    QFile::remove(faceCache(root));
+    if (warm && !runChild(root, QStringLiteral("program-keep")).isEmpty()) return {};
+    if (warm && !QFileInfo::exists(faceCache(root))) {
+        std::fprintf(stderr, "startbench: the program wrote no face cache\n");
+        return {};
+    }
+    return runChild(root, QStringLiteral("program-start"));
+}
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed()) : QString();
 }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::vector<double> column(const std::vector<QMap<QString, double>>& runs, const char* name) {
+    std::vector<double> v;
+    for (const auto& r : runs)
+        v.push_back(r.value(QString::fromLatin1(name)));
+    return v;
 }
 
 void line(const char* what, double program, double floor, const char* unit, double goal) {
@@ -97,7 +152,7 @@ void line(const char* what, double program, double floor, const char* unit, doub
 }
 
 int drive(int argc, char** argv) {
-    int runs = 5;
+    int runs = 15;
     QString only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
@@ -110,28 +165,33 @@ int drive(int argc, char** argv) {
     setenv("XDG_DATA_HOME", r + "/data", 1);
     setenv("XDG_CONFIG_HOME", r + "/config", 1);
     setenv("XDG_STATE_HOME", r + "/state", 1);
+    setenv("XDG_CACHE_HOME", r + "/cache", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QDir().mkpath(root.path() + QStringLiteral("/config"));
     QApplication app(argc, argv);
     buildFixture(root.path());
     saveFixtureFiles(root.path());
     if (!only.isEmpty()) return 0;
-    std::vector<double> fs, ps, fm, pm, fc, pc;
+    // The starts of each side in turn: the floor, the program's first start (no face cache), the
+    // floor again, a later start (the cache the start before wrote).
+    std::vector<QMap<QString, double>> floors, colds, warms;
     for (int i = 0; i < runs; ++i) {
-        const QMap<QString, double> f = runChild(root.path(), QStringLiteral("floor-start"));
-        const QMap<QString, double> p = runChild(root.path(), QStringLiteral("program-start"));
-        if (!f.contains(QStringLiteral("start_ms")) || !p.contains(QStringLiteral("start_ms"))) return 1;
-        fs.push_back(f[QStringLiteral("start_ms")]);
-        ps.push_back(p[QStringLiteral("start_ms")]);
-        fm.push_back(f[QStringLiteral("peak_rss_kb")]);
-        fc.push_back(f[QStringLiteral("start_cpu_ms")]);
-        pc.push_back(p[QStringLiteral("start_cpu_ms")]);
-        pm.push_back(p[QStringLiteral("peak_rss_kb")]);
+        const QMap<QString, double> f1 = runChild(root.path(), QStringLiteral("floor-start"));
+        const QMap<QString, double> cold = runProgramStart(root.path(), false);
+        const QMap<QString, double> f2 = runChild(root.path(), QStringLiteral("floor-start"));
+        const QMap<QString, double> warm = runProgramStart(root.path(), true);
+        for (const auto* m : {&f1, &cold, &f2, &warm})
+            if (!m->contains(QStringLiteral("whole_ms"))) return 1;
+        floors.push_back(f1);
+        floors.push_back(f2);
+        colds.push_back(cold);
+        warms.push_back(warm);
     }
     // The switches and saves of each side, measured as often as the starts, turn about, so that
     // a busy moment of the machine falls on both sides alike; the medians of the runs count.
     QMap<QString, std::vector<double>> fsws, psws;
-    for (int i = 0; i < runs; ++i) {
+    const int sessions = std::max(1, runs / 3);
+    for (int i = 0; i < sessions; ++i) {
         const QMap<QString, double> f = runChild(root.path(), QStringLiteral("floor-switch"));
         const QMap<QString, double> p = runChild(root.path(), QStringLiteral("program-session"));
         if (!f.contains(QStringLiteral("switch_ms")) || !p.contains(QStringLiteral("switch_ms"))) return 1;
@@ -146,29 +206,44 @@ int drive(int argc, char** argv) {
     for (auto it = psws.begin(); it != psws.end(); ++it)
         psw.insert(it.key(), median(it.value()));
     std::printf(
-        "\nStart, page switch and save: %d buttons of mixed targets, platform %s, medians of %d starts, "
-        "and of %d runs of %d switches and saves\n",
-        kButtons, qgetenv("QT_QPA_PLATFORM").constData(), runs, runs, kSwitchRounds);
-    line("start (main to panel painted)", median(ps), median(fs), "ms", 1.3);
+        "\nStart, page switch and save: %d buttons of mixed targets, platform %s, medians of %d starts of "
+        "each kind (%d of the floor), and of %d runs of %d switches and saves\n",
+        kButtons, qgetenv("QT_QPA_PLATFORM").constData(), runs, 2 * runs, sessions, kSwitchRounds);
+    const auto med = [](const std::vector<QMap<QString, double>>& runs, const char* name) {
+        return median(column(runs, name));
+    };
+    line("start, whole process, later starts", med(warms, "whole_ms"), med(floors, "whole_ms"), "ms", 1.3);
+    line("start, whole process, first start", med(colds, "whole_ms"), med(floors, "whole_ms"), "ms", 2.0);
+    line("  main to panel painted, later", med(warms, "start_ms"), med(floors, "start_ms"), "ms", 1.3);
+    line("  main to panel painted, first", med(colds, "start_ms"), med(floors, "start_ms"), "ms", 2.0);
+    line("  processor time, later starts", med(warms, "start_cpu_ms"), med(floors, "start_cpu_ms"), "ms",
+         1.3);
+    line("  processor time, first start", med(colds, "start_cpu_ms"), med(floors, "start_cpu_ms"), "ms", 2.0);
     line("page switch (shown panel)", psw[QStringLiteral("switch_ms")], fsw[QStringLiteral("switch_ms")],
          "ms", 1.3);
-    line("  processor time of the start", median(pc), median(fc), "ms", 1.3);
     line("  processor time of the switch", psw[QStringLiteral("switch_cpu_ms")],
          fsw[QStringLiteral("switch_cpu_ms")], "ms", 1.3);
-    line("peak memory of the start", median(pm) / 1024, median(fm) / 1024, "MB", 1.2);
+    line("peak memory, later starts", med(warms, "peak_rss_kb") / 1024, med(floors, "peak_rss_kb") / 1024,
+         "MiB", 1.2);
+    line("peak memory, first start", med(colds, "peak_rss_kb") / 1024, med(floors, "peak_rss_kb") / 1024,
+         "MiB", 1.2);
     std::printf("%-34s program %9.1f %-3s  plain %9.1f %-3s  ratio %5.2fx  (goal 2.0x%s)  %.0f bytes\n",
                 "save (settings + page)", psw[QStringLiteral("save_ms")], "ms",
                 psw[QStringLiteral("plain_save_ms")], "ms",
                 psw[QStringLiteral("save_ms")] / psw[QStringLiteral("plain_save_ms")],
                 psw[QStringLiteral("save_ms")] <= 2 * psw[QStringLiteral("plain_save_ms")] ? "" : ", missed",
                 psw[QStringLiteral("saved_bytes")]);
-    std::printf("starts (ms), program:");
-    for (double v : ps)
-        std::printf(" %.1f", v);
-    std::printf("; floor:");
-    for (double v : fs)
-        std::printf(" %.1f", v);
-    std::printf("\n");
+    const auto list = [](const char* what, const std::vector<double>& v) {
+        std::printf("  %s:", what);
+        for (double x : v)
+            std::printf(" %.0f", x);
+        std::printf("\n");
+    };
+    std::printf("whole-process starts (ms), in the order run\n");
+    list("floor", column(floors, "whole_ms"));
+    list("first", column(colds, "whole_ms"));
+    list("later", column(warms, "whole_ms"));
+    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }
 
@@ -188,6 +263,7 @@ int main(int argc, char** argv) {
         if (mode == "floor-switch") return floorSwitch(childArgc, argv, rounds);
         if (mode == "program-start") return programStart(childArgc, argv, t0);
         if (mode == "program-session") return programSession(childArgc, argv, root, rounds);
+        if (mode == "program-keep") return programKeep(childArgc, argv);
         return 2;
     }
     return drive(argc, argv);

@@ -4,6 +4,7 @@
 #include "core/program.h"
 #include "core/filezelnori.h"
 #include "pages/bevel/bevelleddialog.h"
+#include "platform/cachefile.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
@@ -11,7 +12,9 @@
 #include "startbench.h"
 #include "support/iconfixtures.h"
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
@@ -207,9 +210,11 @@ int programStart(int argc, char** argv, double t0) {
     hooks.windowMade = [&](core::FileZelnori& w) {
         watch = new PaintWatch(w);
         watch->onFirst = [t0] {
+            report("painted_at_ms", nowMs());
             report("start_ms", nowMs() - t0);
             report("start_cpu_ms", cpuMs());
             report("peak_rss_kb", double(peakRssKb()));
+            dumpMemoryMap();
             std::fflush(stdout);
             ::_exit(0);
         };
@@ -218,6 +223,32 @@ int programStart(int argc, char** argv, double t0) {
     core::installDialogFrame();
     core::runProgram(argc, argv, hooks);
     std::fprintf(stderr, "startbench: the panel was never painted with its buttons\n");
+    return 1;
+}
+
+int programKeep(int argc, char** argv) {
+    // As the program runs on after its start, until it has written the faces it drew.
+    const QString cache = plat::cacheFilePath(QStringLiteral("faces"));
+    const QDateTime before = QFileInfo(cache).lastModified();
+    core::ProgramHooks hooks;
+    hooks.applicationMade = [] { plat::setClock(&virtualClock()); };
+    hooks.windowMade = [&](core::FileZelnori& w) {
+        auto* poll = new QTimer(&w);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, &w, [cache, before] {
+            static QElapsedTimer waited;
+            if (!waited.isValid()) waited.start();
+            const QFileInfo now(cache);
+            if (now.exists() && now.lastModified() != before) ::_exit(0);
+            if (waited.elapsed() > 20000) {
+                std::fprintf(stderr, "startbench: the faces were never written to %s\n", qPrintable(cache));
+                ::_exit(1);
+            }
+        });
+        poll->start();
+    };
+    core::installDialogFrame();
+    core::runProgram(argc, argv, hooks);
     return 1;
 }
 

@@ -18,6 +18,8 @@ double nowMs();
 double cpuMs();
 // Peak resident set of this process, in KiB.
 long peakRssKb();
+// Writes /proc/self/smaps to the file ZELNORI_BENCH_SMAPS names, when it names one.
+void dumpMemoryMap();
 // One measurement line for the driver: "name value".
 void report(const char* name, double value);
 
@@ -38,5 +40,7 @@ int floorStart(int argc, char** argv, double t0);
 int floorSwitch(int argc, char** argv, int rounds);
 int programStart(int argc, char** argv, double t0);
 int programSession(int argc, char** argv, const QString& root, int rounds);
+// The program's start run on until it has written its face cache (a warm cache for the next).
+int programKeep(int argc, char** argv);
 
 } // namespace startbench

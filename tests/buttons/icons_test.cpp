@@ -1,16 +1,21 @@
 // Button faces: a 36 x 36 picture with the icon at its natural size in the top-left corner,
 // restored from the recorded icon file and index; icon handles live only while drawing.
+#include "buttons/facefile.h"
 #include "panelfixture.h"
+#include "platform/cachefile.h"
 #include "platform/codepage.h"
 #include "platform/icons.h"
 #include "support/iconfixtures.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace btntest;
 
@@ -187,6 +192,125 @@ TEST_F(IconTest, PageLoadsDrawEachIconOnceAndAgainWhenItsFileChanged) {
         EXPECT_NE(colour(0), blue);
         EXPECT_EQ(colour(1), colour(0));
         EXPECT_NE(key(0), iconFace);
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+// Faces are kept across starts in the cache: a later start shows the kept face for as long as
+// its icon file is the one it was drawn from, and draws the face anew from a changed file; a
+// cache that is damaged in any way is never trusted and is written whole again.
+class KeptFaceTest : public IconTest {
+  protected:
+    const QRgb blue = qRgb(0, 0, 255), red = qRgb(220, 0, 0);
+    const QByteArray blueIco = iconfix::icoFile({{1, 32, iconfix::dibIcon(32, blue)}});
+    const QByteArray redIco = iconfix::icoFile({{1, 32, iconfix::dibIcon(32, red)}});
+    const std::time_t t0 = 1700000000;
+    QString icon() const { return env->host("C:\\TOOLS\\A.ICO"); }
+    QString cache() const { return plat::cacheFilePath(QStringLiteral("faces")); }
+
+    void SetUp() override {
+        IconTest::SetUp();
+        // Once: a restart (fresh()) runs the set-up again.
+        if (std::exchange(prepared_, true)) return;
+        testenv::writeFile(icon(), blueIco);
+        setModified(icon(), t0);
+        plat::writeTextFile("C:\\WINDOWS\\znP1.ini",
+                            {" 1", "P", makeFile("C:\\DATA\\A.TXT"), "C:\\TOOLS\\A.ICO", "A", " 0",
+                             makeFile("C:\\DATA\\B.TXT"), shellLibrary(), "B", " 3"});
+    }
+    // A new program on the same data home and cache, showing page 1.
+    void start() {
+        fresh();
+        w->ReadPage(1);
+        ASSERT_EQ(w->store.page.btnCount, 2);
+    }
+    // Runs the program on until it has written the faces of its page.
+    void keepFaces() {
+        const QDateTime before = QFileInfo(cache()).lastModified();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cache()).lastModified() != before, 10000);
+    }
+    QRgb colour(int k) const { return face(k).pixel(16, 16); }
+
+  private:
+    bool prepared_ = false;
+};
+
+TEST_F(KeptFaceTest, ALaterStartShowsTheKeptFaceUntilTheIconFileChanges) {
+    start();
+    EXPECT_EQ(colour(0), blue);
+    const QImage folder = face(1);
+    keepFaces();
+    // Other bytes under the same identity (same file, size and time): the kept face is shown, so
+    // nothing was drawn again.
+    ASSERT_EQ(blueIco.size(), redIco.size());
+    testenv::writeFile(icon(), redIco);
+    setModified(icon(), t0);
+    start();
+    EXPECT_EQ(colour(0), blue);
+    EXPECT_EQ(face(1), folder);
+    // The file's time changed: the new face after the restart, and kept from then on.
+    setModified(icon(), t0 + 60);
+    start();
+    EXPECT_EQ(colour(0), red);
+    keepFaces();
+    start();
+    EXPECT_EQ(colour(0), red);
+    EXPECT_EQ(face(1), folder);
+    EXPECT_TRUE(messages().empty()) << messages().front().text.toStdString();
+}
+
+TEST_F(KeptFaceTest, ADamagedCacheStartsNormallyWithTheRightFacesAndIsWrittenAgain) {
+    start();
+    const QImage iconFace = face(0), folderFace = face(1);
+    keepFaces();
+    const QByteArray good = testenv::readFile(cache());
+    ASSERT_GT(good.size(), 48);
+    QByteArray changedTime = good;
+    // The modification time of the first entry, one second on: a face for a file that never was.
+    changedTime[48 + 24 + 4] = char(changedTime[48 + 24 + 4] + 1);
+    // The pixels of the first face (A.ICO's, the first drawn) start right after the table.
+    qsizetype table = 0;
+    for (int i = 7; i >= 0; --i)
+        table = (table << 8) | quint8(good[32 + i]);
+    ASSERT_LT(table + 200, good.size());
+    QByteArray changedPixels = good;
+    changedPixels[table + 36 * 4 * 16 + 64] = char(changedPixels[table + 36 * 4 * 16 + 64] ^ 0x20);
+    QByteArray random(good.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"cut short", good.left(good.size() / 2)},
+        {"wrong magic", "XELFACES" + good.mid(8)},
+        {"lengths past the end", good.left(24) + QByteArray(8, '\xff') + good.mid(32)},
+        {"pixels changed", changedPixels},
+        {"a table byte changed", changedTime},
+        {"random bytes", random},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::writeFile(icon(), redIco);
+        setModified(icon(), t0); // the kept blue face would be wrong now
+        testenv::writeFile(cache(), c.bytes);
+        // A file with the same identity drawn anew: red, only a trusted entry could show blue.
+        start();
+        EXPECT_EQ(colour(0), red);
+        EXPECT_EQ(face(1), folderFace);
+        // The program writes the cache whole again.
+        keepFaces();
+        core::FaceFile file;
+        plat::MappedFile map(cache());
+        ASSERT_TRUE(file.open(
+            map.size(), [&](std::uint64_t o, std::uint64_t n, void* out) { return map.read(o, n, out); }));
+        EXPECT_GE(file.find(icon(), 0, 100), 0);
+        testenv::writeFile(icon(), blueIco);
+        setModified(icon(), t0);
+        testenv::writeFile(cache(), good);
+        start();
+        EXPECT_EQ(face(0), iconFace);
     }
     EXPECT_TRUE(messages().empty());
 }

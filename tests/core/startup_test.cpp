@@ -120,6 +120,10 @@ constexpr double Step = 0.051; // one idle step of the virtual clock, and a litt
 
 class StartupTest : public CoreTest {
   protected:
+    // The splash's waits take no real time here: every change of its texts and bar is painted
+    // (a frame of no length), unless a test says otherwise.
+    StartupTest() { FramePacer::setFrameInterval(0); }
+    ~StartupTest() override { FramePacer::setFrameInterval(std::nullopt); }
     QByteArray firstPageBytes() const { return sjis({"999", QStringLiteral("ページ１")}); }
 };
 
@@ -232,6 +236,41 @@ TEST_F(StartupTest, LoadedFirstPageShowsEachCaptionAndItsShareThenWaitsOneSecond
         EXPECT_EQ(w->store.page.btnCaption[size_t(k)], QString::fromUtf8(captions[k]));
         EXPECT_EQ(w->store.page.btnPath[size_t(k)], entries[size_t(k)].path);
     }
+}
+
+// Within one frame the status line and the bar are painted once, whatever is set on them: each
+// caption is still set in turn (what the splash holds when it is painted is the caption being
+// loaded then), the paint waits for the frame's end.
+TEST_F(StartupTest, TheSplashPaintsItsStatusAtMostOnceAFrame) {
+    auto entries = targets(40);
+    writeSettings(settings(1));
+    writePage(1, QStringLiteral("P"), entries);
+    // A frame longer than the whole start.
+    FramePacer::setFrameInterval(60000);
+    int barPaints = 0;
+    SplashRecorder rec(env->clock, w);
+    struct BarWatch : QObject {
+        int* paints;
+        explicit BarWatch(int* p) : paints(p) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && qobject_cast<ProgressPanel*>(o)) ++*paints;
+            return false;
+        }
+    } bars(&barPaints);
+    qApp->installEventFilter(&bars);
+    ASSERT_TRUE(start());
+    qApp->removeEventFilter(&bars);
+    EXPECT_EQ(w->store.page.btnCount, 40);
+    // Every caption was set in turn, with its share.
+    QStringList set;
+    for (const SplashSample& s : rec.samples)
+        if (s.status.startsWith("Load in Progress - F")) set << s.status;
+    ASSERT_EQ(set.size(), 40);
+    for (int k = 0; k < 40; ++k)
+        EXPECT_EQ(set[k], "Load in Progress - " + entries[size_t(k)].caption);
+    // One paint of each: the one when the splash first showed.
+    EXPECT_LE(rec.paintedStatus.size(), 1);
+    EXPECT_LE(barPaints, 1);
 }
 
 TEST_F(StartupTest, OneButtonPageFillsTheBarAtOnce) {

@@ -7,8 +7,8 @@
 // extract (an LZH archive over older copies of its members), shortcut (a .lnk over an older
 // one), newdoc (a new document over an older file), forms (the panel itself: a registration, a
 // button rename, a page rename, the settings' OK and a deletion, each written through as its
-// form confirms it). Each kind first runs its operation a few
-// times to measure it; then, N times (default 1000), a fresh child process runs it and is
+// form confirms it), faces (the face cache file over an older one). Each kind first runs its
+// operation a few times to measure it; then, N times (default 1000), a fresh child process runs it and is
 // killed with SIGKILL after a random delay within that time. After each kill:
 //   - every file holds its complete old or its complete new content;
 //   - nothing is lost (a move leaves the file whole at one of its two places at least);
@@ -17,6 +17,7 @@
 //     running that start or operation.
 // The child is this program again (--child KIND WORK), running the same code the program runs
 // for that change. Exits 1 on any fault found.
+#include "buttons/facefile.h"
 #include "core/datafiles.h"
 #include "core/filezelnori.h"
 #include "core/pageshift.h"
@@ -24,6 +25,7 @@
 #include "pages/bevel/bevelleddialog.h"
 #include "platform/backups.h"
 #include "platform/archive.h"
+#include "platform/cachefile.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -692,6 +694,80 @@ Kind newdocKind() {
     return k;
 }
 
+// -- faces: the face cache written over an older one --
+
+// A cache of n faces of one shade each, every one under a file of its own.
+QByteArray faceCacheVersion(int version, int n) {
+    std::vector<core::KeptFace> faces;
+    for (int i = 0; i < n; ++i) {
+        core::FaceKey key;
+        key.host = QStringLiteral("/soak/icons/%1.ico").arg(i);
+        key.device = 1;
+        key.inode = quint64(i);
+        key.size = 766;
+        key.modified = 1700000000 + version;
+        QImage face(36, 36, QImage::Format_ARGB32_Premultiplied);
+        face.fill(QColor::fromHsv((i * 7 + version * 90) % 360, 200, 200 - (i / 360) % 100));
+        faces.push_back({key, face});
+    }
+    return core::writeFaceFile(faces, std::uint64_t(64) << 20);
+}
+
+bool readsWhole(const QString& path) {
+    plat::MappedFile map(path);
+    core::FaceFile file;
+    if (!map.isOpen() || !file.open(map.size(), [&map](std::uint64_t o, std::uint64_t n, void* out) {
+            return map.read(o, n, out);
+        }))
+        return false;
+    for (int i = 0; i < file.count(); ++i)
+        if (file.picture(file.pictureOf(i)).isNull()) return false;
+    return true;
+}
+
+Kind facesKind() {
+    struct F {
+        QString file;
+        QByteArray oldBytes, newBytes;
+    };
+    auto f = std::make_shared<F>();
+    f->file = g.work + QStringLiteral("/cache/zelnori/faces");
+    constexpr int kFaces = 1500;
+    Kind k;
+    k.name = QStringLiteral("faces");
+    k.what = QStringLiteral("the face cache of %1 faces over an older one").arg(kFaces);
+    k.prepare = [=] {
+        if (f->oldBytes.isEmpty()) {
+            f->oldBytes = faceCacheVersion(0, kFaces);
+            f->newBytes = faceCacheVersion(1, kFaces);
+        }
+        if (readAll(f->file) != f->oldBytes) put(f->file, f->oldBytes);
+    };
+    k.run = [=] {
+        if (!plat::writeCacheFile(f->file, faceCacheVersion(1, kFaces)))
+            std::fprintf(stderr, "soak: the face cache was not written\n");
+    };
+    k.check = [=] {
+        Verdict v;
+        const QByteArray now = readAll(f->file);
+        if (!exists(f->file))
+            v.faults << QStringLiteral("the face cache is gone");
+        else if (now != f->oldBytes && now != f->newBytes)
+            v.faults << QStringLiteral("the face cache is neither old nor new");
+        else if (!readsWhole(f->file))
+            v.faults << QStringLiteral("the face cache does not read whole");
+        v.outcome = now == f->newBytes ? QStringLiteral("new") : QStringLiteral("old");
+        noteStrangers(
+            QFileInfo(f->file).absolutePath(), [](const QString& e) { return e == QStringLiteral("faces"); },
+            {QStringLiteral("faces.new-")}, v);
+        return v;
+    };
+    // The next write of the cache removes what a killed one left.
+    k.recover = [=] { plat::writeCacheFile(f->file, f->newBytes); };
+    k.checkRecovered = [=] { return onlyFileLeft(f->file, QStringLiteral("the next write")); };
+    return k;
+}
+
 // -- forms: the panel's own changes through its forms, each written through --
 
 QByteArray formsSettings(int width) {
@@ -799,6 +875,7 @@ const std::vector<std::pair<QString, std::function<Kind()>>>& kinds() {
         {QStringLiteral("shortcut"), shortcutKind},
         {QStringLiteral("newdoc"), newdocKind},
         {QStringLiteral("forms"), formsKind},
+        {QStringLiteral("faces"), facesKind},
     };
     return all;
 }
@@ -1014,8 +1091,9 @@ int main(int argc, char** argv) {
         anyFault = anyFault || !t.faults.isEmpty();
     }
     if (ran == 0) {
-        std::fprintf(stderr,
-                     "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc forms\n");
+        std::fprintf(
+            stderr,
+            "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc forms faces\n");
         return 2;
     }
     std::printf(anyFault ? "soak: FAULTS FOUND\n" : "soak: no faults\n");

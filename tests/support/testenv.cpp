@@ -62,7 +62,13 @@ QByteArray readFile(const QString& hostPath) {
     return f.readAll();
 }
 
+// The cache folder outside the tests' environments.
+static QByteArray g_outerCache;
+
 Env::Env() {
+    // Each test's own cache, beside its data home (kept faces of one test never meet another's).
+    g_outerCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.path() + "-cache"));
     plat::setDataHome(dir_.path());
     plat::ensureDataHome();
     plat::resetCurrentDirs();
@@ -83,6 +89,8 @@ Env::Env() {
 }
 
 Env::~Env() {
+    QDir(dir_.path() + "-cache").removeRecursively();
+    qputenv("XDG_CACHE_HOME", g_outerCache);
     plat::setDialogs(nullptr);
     plat::setLauncher(nullptr);
     plat::setTray(nullptr);
