@@ -43,10 +43,9 @@ int main(int argc, char** argv) {
     QFile::link(QString::fromLatin1(systemMime), xdg.path() + "/sysdata/mime");
     setenv("XDG_DATA_HOME", root + "/data", 1);
     setenv("XDG_CONFIG_HOME", root + "/config", 1);
-    setenv("XDG_CACHE_HOME", root + "/cache", 1);
     setenv("XDG_DATA_DIRS", root + "/sysdata", 1);
     setenv("XDG_CONFIG_DIRS", root + "/config", 1);
-    // Backups, caches and the socket later starts speak to stay in the test's folder too.
+    // Backups, kept button faces and the socket later starts speak to stay in the test's folder.
     QDir().mkpath(xdg.path() + "/state");
     QDir().mkpath(xdg.path() + "/cache");
     QDir().mkpath(xdg.path() + "/runtime");
