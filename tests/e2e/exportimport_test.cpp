@@ -59,11 +59,15 @@ class Home {
         panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         panel.start(QStringLiteral(ZELNORI_BINARY), {});
         ASSERT_TRUE(panel.waitForStarted(10000));
-        // Running: a later start is answered.
+        // Running: it holds the lock and listens for later starts (a later start run before that
+        // would become the panel itself).
         QElapsedTimer t;
         t.start();
-        while (run({}) != 0 && t.elapsed() < 20000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (QDir(dir_.path()).entryList({"zelnori-*.socket"}, QDir::System).isEmpty() &&
+               t.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(QDir(dir_.path()).entryList({"zelnori-*.socket"}, QDir::System).isEmpty())
+            << "the panel never listened";
     }
 
   private:
