@@ -116,18 +116,9 @@ class LaterStartE2E : public ::testing::Test {
     }
     // "タスクバーへ登録" in the panel menu, the fourth item; true once the panel has gone.
     bool park(e2e::Program& prog) {
-        const QString pid = QString::number(prog.process().processId());
         x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
-        QString menu;
-        if (!waitUntil(
-                [&] {
-                    for (const QString& id : x->run("xdotool", {"search", "--onlyvisible", "--pid", pid})
-                                                 .split('\n', Qt::SkipEmptyParts))
-                        if (id != panel) menu = id;
-                    return !menu.isEmpty();
-                },
-                20000, 50))
-            return false;
+        const QString menu = prog.waitForMenu(panel);
+        if (menu.isEmpty()) return false;
         // The keys go to the menu itself, whether or not it has taken the keyboard yet.
         x->run("xdotool", {"key", "--window", menu, "Down", "Down", "Down", "Down", "Return"});
         return waitUntil([&] { return !visible(prog, panel); }, 20000);

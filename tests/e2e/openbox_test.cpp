@@ -52,15 +52,8 @@ TEST_F(OpenboxTest, PanelWithItsFrameFillsTheScreenHeightAndStaysWhenTheSplashGo
     // The program runs in short steps and stands still between them while it is looked at, so
     // that the splash cannot go between a look at it and the look at the panel.
     const testenv::Finally goOn([&] { prog.resume(); });
-    QString id;
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] {
-            prog.step();
-            id = prog.currentMainWindowId();
-            return !id.isEmpty();
-        },
-        30000, 0))
-        << "the panel was not mapped";
+    const QString id = prog.stepUntilMapped();
+    ASSERT_FALSE(id.isEmpty()) << "the panel was not mapped";
     // The splash is mapped before the panel: it is there now. Each look at the panel while the
     // splash is still there counts; the last of them is the panel as the splash leaves it.
     ASSERT_TRUE(prog.splashShown()) << "the splash is not on the screen with the panel";

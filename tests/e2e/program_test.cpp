@@ -105,15 +105,8 @@ TEST_F(ProgramTest, ClosingTheWindowDuringTheStartKeepsPageOneAndEnds) {
     // looked at and asked to close: the close comes while the start runs, however slow the
     // machine.
     const testenv::Finally goOn([&] { prog.resume(); });
-    QString id;
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] {
-            prog.step();
-            id = prog.currentMainWindowId();
-            return !id.isEmpty();
-        },
-        30000, 0))
-        << "the panel was not mapped";
+    const QString id = prog.stepUntilMapped();
+    ASSERT_FALSE(id.isEmpty()) << "the panel was not mapped";
     // The splash is a window of its own while the start runs.
     const QString pid = QString::number(prog.process().processId());
     const QStringList windows =

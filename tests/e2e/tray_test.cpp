@@ -71,22 +71,13 @@ TEST_F(TrayTest, ThePanelParksAsAnIconAndEitherButtonBringsItBack) {
     prog.start();
     const QString panel = prog.waitForStart();
     ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
-    const QString pid = QString::number(prog.process().processId());
 
     for (const char* button : {"1", "3"}) {
         SCOPED_TRACE(std::string("button ") + button);
         // "タスクバーへ登録" in the panel menu: the fourth item below the pointer.
         x->run("xdotool", {"mousemove", "20", "400", "click", "3"});
-        QString menu;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const QString& id : x->run("xdotool", {"search", "--onlyvisible", "--pid", pid})
-                                             .split('\n', Qt::SkipEmptyParts))
-                    if (id != panel) menu = id;
-                return !menu.isEmpty();
-            },
-            20000, 50))
-            << "the menu did not open";
+        const QString menu = prog.waitForMenu(panel);
+        ASSERT_FALSE(menu.isEmpty()) << "the menu did not open";
         // The keys go to the menu itself: the program reads them after it has seen the menu
         // mapped, whether or not it has taken the keyboard yet.
         x->run("xdotool", {"key", "--window", menu, "Down", "Down", "Down", "Down", "Return"});

@@ -248,6 +248,32 @@ std::optional<QRect> Program::mainWindowGeometryAtWidth(int width) const {
     return g;
 }
 
+QString Program::stepUntilMapped(int timeoutMs) {
+    QString id;
+    testenv::waitUntil(
+        [&] {
+            step();
+            id = currentMainWindowId();
+            return !id.isEmpty();
+        },
+        timeoutMs, 0);
+    return id;
+}
+
+QString Program::waitForMenu(const QString& panel, int timeoutMs) const {
+    const QString pid = QString::number(proc_.processId());
+    QString menu;
+    testenv::waitUntil(
+        [&] {
+            for (const QString& id :
+                 x_.run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts))
+                if (id != panel) menu = id;
+            return !menu.isEmpty();
+        },
+        timeoutMs, 50);
+    return menu;
+}
+
 void Program::step(int ms) {
     const pid_t pid = pid_t(proc_.processId());
     ::kill(pid, SIGCONT);

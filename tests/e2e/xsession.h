@@ -90,6 +90,12 @@ class Program {
     // resume() lets it go on for good.
     void step(int ms = 20);
     void resume();
+    // Runs the program in steps until its main window is mapped and holds it still there (the
+    // caller resumes it); the window's id, "" when that did not come within timeoutMs.
+    QString stepUntilMapped(int timeoutMs = 30000);
+    // A window of the program other than the panel has been mapped: the menu just popped up. Its
+    // id, "" when none came within timeoutMs.
+    QString waitForMenu(const QString& panel, int timeoutMs = 20000) const;
     // Sends a signal and waits for the program to end; returns the exit code (-1 on timeout).
     int terminate(int signal, int timeoutMs = 20000);
     QProcess& process() { return proc_; }
