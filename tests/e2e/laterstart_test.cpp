@@ -4,12 +4,12 @@
 // the program says so and ends with status 1.
 #include "support/datafiles.h"
 #include "support/testenv.h"
+#include "support/tools.h"
 #include "support/waits.h"
 #include "xsession.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,10 +21,8 @@ using testenv::waitUntil;
 class LaterStartE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "openbox", "trayer", "xmessage"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool
-                             << " is not installed: a desktop with a notification area cannot be tried";
+        ZEL_NEED_TOOLS({"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"openbox", "openbox"}, {"trayer", "trayer"},
+                       {"xmessage", "x11-utils"}, {"xprop", "x11-utils"});
         x = std::make_unique<e2e::XSession>(e2e::XSession::Manager::Openbox);
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
         ASSERT_TRUE(x->managed()) << "openbox did not take the display";
