@@ -58,8 +58,8 @@ void FileZelnori::leaveKeyboard(bool giveBack) {
     markButton(-1);
     plat::Windowing& ws = plat::windowing();
     ws.releaseKeyboard(this);
-    if (giveBack) ws.setForegroundWindow(std::exchange(keyboardFrom_, 0));
-    keyboardFrom_ = 0;
+    const plat::WindowId had = std::exchange(keyboardFrom_, 0);
+    if (giveBack) ws.setForegroundWindow(had);
 }
 
 void FileZelnori::markButton(int k) {
@@ -177,10 +177,8 @@ void FileZelnori::changeEvent(QEvent* e) {
 }
 
 void FileZelnori::markPageOnScreen() {
-    for (int n = 1; n <= MaxPages; ++n) {
-        Pchange[size_t(n)]->setCheckable(true);
-        Pchange[size_t(n)]->setChecked(n == store.curPage);
-    }
+    for (int n = 1; n <= MaxPages; ++n)
+        if (Pchange[size_t(n)]) Pchange[size_t(n)]->setChecked(n == store.curPage);
 }
 
 } // namespace core

@@ -90,7 +90,10 @@ int transfer(int argc, char** argv, const CommandLine& cl) {
         else if (answer && *answer == "busy")
             tell(QStringLiteral("動いているぬもZelnoriの起動が終わりませんでした。何も変更していません。"));
         else
-            tell(QStringLiteral("動いているぬもZelnoriが応答しませんでした（%1）。何も変更していません。")
+            // It may have taken the files after all, the answer coming too late.
+            tell(QStringLiteral(
+                     "動いているぬもZelnoriが応答しませんでした（%1）。データファイルが取り込まれたかどうか、"
+                     "パネルで確かめてください。")
                      .arg(why));
         return 1;
     }

@@ -13,6 +13,7 @@
 #include "platform/instance.h"
 #include "platform/screen.h"
 #include <QCoreApplication>
+#include <QTimer>
 #include <utility>
 
 namespace core {
@@ -250,7 +251,9 @@ void FileZelnori::reloadDataFiles() {
     if (store.page.btnCount > 0) clearPanel();
     leaveKeyboard(false);
     showLoadedPage(page);
-    tellAboutPage(page);
+    // The import that asked for the reload is answered first: a notice waits for the user, the
+    // later start that brought the files does not.
+    QTimer::singleShot(0, this, [this, page] { tellAboutPage(page); });
 }
 
 void FileZelnori::applyMousePointerSetting(int value) {

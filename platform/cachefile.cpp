@@ -155,9 +155,9 @@ bool writeCacheFile(const QString& hostPath, const QByteArray& bytes) {
             left -= n;
         }
     }
-    // Flushed before the rename, so that a crash of the machine leaves the old file or the whole
-    // new one, not a new name over blocks that never reached the disk.
-    ok = ok && ::fdatasync(fd) == 0;
+    // Not flushed: the panel waits for no disk for its cache. A crash of the machine may leave
+    // the new name over blocks that never reached the disk; the reader's checks refuse such a
+    // file, and its faces are drawn and written again.
     bool named = !unnamed;
     if (ok && unnamed) ok = named = nameUnnamed(fd, tmpl);
     ok = ok && ::rename(tmpl.constData(), QFile::encodeName(hostPath).constData()) == 0;

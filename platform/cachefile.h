@@ -33,8 +33,8 @@ class MappedFile {
     std::uint64_t size_ = 0;
 };
 
-// Replaces the cache file with bytes: a new file beside it under a name of its own, flushed,
-// then renamed over the old one, so that readers (another copy of the program too) see the old
+// Replaces the cache file with bytes: a new file beside it under a name of its own, then renamed
+// over the old one, so that readers (another copy of the program too) see the old
 // file or the new one, never a mix. False when it could not be written; nothing is left behind
 // then. A cache that cannot be written only costs time.
 bool writeCacheFile(const QString& hostPath, const QByteArray& bytes);

@@ -4,7 +4,9 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace plat {
@@ -28,11 +30,21 @@ xcb_window_t rootOf(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(setup).data->root;
 }
 
+// Atoms never change while the connection lives: each is asked for once.
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    static std::map<std::string, xcb_atom_t> known;
+    static xcb_connection_t* knownFor = nullptr;
+    if (knownFor != c) {
+        known.clear();
+        knownFor = c;
+    }
+    if (const auto it = known.find(name); it != known.end()) return it->second;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr),
         &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (a != XCB_ATOM_NONE) known.emplace(name, a);
+    return a;
 }
 
 // A client message to the root window, as the window manager protocol asks for requests.

@@ -3,6 +3,7 @@
 // its own end does not write the old ones back.
 #include "platform/codepage.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -138,6 +139,15 @@ TEST(ExportImportE2E, ALaterStartThatGetsNoAnswerSaysSoWithStatusOne) {
     // A panel that hangs (here: stopped) answers nothing.
     const pid_t panel = pid_t(home.panel.processId());
     ::kill(panel, SIGSTOP);
+    // Stopped for sure before the later start asks: its state in /proc says so.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(panel);
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            const QByteArray s = testenv::readFile(stat);
+            return s.mid(s.lastIndexOf(')') + 2, 1) == "T";
+        },
+        20000))
+        << "the panel did not stop";
     EXPECT_EQ(home.run({}, &err), 1);
     EXPECT_TRUE(err.contains(QString::fromUtf8("応答しませんでした"))) << err.toStdString();
     ::kill(panel, SIGCONT);
