@@ -110,7 +110,7 @@ class LaterStartE2E : public ::testing::Test {
         x->run("xdotool", {"mousemove", autoHide ? "0" : "512", "400"});
         prog.start();
         panel = prog.waitForStart();
-        ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
+        ASSERT_FALSE(panel.isEmpty()) << "the start did not end\n" << x->serverLog().toStdString();
     }
     // "タスクバーへ登録" in the panel menu, the fourth item; true once the panel has gone.
     bool park(e2e::Program& prog) {

@@ -74,7 +74,7 @@ TEST_F(ProgramTest, SigtermWritesSettingsAndPageBack) {
     testenv::writeFile(prog.windowsDir() + "/zns14.ini", sjis(settings));
     testenv::writeFile(prog.windowsDir() + "/znP1.ini", sjis(page));
     prog.start();
-    ASSERT_FALSE(prog.waitForStart().isEmpty()) << "the start did not end";
+    ASSERT_FALSE(prog.waitForStart().isEmpty()) << "the start did not end\n" << x->serverLog().toStdString();
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
 
     // The panel was pinned to the left edge while it ran, so the left edge comes back as 0.
@@ -133,7 +133,7 @@ TEST_F(ProgramTest, AFileDraggedFromAnotherClientBecomesAButton) {
 
     e2e::Program prog(*x);
     prog.start();
-    ASSERT_FALSE(prog.waitForStart().isEmpty()) << "the start did not end";
+    ASSERT_FALSE(prog.waitForStart().isEmpty()) << "the start did not end\n" << x->serverLog().toStdString();
 
     QProcess source;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -177,7 +177,7 @@ TEST_F(ProgramTest, WidthTypedInTheSettingsDialogIsSavedAtTheEnd) {
     e2e::Program prog(*x);
     prog.start();
     const QString panel = prog.waitForStart();
-    ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
+    ASSERT_FALSE(panel.isEmpty()) << "the start did not end\n" << x->serverLog().toStdString();
     const std::optional<QRect> g = prog.mainWindowGeometry();
     ASSERT_TRUE(g.has_value());
     // The menu button under the clock strip, then 設定 > ぬもZelnoriの設定 with the keys.

@@ -70,7 +70,7 @@ TEST_F(TrayTest, ThePanelParksAsAnIconAndEitherButtonBringsItBack) {
     e2e::Program prog(*x);
     prog.start();
     const QString panel = prog.waitForStart();
-    ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
+    ASSERT_FALSE(panel.isEmpty()) << "the start did not end\n" << x->serverLog().toStdString();
 
     for (const char* button : {"1", "3"}) {
         SCOPED_TRACE(std::string("button ") + button);

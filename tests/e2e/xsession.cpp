@@ -17,26 +17,74 @@ QSize splashSize() {
 }
 
 XSession::XSession(Manager manager) {
+    log_.open();
+    // Every session takes a display number of its own from a wide range instead of the lowest
+    // free one: a server that another test is shutting down at the same moment still removes
+    // the socket file and the lock of its number, and a new server on that same number would
+    // lose them. A number in use (or just left) makes that server fail; the next try takes
+    // another number. The display must then answer a client before the session counts as up.
+    static quint32 tries = quint32(getpid()) * 2654435761u;
+    for (int attempt = 0; attempt < 8 && display_.isEmpty(); ++attempt) {
+        tries += 7919u;
+        const int number = 200 + int(tries % 3800u);
+        if (startServer(number) && answers()) break;
+        stopServer();
+        display_.clear();
+    }
+    if (!display_.isEmpty() && manager == Manager::Openbox) managed_ = startWindowManager();
+}
+
+bool XSession::startServer(int number) {
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return false;
     xvfb_.setProgram("Xvfb");
+    xvfb_.setStandardOutputFile(log_.fileName(), QIODevice::Append);
+    xvfb_.setStandardErrorFile(log_.fileName(), QIODevice::Append);
     // The write end is inherited by Xvfb, which writes the display number to it once it is ready.
-    xvfb_.setArguments(
-        {"-displayfd", QString::number(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    // -noreset: a display that resets whenever its last client leaves would refuse, for that
+    // moment, the program that connects next.
+    xvfb_.setArguments({":" + QString::number(number), "-displayfd", QString::number(fds[1]), "-screen", "0",
+                        "1024x768x24", "-nolisten", "tcp", "-noreset"});
     xvfb_.start();
     if (!xvfb_.waitForStarted(5000)) {
         close(fds[0]);
         close(fds[1]);
-        return;
+        return false;
     }
     close(fds[1]);
-    QByteArray number;
+    QByteArray reported;
     char c;
+    // Xvfb that cannot take the number ends, and the pipe reads end of file.
     while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
+        reported += c;
     close(fds[0]);
-    if (!number.isEmpty()) display_ = ":" + QString::fromLatin1(number);
-    if (!display_.isEmpty() && manager == Manager::Openbox) managed_ = startWindowManager();
+    if (reported.isEmpty()) return false;
+    display_ = ":" + QString::fromLatin1(reported);
+    return true;
+}
+
+bool XSession::answers() const {
+    return testenv::waitUntil(
+        [this] {
+            return xvfb_.state() == QProcess::Running &&
+                   !run("xdpyinfo", {"-queryExtensions"}, 5000).isEmpty();
+        },
+        10000, 100);
+}
+
+void XSession::stopServer() {
+    if (xvfb_.state() != QProcess::NotRunning) {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) {
+            xvfb_.kill();
+            xvfb_.waitForFinished(5000);
+        }
+    }
+}
+
+QString XSession::serverLog() const {
+    QFile f(log_.fileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
 }
 
 XSession::~XSession() {
@@ -44,10 +92,7 @@ XSession::~XSession() {
         wm_.terminate();
         wm_.waitForFinished(5000);
     }
-    if (xvfb_.state() != QProcess::NotRunning) {
-        xvfb_.terminate();
-        xvfb_.waitForFinished(5000);
-    }
+    stopServer();
 }
 
 QString XSession::run(const QString& program, const QStringList& args, int timeoutMs) const {

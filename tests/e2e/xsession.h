@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +37,14 @@ class XSession {
     // did not answer within timeoutMs.
     bool syncWindowManager(int timeoutMs = 20000) const;
 
+    // What the X server printed, to tell why a display went away.
+    QString serverLog() const;
+
   private:
+    bool startServer(int number);
+    bool answers() const;
+    void stopServer();
+    QTemporaryFile log_;
     QProcess xvfb_;
     QProcess wm_;
     QString display_;
