@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +59,10 @@ class Home {
     void startPanel() {
         panel.setProcessEnvironment(env_);
         panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A group of its own, whose parent (this test) is in another group of the session: the
+        // group is never orphaned while the test runs, so the kernel never wakes the stopped
+        // panel with SIGHUP and SIGCONT when some other process of the test's group ends.
+        panel.setChildProcessModifier([] { ::setpgid(0, 0); });
         panel.start(QStringLiteral(ZELNORI_BINARY), {});
         ASSERT_TRUE(panel.waitForStarted(10000));
         // Running: it holds the lock and listens for later starts (a later start run before that

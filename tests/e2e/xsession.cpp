@@ -171,6 +171,9 @@ void Program::start(const std::function<void(QProcessEnvironment&)>& adjust, boo
     if (adjust) adjust(env);
     proc_.setProcessEnvironment(env);
     proc_.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    // A process group of its own (see step()): a program stopped in the test's group would be
+    // woken by SIGHUP and SIGCONT once that group is orphaned, which another test's end can do.
+    proc_.setChildProcessModifier([] { ::setpgid(0, 0); });
     proc_.start(QStringLiteral(ZELNORI_BINARY), {});
     proc_.waitForStarted(10000);
 }
