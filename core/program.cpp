@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/icons.h"
 #include "platform/instance.h"
 #include "platform/session.h"
@@ -147,10 +148,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The Japanese font names the windows ask for, drawn with the IPA fonts.
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
-    QApplication::setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    plat::installFontSubstitutes();
+    QApplication::setFont(plat::windowsFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
 
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     plat::installQtTranslations();

@@ -1,4 +1,5 @@
 #include "splash.h"
+#include "platform/fonts.h"
 #include "platform/screen.h"
 #include <QPainter>
 #include <QScreen>
@@ -171,18 +172,18 @@ Splash::Splash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     SSPanel2 = new QWidget(this);
     place(SSPanel2, 36, 36, 4692, 2532);
     Label2 = new QLabel(QStringLiteral("ぬもZelnori Ver.1.40"), this);
-    Label2->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 14));
+    Label2->setFont(plat::windowsFont(QStringLiteral("ＭＳ ゴシック"), 14));
     place(Label2, 120, 360, 4452, 372);
     Label2->setAlignment(Qt::AlignCenter);
     Label3 = new FitLabel(QString(), this);
-    Label3->setFont(QFont(QStringLiteral("Arial"), 8));
+    Label3->setFont(plat::windowsFont(QStringLiteral("Arial"), 8));
     QPalette red = Label3->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label3->setPalette(red);
     place(Label3, 1920, 960, 1152, 216);
     Label3->setText(QStringLiteral("Please wait ..."));
     Label1 = new FitLabel(QString(), this);
-    Label1->setFont(QFont(QStringLiteral("Arial"), 8));
+    Label1->setFont(plat::windowsFont(QStringLiteral("Arial"), 8));
     place(Label1, 120, 1320, 4452, 192);
     SSPanel1 = new ProgressPanel(this);
     SSPanel1->setAttribute(Qt::WA_OpaquePaintEvent); // it fills all of itself

@@ -1,4 +1,5 @@
 #include "tooltip.h"
+#include "platform/fonts.h"
 #include "platform/screen.h"
 #include <QApplication>
 #include <QFontMetricsF>
@@ -36,9 +37,7 @@ frmToolTip::frmToolTip(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     picToolTip = new TipPicture(this);
     picToolTip->setObjectName("picToolTip");
-    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
-    f.setPointSizeF(10.8);
-    picToolTip->setFont(f);
+    picToolTip->setFont(plat::windowsFont(QStringLiteral("ＭＳ Ｐゴシック"), 10.8));
     tmrToolTip = new QTimer(this);
     tmrToolTip->setInterval(50);
     connect(tmrToolTip, &QTimer::timeout, this, &frmToolTip::tmrToolTip_Timer);
