@@ -207,6 +207,9 @@ ImportedText importText(const QByteArray& text) {
         } else {
             return fail(lineNo, QStringLiteral("行の始まりが「| 」でも「%」でもありません。"));
         }
+        // CR LF ends a line of a data file: inside one it would make two lines out of one, which
+        // no export writes.
+        if (bytes.contains("\r\n")) return fail(lineNo, QStringLiteral("行の中に改行（0D 0A）があります。"));
         if (open->lines > 0) open->file.bytes += "\r\n";
         open->file.bytes += bytes;
         ++open->lines;

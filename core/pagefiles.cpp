@@ -31,12 +31,13 @@ void FileZelnori::WriteSettings() {
 }
 
 void FileZelnori::WritePage(int n) {
-    plat::backupBeforeWrite();
     pageFile = pageFileName(n);
-    if (n == store.curPage)
-        store.savePage();
-    else
+    if (n == store.curPage) {
+        store.savePage(); // backs up itself
+    } else {
+        plat::backupBeforeWrite();
         plat::writeTextFile(store.filePath(pageFile), store.pageLines());
+    }
 }
 
 void FileZelnori::setCaption(const QString& c) {

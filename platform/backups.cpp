@@ -1,6 +1,7 @@
 #include "backups.h"
 #include "drives.h"
 #include "errors.h"
+#include "xdg.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,10 +73,7 @@ bool copyInto(const QString& folderName, QString* why) {
 
 QString backupsHome() {
     if (!g_home.isEmpty()) return g_home;
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/zelnori/backups"));
+    return xdgBaseDir("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/zelnori/backups");
 }
 
 void setBackupsHome(const QString& hostDir) {

@@ -1,4 +1,5 @@
 #include "platform/cachefile.h"
+#include "platform/xdg.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,10 +83,7 @@ void removeAbandonedWrites(const QFileInfo& info) {
 } // namespace
 
 QString cacheFilePath(const QString& name) {
-    QString root = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
-    // As the XDG base directories have it: a relative value is ignored.
-    if (root.isEmpty() || !QDir::isAbsolutePath(root)) root = QDir::homePath() + QStringLiteral("/.cache");
-    return root + QStringLiteral("/zelnori/") + name;
+    return xdgBaseDir("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/zelnori/") + name;
 }
 
 MappedFile::MappedFile(const QString& hostPath) {

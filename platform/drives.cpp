@@ -1,5 +1,6 @@
 #include "drives.h"
 #include "errors.h"
+#include "xdg.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -302,10 +303,7 @@ QChar namedDrive(const QString& drive) {
 
 QString dataHome() {
     if (!g_dataHomeOverride.isEmpty()) return g_dataHomeOverride;
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(base + QStringLiteral("/zelnori"));
+    return xdgBaseDir("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/zelnori");
 }
 
 void setDataHome(const QString& hostDir) {

@@ -134,6 +134,7 @@ TEST(ExchangeText, ADamagedOrPartTextGivesNoFilesAndNamesTheLine) {
         {"line before a file", head + "| 1\n[zns14.ini]\n| 1\n[end]\n", 2},
         {"odd hex", head + "[zns14.ini]\n% 4\n[end]\n", 3},
         {"not hex", head + "[zns14.ini]\n% ZZ\n[end]\n", 3},
+        {"a line end inside a line", head + "[zns14.ini]\n% 31 0D 0A 32\n[end]\n", 3},
         {"no marker", head + "[zns14.ini]\n1000\n[end]\n", 3},
         {"control character", head + "[zns14.ini]\n| a\tb\n[end]\n", 3},
         {"not Shift-JIS", head + "[zns14.ini]\n| " + u("✓").toUtf8() + "\n[end]\n", 3},
