@@ -173,7 +173,8 @@ FileZelnori::FileZelnori(QWidget* parent)
     // button starts takes it from there.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     // Every event loop ends, a dialog's or a message box's too, and the start's if it still runs.
-    onEnd = [] { QCoreApplication::exit(0); };
+    // Its status says whether the end lost work.
+    onEnd = [this] { QCoreApplication::exit(exitCode_); };
     // A new program: boxes show again (an earlier window in this process may have ended).
     plat::reopenDialogs();
     pic1 = QImage(36, 36, QImage::Format_ARGB32_Premultiplied);

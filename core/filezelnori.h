@@ -361,12 +361,14 @@ class FileZelnori : public QWidget {
     // keyboard with a mark on the first button of the page.
     void showFromOutside();
     // The answer to a later start's request, one line: "show" shows the panel (after the start
-    // when it still starts), "import FILE" replaces the data files by an exported text and
-    // shows them. "ok", or "error " and why.
-    QByteArray answerLaterStart(const QByteArray& request);
-    // Replaces the data files by the exported text in hostFile and shows what they hold now.
-    // Empty when it worked, else why nothing was changed (or what was).
-    QString importFromOutside(const QString& hostFile);
+    // when it still starts); "import DEADLINE" with an exported text as its payload replaces
+    // the data files by it and shows them, unless the later start has given up by then
+    // (DEADLINE in plat::machineMilliseconds()). "ok", "busy" (still starting: ask again), or
+    // "error " and why.
+    QByteArray answerLaterStart(const QByteArray& request, const QByteArray& payload = QByteArray());
+    // Replaces the data files by an exported text (named shownName in messages) and shows what
+    // they hold now. Empty when it worked, else why nothing was changed (or what was).
+    QString importFromOutside(const QByteArray& text, const QString& shownName);
     // Reads the settings, the page names and the page on screen again from the data files.
     void reloadDataFiles();
     // Shown now, the panel stays until the pointer has been over it and left, auto-hide or not.
@@ -459,6 +461,7 @@ class FileZelnori : public QWidget {
     bool ending_ = false;         // the end is saving
     bool endPending_ = false;     // an end was asked for while the start ran
     bool endFromOutside_ = false; // ... and at least once from outside
+    bool outsideEndWhileAsking_ = false; // an end from outside came while the end asked the user
     int exitCode_ = 0;
     // Button faces by icon file and index, kept across page loads (made on first use).
     std::shared_ptr<FaceCache> faces_;

@@ -1,4 +1,5 @@
 #include "core/pageshift.h"
+#include "core/transfer.h"
 #include "core/datafiles.h"
 #include "platform/backups.h"
 #include "platform/codepage.h"
@@ -118,6 +119,8 @@ void finishInterruptedPageDeletion() {
 }
 
 void recoverInterruptedChanges() {
+    // An import cut short comes first: once complete, no page deletion of the old set is left.
+    finishInterruptedImport();
     plat::removeStaleSaves(SettingsFile);
     for (int n = 1; n <= MaxPages; ++n)
         plat::removeStaleSaves(pageFileName(n));

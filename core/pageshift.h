@@ -26,8 +26,8 @@ void deletePageFiles(int page, int count, const std::function<void()>& moved, QS
 void finishInterruptedPageDeletion();
 
 // What the start does about the program's own files after a kill, in the Windows directory
-// (the current folder): the new files of saves cut short go, and a cut-short page deletion is
-// completed.
+// (the current folder): an import cut short is completed or thrown away, the new files of saves
+// cut short go, and a cut-short page deletion is completed.
 void recoverInterruptedChanges();
 
 } // namespace core

@@ -242,7 +242,16 @@ bool FileZelnori::Form_Unload(bool interactive) {
         if (onEnd) onEnd(); // asked again: the end goes on
         return true;
     }
-    if (ending_) return true; // the end under way saves first; this one is held
+    if (ending_) {
+        // The end under way saves first; this one is held. One from outside while the user is
+        // being asked about a failed save ends as a logout does: the question is closed as its
+        // cancel, and the end goes on without waiting for anyone.
+        if (!interactive && !outsideEndWhileAsking_) {
+            outsideEndWhileAsking_ = true;
+            plat::closeOpenDialogs();
+        }
+        return true;
+    }
     if (starting_) {
         // The start has not shown what it read yet: the end follows it.
         endPending_ = true;
@@ -250,28 +259,40 @@ bool FileZelnori::Form_Unload(bool interactive) {
         return false;
     }
     ending_ = true;
+    outsideEndWhileAsking_ = false;
     plat::endSaveBegins();
     // A dialog still open is closed as its cancel before anything is saved: a width being tried
     // in the settings, say, is not what the user kept.
     if (!interactive) plat::closeOpenDialogs();
-    const std::vector<std::pair<QString, QString>> failures = saveState();
+    std::vector<std::pair<QString, QString>> failures = saveState();
+    if (!failures.empty() && interactive) {
+        for (const auto& [file, why] : failures)
+            reportSaveError(file, why);
+        const int answer =
+            plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
+                         plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認"));
+        if (outsideEndWhileAsking_) {
+            // Ended from outside meanwhile: what can be saved now is saved (room may have been
+            // made on the disk), the rest is told without waiting.
+            failures = saveState();
+            interactive = false;
+        } else if (answer != plat::vbYes) {
+            // The panel goes on; a later end, from outside too, is a new one with its own save.
+            ending_ = false;
+            plat::endDeclined();
+            return false;
+        }
+    }
     if (!failures.empty()) {
-        if (interactive) {
-            for (const auto& [file, why] : failures)
-                reportSaveError(file, why);
-            if (plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
-                             plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認")) != plat::vbYes) {
-                ending_ = false;
-                return false;
-            }
-        } else {
+        if (!interactive)
             // Nobody may be there to answer: nothing waits for a reply.
             for (const auto& [file, why] : failures)
                 plat::reportWithoutWaiting(
                     QStringLiteral("保存エラー"),
                     QStringLiteral("%1 に保存できませんでした。%2 変更は保存されていません。")
                         .arg(file, why));
-        }
+        // Work was lost: whoever started the program learns it from its status.
+        exitCode_ = 1;
     }
     endProgram();
     return true;

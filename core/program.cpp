@@ -4,6 +4,7 @@
 #include "core/filezelnori.h"
 #include "core/transfer.h"
 #include "platform/dialogs.h"
+#include "platform/codepage.h"
 #include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
@@ -37,6 +38,8 @@ constexpr int ShowAnswerMs = 2000;
 constexpr int ImportAnswerMs = 20000;
 
 int showRunningCopy() {
+    // No panel here: an end asked for while this waits simply ends it.
+    plat::releaseEndSignals();
     QString why;
     const auto answer = plat::askRunningCopy("show", ShowAnswerMs, &why);
     if (answer && *answer == "ok") return 0;
@@ -61,7 +64,16 @@ int transfer(int argc, char** argv, const CommandLine& cl) {
         if (!error.isEmpty()) tell(error);
         return error.isEmpty() ? 0 : 1;
     }
-    const ImportRead read = readImportFile(file);
+    // Read once and whole: what is checked here is what is imported, by this process or by the
+    // running panel, which never opens the file itself.
+    QByteArray text;
+    try {
+        text = plat::readHostFileBytes(file, file, nullptr, MaxImportText);
+    } catch (const plat::RuntimeError& e) {
+        tell(QStringLiteral("%1 を読めませんでした: %2\n何も変更していません。").arg(file, e.text()));
+        return 1;
+    }
+    const ImportRead read = checkImportText(text, file);
     if (!read.error.isEmpty()) {
         tell(read.error + QStringLiteral("\n何も変更していません。"));
         return 1;
@@ -76,14 +88,14 @@ int transfer(int argc, char** argv, const CommandLine& cl) {
     }
     case plat::InstanceLock::OtherCopy: {
         // The running copy writes the files itself and shows them, so that its own next save
-        // cannot put the old ones back.
+        // cannot put the old ones back. It takes the request only while this one still waits.
         const QDeadlineTimer deadline(ImportAnswerMs);
+        const QByteArray request = "import " + QByteArray::number(plat::machineMilliseconds() + ImportAnswerMs);
         std::optional<QByteArray> answer;
         // A panel that is still starting asks for the request again once it runs.
         do {
             if (answer) QThread::msleep(100);
-            answer = plat::askRunningCopy("import " + file.toUtf8(),
-                                          int(std::max<qint64>(1, deadline.remainingTime())), &why);
+            answer = plat::askRunningCopy(request, int(std::max<qint64>(1, deadline.remainingTime())), &why, text);
         } while (answer && *answer == "busy" && !deadline.hasExpired());
         if (answer && *answer == "ok") return 0;
         if (answer && answer->startsWith("error "))
@@ -112,18 +124,20 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     std::setlocale(LC_ALL, "");
     if (QByteArray(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
 
-    // An end asked for from now on waits for the start and is carried out after it, with a save.
-    plat::holdEndSignals();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const CommandLine cl = parseCommandLine(args);
+    // The command-line modes keep the default signals: INT or TERM simply ends them.
     if (cl.action == CommandLine::Export || cl.action == CommandLine::Import) return transfer(argc, argv, cl);
     if (cl.action != CommandLine::Run) {
         const bool refused = cl.action == CommandLine::Refuse;
         std::fprintf(refused ? stderr : stdout, "%s\n", cl.text.toLocal8Bit().constData());
         return refused ? 2 : 0;
     }
+    // The panel: an end asked for from now on waits for the start and is carried out after it,
+    // with a save.
+    plat::holdEndSignals();
 
     // Set for this program only: the programs it launches choose their own platform.
     const QByteArray platform =
@@ -174,14 +188,17 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // Later starts ask this copy to show itself, or to take imported data files.
     QString why;
     if (!plat::listenForLaterStarts(
-            [&window](const QByteArray& request) { return window.answerLaterStart(request); }, &why))
+            [&window](const QByteArray& request, const QByteArray& payload) {
+                return window.answerLaterStart(request, payload);
+            },
+            &why))
         std::fprintf(stderr, "zelnori: 後からの起動を受け付けられません（%s）\n",
                      why.toLocal8Bit().constData());
     // An end asked for from outside while the splash is up waits until the start is complete
     // (the window sees to that), so that what is written is the state that was read.
     plat::onExternalEnd([&window] { window.Form_Unload(false); });
     if (!window.Form_Load()) return window.exitCode(); // another copy runs, or the start failed
-    if (window.hasEnded()) return 0;                   // ended while it started
+    if (window.hasEnded()) return window.exitCode();  // ended while it started
     return app.exec();
 }
 

@@ -1,13 +1,13 @@
 #include "core/transfer.h"
+#include "core/datafiles.h"
+#include "core/pageshift.h"
 #include "platform/backups.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/fileset.h"
 #include <QDate>
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 namespace core {
 
@@ -36,25 +36,30 @@ QString exportDataFiles(const QString& hostFile) {
     } catch (const plat::RuntimeError& e) {
         return QStringLiteral("データファイルを読めませんでした: %1").arg(e.text());
     }
-    QSaveFile out(hostFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        return QStringLiteral("%1 に書き込めませんでした: %2")
-            .arg(QDir::toNativeSeparators(hostFile), out.errorString());
+    // Written whole under its name or not at all: a full disk leaves an earlier export as it was.
+    try {
+        plat::writeHostFileAtomic(hostFile, hostFile, text);
+    } catch (const plat::RuntimeError& e) {
+        return QStringLiteral("%1 に書き込めませんでした: %2").arg(hostFile, e.text());
+    }
     return {};
 }
 
-ImportRead readImportFile(const QString& hostFile) {
-    QFile in(hostFile);
-    if (!in.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("%1 を読めませんでした: %2").arg(hostFile, in.errorString())};
-    // An export of nine pages of 999 buttons is a few megabytes; far more is no export.
-    constexpr qint64 MaxText = qint64(256) << 20;
-    if (in.size() > MaxText)
-        return {{}, QStringLiteral("%1 はエクスポートファイルにしては大きすぎます。").arg(hostFile)};
-    const ImportedText read = importText(in.readAll());
+ImportRead checkImportText(const QByteArray& text, const QString& shownName) {
+    const ImportedText read = importText(text);
     if (!read.ok())
-        return {{}, QStringLiteral("%1 の %2 行目: %3").arg(hostFile).arg(read.errorLine).arg(read.error)};
+        return {{}, QStringLiteral("%1 の %2 行目: %3").arg(shownName).arg(read.errorLine).arg(read.error)};
     return {read.files, {}};
+}
+
+ImportRead readImportFile(const QString& hostFile) {
+    QByteArray text;
+    try {
+        text = plat::readHostFileBytes(hostFile, hostFile, nullptr, MaxImportText);
+    } catch (const plat::RuntimeError& e) {
+        return {{}, QStringLiteral("%1 を読めませんでした: %2").arg(hostFile, e.text())};
+    }
+    return checkImportText(text, hostFile);
 }
 
 QString replaceDataFiles(const std::vector<DataFileBytes>& files) {
@@ -63,21 +68,34 @@ QString replaceDataFiles(const std::vector<DataFileBytes>& files) {
         return QStringLiteral(
                    "今のデータファイルのバックアップを作れなかったため、何も変更していません。\n%1")
             .arg(why);
+    std::vector<plat::NamedBytes> set;
+    QStringList remove;
+    for (const QString& name : dataFileNames()) {
+        const auto f = std::find_if(files.begin(), files.end(), [&name](const auto& f) { return f.name == name; });
+        if (f != files.end())
+            set.push_back({name, f->bytes});
+        else
+            remove << name;
+    }
+    // A page deletion that a kill cut short is over: the imported pages are numbered anew.
+    for (int n = 1; n <= MaxPages; ++n)
+        remove << parkedPageFileName(n);
     try {
-        const plat::WriteBatch batch;
-        for (const DataFileBytes& f : files)
-            plat::writeFileAtomic(dataFilePath(f.name), f.bytes, plat::LinkUse::Follow);
-        for (const QString& name : dataFileNames()) {
-            const bool kept =
-                std::any_of(files.begin(), files.end(), [&name](const auto& f) { return f.name == name; });
-            if (!kept && plat::entryExists(dataFilePath(name))) plat::Kill(dataFilePath(name));
-        }
+        plat::replaceFileSet(plat::GetWindowsDirectory(), set, remove);
     } catch (const plat::RuntimeError& e) {
         return QStringLiteral(
                    "データファイルを書き換えられませんでした（元のファイルは %1 にあります）。\n%2")
             .arg(plat::backupsHome(), e.text());
     }
     return {};
+}
+
+void finishInterruptedImport() {
+    try {
+        plat::completeFileSet(plat::GetWindowsDirectory());
+    } catch (const plat::RuntimeError&) {
+        // Everything stays as it is; the next start tries again.
+    }
 }
 
 } // namespace core

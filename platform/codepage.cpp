@@ -447,6 +447,11 @@ QByteArray readFileBytes(const QString& winPath) {
 QByteArray readFileBytes(const QString& winPath, const std::function<bool(const char*, qsizetype)>& enough) {
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
+    return readHostFileBytes(host, winPath, enough);
+}
+
+QByteArray readHostFileBytes(const QString& host, const QString& winPath,
+                             const std::function<bool(const char*, qsizetype)>& enough, qint64 limit) {
     const QByteArray name = QFile::encodeName(host);
     // Opening does not wait: a pipe or a device under a data file's name must not hold the
     // program up. Only a regular file is read.
@@ -465,6 +470,13 @@ QByteArray readFileBytes(const QString& winPath, const std::function<bool(const 
                                                       : QStringLiteral("通常のファイルではありません（%1）"))
                                                   .arg(winPath));
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        return RuntimeError(ErrPathFileAccess, QStringLiteral("ファイルが大きすぎます（%1）").arg(winPath));
+    };
+    // The size a file claims is checked first; what it gives is counted all the same, since a
+    // file of the kernel's may claim none and give without end.
+    if (limit >= 0 && st.st_size > limit) throw tooLarge();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray content;
     char buf[65536];
@@ -478,6 +490,7 @@ QByteArray readFileBytes(const QString& winPath, const std::function<bool(const 
             raiseFromErrno(err, winPath);
         }
         if (n == 0) break;
+        if (limit >= 0 && content.size() + n > limit) throw tooLarge();
         content.append(buf, n);
         if (enough && enough(buf, n)) break;
     }
@@ -581,9 +594,13 @@ WriteBatch::~WriteBatch() {
 }
 
 void writeFileAtomic(const QString& winPath, const QByteArray& content, LinkUse links) {
-    const ChangingDisk changing;
-    QString host = hostPath(winPath);
+    const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
+    writeHostFileAtomic(host, winPath, content, links);
+}
+
+void writeHostFileAtomic(QString host, const QString& winPath, const QByteArray& content, LinkUse links) {
+    const ChangingDisk changing;
     // A followed link: the file it names is the one replaced.
     const QFileInfo info(host);
     if (links == LinkUse::Follow && info.isSymLink() && !info.canonicalFilePath().isEmpty())
@@ -598,6 +615,10 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content, LinkUse 
     const bool link = exists && S_ISLNK(old.st_mode);
     if (exists && !link) {
         if (S_ISDIR(old.st_mode)) throw makeError(ErrPathFileAccess, winPath);
+        // A pipe or a device under the name is somebody's, not a file of ours to replace.
+        if (!S_ISREG(old.st_mode))
+            throw RuntimeError(ErrPathFileAccess,
+                               QStringLiteral("通常のファイルではないため、書き込みません（%1）").arg(winPath));
         if (!(old.st_mode & S_IWUSR)) throw makeError(ErrPermissionDenied, winPath);
     }
 

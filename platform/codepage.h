@@ -47,6 +47,12 @@ QByteArray readFileBytes(const QString& winPath);
 // The same, reading no further once enough says the bytes read so far (given chunk by chunk,
 // in order) suffice.
 QByteArray readFileBytes(const QString& winPath, const std::function<bool(const char*, qsizetype)>& enough);
+// The same for a host path already resolved (winPath names it in the errors). With a limit of
+// zero or more, a file that holds more bytes than that is refused (75) without being read
+// further, whatever size it claims.
+QByteArray readHostFileBytes(const QString& hostPath, const QString& winPath,
+                             const std::function<bool(const char*, qsizetype)>& enough = nullptr,
+                             qint64 limit = -1);
 // Writes a whole text file atomically: a new file beside it, flushed, then renamed over the
 // old one. On failure the old file is untouched and RuntimeError is thrown (61 disk full,
 // 70 permission denied, 76 path not found).
@@ -59,7 +65,12 @@ void writeTextFile(const QString& winPath, const QStringList& lines);
 // typed may be a link into another user's files); the program's data files follow their links
 // on purpose (LinkUse::Follow).
 enum class LinkUse { Replace, Follow };
+// A folder, a pipe or a device under the name is refused (75), never replaced.
 void writeFileAtomic(const QString& winPath, const QByteArray& content, LinkUse links = LinkUse::Replace);
+// The same for a host path already resolved (a file named on the command line); winPath is the
+// name the errors give.
+void writeHostFileAtomic(QString hostPath, const QString& winPath, const QByteArray& content,
+                         LinkUse links = LinkUse::Replace);
 
 // While one lives, the atomic writes leave the flush of their folders to its end: files written
 // side by side cost one flush of their folder between them. The writes are durable when the

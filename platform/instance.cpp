@@ -10,8 +10,14 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <ctime>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -77,25 +83,130 @@ void releaseSingleInstance() {
     g_lock.reset();
 }
 
-QString laterStartSocket() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+namespace {
+
+// Where the socket may live: a folder of this user's own that nobody else may enter.
+bool privateFolder(const QByteArray& folder) {
+    struct stat st {};
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+struct SocketPlace {
+    QString home;    // the data home it was made for
+    QString runtime; // and the runtime folder
+    QString path;
+    QString why;
+};
+
+SocketPlace findSocketPlace() {
+    SocketPlace place;
+    place.home = QDir(dataHome()).absolutePath();
+    place.runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     // The data home names the copy; a short hash keeps the path within a socket's length.
-    const QByteArray id =
-        QCryptographicHash::hash(QFile::encodeName(QDir(dataHome()).absolutePath()), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    return folder + QStringLiteral("/zelnori-") + QString::fromLatin1(id) + QStringLiteral(".socket");
+    const QString name =
+        QStringLiteral("zelnori-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(QFile::encodeName(place.home), QCryptographicHash::Sha1).toHex().left(16)) +
+        QStringLiteral(".socket");
+    constexpr qsizetype MaxAddress = sizeof(sockaddr_un::sun_path) - 1;
+    const QString runtime = place.runtime;
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        const QString path = QDir::cleanPath(runtime) + QLatin1Char('/') + name;
+        if (privateFolder(QFile::encodeName(runtime)) && QFile::encodeName(path).size() <= MaxAddress) {
+            place.path = path;
+            return place;
+        }
+    } else {
+        // Said once, not at every try to connect.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fprintf(stderr, "zelnori: XDG_RUNTIME_DIR が設定されていないため、後からの起動の受け口を /tmp "
+                             "に置きます。\n");
+    }
+    // A runtime folder that is too long for a socket's address, or not the user's own: a short
+    // folder of the program's own.
+    const QByteArray folder = "/tmp/zelnori-" + QByteArray::number(uint(::geteuid()));
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        place.why = QStringLiteral("%1: %2").arg(QFile::decodeName(folder), errnoReason(errno, ErrnoUse::Path));
+        return place;
+    }
+    if (!privateFolder(folder)) {
+        place.why = QStringLiteral("%1 はこのユーザー専用のフォルダではありません").arg(QFile::decodeName(folder));
+        return place;
+    }
+    place.path = QFile::decodeName(folder) + QLatin1Char('/') + name;
+    return place;
+}
+
+// The peer of a connection runs as this user.
+bool sameUser(qintptr fd) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    return fd >= 0 && ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+           cred.uid == ::geteuid();
+}
+
+// The peer has closed its end (it gave up waiting, or was ended): what it asked for is no
+// longer wanted.
+bool peerGone(qintptr fd) {
+    struct pollfd p = {int(fd), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// A request being read: its line, then the bytes it announced (" +N" at the line's end).
+struct PendingRequest {
+    QByteArray line;
+    bool lineRead = false;
+    qint64 expected = 0;
+    QByteArray payload;
+    bool answered = false; // one answer a connection
+};
+
+// The payload's length a line announces, its last word "+N"; 0 when none, -1 when out of range.
+qint64 announcedLength(QByteArray& line) {
+    const qsizetype space = line.lastIndexOf(' ');
+    if (space < 0 || space + 1 >= line.size() || line[space + 1] != '+') return 0;
+    bool ok = false;
+    const qint64 n = line.mid(space + 2).toLongLong(&ok);
+    if (!ok || n < 0 || n > MaxRequestPayload) return -1;
+    line.truncate(space);
+    return n;
+}
+
+// How long a connection may take to send its whole request.
+constexpr int RequestReadMs = 30000;
+
+} // namespace
+
+QString laterStartSocket(QString* why) {
+    static SocketPlace place;
+    if (place.path.isEmpty() || place.home != QDir(dataHome()).absolutePath() ||
+        place.runtime != qEnvironmentVariable("XDG_RUNTIME_DIR"))
+        place = findSocketPlace();
+    if (why) *why = place.why;
+    return place.path;
+}
+
+qint64 machineMilliseconds() {
+    struct timespec ts = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 bool listenForLaterStarts(RequestHandler handler, QString* why) {
     stopListening();
-    const QString path = laterStartSocket();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString problem;
+    const QString path = laterStartSocket(&problem);
+    if (path.isEmpty()) {
+        if (why) *why = problem;
+        return false;
+    }
     // This copy holds the lock: a socket left there belongs to a copy that is gone.
     QLocalServer::removeServer(path);
     auto* server = new QLocalServer();
+    // A socket in the file system, reachable by this user alone (never an abstract one, which
+    // any local user could reach); each peer's user is checked all the same.
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
         if (why) *why = QStringLiteral("%1: %2").arg(path, server->errorString());
@@ -106,21 +217,48 @@ bool listenForLaterStarts(RequestHandler handler, QString* why) {
     QObject::connect(server, &QLocalServer::newConnection, server, [server, handler] {
         while (QLocalSocket* peer = server->nextPendingConnection()) {
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, handler] {
-                if (!peer->canReadLine()) {
-                    if (peer->bytesAvailable() > MaxLine) peer->abort();
+            if (!sameUser(peer->socketDescriptor())) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
+            // A peer that never sends its whole request is let go.
+            QTimer::singleShot(RequestReadMs, peer, [peer] { peer->abort(); });
+            auto pending = std::make_shared<PendingRequest>();
+            QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, handler, pending] {
+                if (pending->answered) return;
+                if (!pending->lineRead) {
+                    if (!peer->canReadLine()) {
+                        if (peer->bytesAvailable() > MaxLine) peer->abort();
+                        return;
+                    }
+                    pending->line = peer->readLine(MaxLine).trimmed();
+                    pending->lineRead = true;
+                    pending->expected = announcedLength(pending->line);
+                    if (pending->expected < 0) {
+                        peer->abort();
+                        return;
+                    }
+                }
+                const qint64 missing = pending->expected - pending->payload.size();
+                if (missing > 0) pending->payload += peer->read(missing);
+                if (pending->payload.size() < pending->expected) return;
+                pending->answered = true;
+                if (peerGone(peer->socketDescriptor())) {
+                    peer->abort();
                     return;
                 }
-                const QByteArray request = peer->readLine(MaxLine).trimmed();
                 // The peer may be gone by the time the answer is ready: it is only written when
                 // the socket is still there.
                 QPointer<QLocalSocket> alive(peer);
-                const QByteArray answer = handler(request);
+                const QByteArray answer = handler(pending->line, std::exchange(pending->payload, {}));
                 if (!alive) return;
                 peer->write(answer + '\n');
                 peer->flush();
                 peer->disconnectFromServer();
             });
+            // What came before the connection was taken is read as well.
+            if (peer->bytesAvailable() > 0) QMetaObject::invokeMethod(peer, &QLocalSocket::readyRead, Qt::QueuedConnection);
         }
     });
     return true;
@@ -133,13 +271,16 @@ void stopListening() {
     QLocalServer::removeServer(path);
 }
 
-std::optional<QByteArray> askRunningCopy(const QByteArray& request, int timeoutMs, QString* why) {
+std::optional<QByteArray> askRunningCopy(const QByteArray& request, int timeoutMs, QString* why,
+                                         const QByteArray& payload) {
     const QDeadlineTimer deadline(timeoutMs);
+    const QString path = laterStartSocket(why);
+    if (path.isEmpty()) return std::nullopt;
     QLocalSocket socket;
     // The running copy may be between taking the lock and opening its socket: try again until
     // the time is up.
     for (;;) {
-        socket.connectToServer(laterStartSocket());
+        socket.connectToServer(path);
         if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) break;
         if (deadline.hasExpired()) {
             if (why) *why = socket.errorString();
@@ -147,8 +288,14 @@ std::optional<QByteArray> askRunningCopy(const QByteArray& request, int timeoutM
         }
         QThread::msleep(50);
     }
-    socket.write(request + '\n');
-    socket.flush();
+    socket.write(request + (payload.isEmpty() ? QByteArray() : " +" + QByteArray::number(payload.size())) + '\n');
+    socket.write(payload);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (why) *why = deadline.hasExpired() ? QStringLiteral("timeout") : socket.errorString();
+            return std::nullopt;
+        }
+    }
     QByteArray got;
     while (!got.contains('\n')) {
         if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {

@@ -21,16 +21,28 @@ enum class InstanceLock {
 InstanceLock acquireSingleInstance(QString* why = nullptr);
 void releaseSingleInstance();
 
-// A request of a later start, one line, and the answer to it, one line.
-using RequestHandler = std::function<QByteArray(const QByteArray& request)>;
+// A request of a later start: one line, with bytes that come with it (an import's text), and
+// the answer to it, one line. Requests are taken only from processes of the same user.
+using RequestHandler = std::function<QByteArray(const QByteArray& request, const QByteArray& payload)>;
+// The most bytes a request may bring along.
+constexpr qint64 MaxRequestPayload = qint64(64) << 20;
 // The running copy answers later starts with handler, in the event loop, from now until
-// stopListening(). False (with why) when the socket cannot be made; the panel runs on then.
+// stopListening(). A request whose sender has closed its end before it was read whole is not
+// handed on: the sender has given up on it. False (with why) when the socket cannot be made; the panel runs on then.
 bool listenForLaterStarts(RequestHandler handler, QString* why = nullptr);
 void stopListening();
-// Sends one request to the running copy and waits at most timeoutMs for its answer; nullopt
-// (with why) when no copy answers in that time. Blocks: only for a copy that shows no window.
-std::optional<QByteArray> askRunningCopy(const QByteArray& request, int timeoutMs, QString* why = nullptr);
-// The socket's path for the data home in use.
-QString laterStartSocket();
+// Sends one request (and its payload) to the running copy and waits at most timeoutMs for its
+// answer; nullopt (with why) when no copy answers in that time. Blocks: only for a copy that
+// shows no window.
+std::optional<QByteArray> askRunningCopy(const QByteArray& request, int timeoutMs, QString* why = nullptr,
+                                         const QByteArray& payload = QByteArray());
+// The socket's path for the data home in use: in the runtime folder ($XDG_RUNTIME_DIR) where
+// that is the user's own and the path fits a socket's address, else in a folder of the user's
+// own under /tmp (mode 0700). Empty (with why) when neither can be had.
+QString laterStartSocket(QString* why = nullptr);
+
+// A point in time that another process on this machine reads the same way (monotonic
+// milliseconds), for a request that must not be carried out after its sender gave up.
+qint64 machineMilliseconds();
 
 } // namespace plat

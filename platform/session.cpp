@@ -111,6 +111,21 @@ void holdEndSignals() {
         sigaction(sig, &sa, nullptr);
 }
 
+void releaseEndSignals() {
+    if (!g_held) return;
+    g_held = false;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_DFL);
+    char buf[16];
+    int pending = 0;
+    for (ssize_t n; (n = ::recv(g_fds[1], buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+        pending = buf[n - 1];
+    ::close(g_fds[0]);
+    ::close(g_fds[1]);
+    g_fds[0] = g_fds[1] = -1;
+    if (pending) std::raise(pending);
+}
+
 namespace {
 
 // A delay lock on shutdown from logind, so that a shutdown started elsewhere waits until the
@@ -139,6 +154,16 @@ void installInhibitor() {
 void endSaveBegins() {
     long long expected = 0;
     g_saveStart.compare_exchange_strong(expected, monotonicSeconds());
+}
+
+int endSaveSeconds() {
+    const long long began = g_saveStart.load();
+    return began == 0 ? -1 : int(monotonicSeconds() - began);
+}
+
+void endDeclined() {
+    g_saveStart = 0;
+    g_done = 0;
 }
 
 void onExternalEnd(std::function<void()> handler) {

@@ -13,9 +13,17 @@ void onExternalEnd(std::function<void()> handler);
 // The end signals are caught from here on, before anything else of the program runs; what
 // comes before onExternalEnd() is carried out once it has been called.
 void holdEndSignals();
+// For a process that turns out to be no panel (a later start): the end signals act the default
+// way again, and one that came while they were held is carried out now.
+void releaseEndSignals();
 
 constexpr int HungSaveSeconds = 10;
 // The end's save begins now (from outside or not): from here the hung-save time counts.
 void endSaveBegins();
+// The user chose not to end after all: the end is over, and the next end signal starts a new
+// one (with a save) instead of counting as one during a hung save.
+void endDeclined();
+// How long the end's save has run, in whole seconds; -1 while no end saves.
+int endSaveSeconds();
 
 } // namespace plat

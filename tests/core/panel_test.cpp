@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/screen.h"
 #include "platform/session.h"
+#include "support/scoped.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -518,7 +519,12 @@ TEST_F(PanelTest, FailedSaveAsksWhetherToEnd) {
         EXPECT_EQ(env->dialogs.messages[2].style & 0xFF, plat::vbYesNo | plat::vbQuestion);
         EXPECT_EQ(ended, c.ends ? 1 : 0);
         EXPECT_EQ(w->isVisible(), !c.ends);
+        if (c.ends) {
+            EXPECT_EQ(w->exitCode(), 1) << "the changes are lost: the status says so";
+        }
         if (!c.ends) {
+            // The end is over: a later one is new, never taken for a save that hangs.
+            EXPECT_EQ(plat::endSaveSeconds(), -1);
             // Still running: a later end that can save does so.
             EXPECT_TRUE(w->Timer2->isActive());
             w->end_Click();
@@ -543,6 +549,63 @@ TEST_F(PanelTest, FailedSaveFromOutsideIsReportedWithoutWaitingAndEnds) {
     EXPECT_TRUE(env->notifier.notes[1].text.contains("C:\\WINDOWS\\znP1.ini"));
     EXPECT_TRUE(err.contains("zns14.ini") && err.contains("znP1.ini")) << err.toStdString();
     EXPECT_EQ(ended, 1);
+    EXPECT_EQ(w->exitCode(), 1);
+}
+
+TEST_F(PanelTest, AnEndFromOutsideWhileTheEndAsksEndsAsALogoutDoes) {
+    // The user ends from the menu, the save fails, and while the question is up the session
+    // ends (TERM). Whatever is answered, the program saves what it can and ends, telling the
+    // loss without waiting; a disk that has room again by then takes the save.
+    const struct {
+        const char* what;
+        bool roomAgain;
+    } cases[] = {{"still full", false}, {"room made meanwhile", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshHome();
+        startWith(1);
+        changeBothFiles();
+        plat::setWriteFailureAfter(0);
+        const testenv::Finally room([] { plat::setWriteFailureAfter(-1); });
+        plat::onExternalEnd([this] { w->Form_Unload(false); });
+        const testenv::Finally noHandler([] { plat::onExternalEnd(nullptr); });
+        env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbNo};
+        env->dialogs.onMessage = [&](const plat::FakeDialogs::MsgRecord& m) {
+            if (!m.text.contains(QStringLiteral("このまま終了しますか"))) return;
+            if (c.roomAgain) plat::setWriteFailureAfter(-1);
+            std::raise(SIGTERM);
+            EXPECT_TRUE(QTest::qWaitFor([] { return plat::dialogsClosed(); }));
+        };
+        testing::internal::CaptureStderr();
+        w->close();
+        testing::internal::GetCapturedStderr();
+        env->dialogs.onMessage = nullptr;
+        EXPECT_EQ(ended, 1);
+        if (c.roomAgain) {
+            EXPECT_TRUE(env->notifier.notes.empty());
+            EXPECT_EQ(w->exitCode(), 0);
+            EXPECT_EQ(windowsFileBytes("zns14.ini").left(3), QByteArray(" 1\r"));
+        } else {
+            EXPECT_EQ(env->notifier.notes.size(), 2u);
+            EXPECT_EQ(w->exitCode(), 1);
+        }
+    }
+}
+
+TEST_F(PanelTest, AfterDecliningToEndATerminationSignalSaves) {
+    startWith(1);
+    changeBothFiles();
+    plat::setWriteFailureAfter(0);
+    env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbNo};
+    w->close();
+    plat::setWriteFailureAfter(-1);
+    ASSERT_EQ(ended, 0);
+    plat::onExternalEnd([this] { w->Form_Unload(false); });
+    const testenv::Finally noHandler([] { plat::onExternalEnd(nullptr); });
+    std::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended != 0; }));
+    EXPECT_EQ(w->exitCode(), 0);
+    EXPECT_EQ(windowsFileBytes("zns14.ini").left(3), QByteArray(" 1\r"));
 }
 
 TEST_F(PanelTest, ReadOnlyWindowsFolderStopsTheEndUntilConfirmed) {

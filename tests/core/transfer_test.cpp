@@ -3,6 +3,11 @@
 #include "core/transfer.h"
 #include "corefixture.h"
 #include "platform/backups.h"
+#include "platform/codepage.h"
+#include "platform/instance.h"
+#include "support/scoped.h"
+#include <QRegularExpression>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -22,6 +27,17 @@ class TransferTest : public CoreTest {
         return files;
     }
     QString textFile() const { return env->home() + "/export.txt"; }
+    // A later start's request that waits msLeft more for its answer.
+    static QByteArray importRequest(qint64 msLeft = 20000) {
+        return "import " + QByteArray::number(plat::machineMilliseconds() + msLeft);
+    }
+    // What a folder holds besides the data files (new files, staging folders left behind).
+    static QStringList litter(const QString& folder) {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                   QDir::NoDotAndDotDot);
+        names.removeIf([](const QString& n) { return n == "zns14.ini" || QRegularExpression("^znP\\d\\.ini$").match(n).hasMatch() || n == "SYSTEM"; });
+        return names;
+    }
 };
 
 TEST_F(TransferTest, ExportThenImportElsewhereGivesTheSameFiles) {
@@ -61,12 +77,13 @@ TEST_F(TransferTest, ADamagedTextChangesNothingAndNamesTheLine) {
     testenv::writeFile(textFile(), text);
     const auto before = dataFiles();
     ASSERT_TRUE(start());
-    const QString error = w->importFromOutside(textFile());
+    const QString error = w->importFromOutside(readFile(textFile()), textFile());
     EXPECT_TRUE(error.contains(u("行目"))) << error.toStdString();
     EXPECT_TRUE(error.contains(u("何も変更していません"))) << error.toStdString();
     EXPECT_EQ(dataFiles(), before);
     EXPECT_FALSE(QFileInfo::exists(plat::backupsHome())) << "no backup for an import that did not happen";
-    EXPECT_EQ(w->answerLaterStart("import " + env->home().toUtf8() + "/missing.txt").left(6), "error ");
+    EXPECT_EQ(w->answerLaterStart(importRequest(), text).left(6), "error ");
+    EXPECT_EQ(dataFiles(), before);
 }
 
 TEST_F(TransferTest, TheRunningPanelShowsWhatItTook) {
@@ -84,7 +101,7 @@ TEST_F(TransferTest, TheRunningPanelShowsWhatItTook) {
     writeSettings(settings(1));
     writePage(1, "前の", targets(3));
     ASSERT_TRUE(start());
-    const QByteArray answer = w->answerLaterStart("import " + textFile().toUtf8());
+    const QByteArray answer = w->answerLaterStart(importRequest(), text);
     ASSERT_EQ(answer, "ok") << answer.toStdString();
     EXPECT_EQ(w->store.pageName, u("取り込んだ"));
     EXPECT_EQ(w->store.page.btnCount, 1);
@@ -96,6 +113,149 @@ TEST_F(TransferTest, TheRunningPanelShowsWhatItTook) {
     // What it shows is what the files hold; its own end writes none of the old back.
     w->Form_Unload(false);
     EXPECT_EQ(dataFiles(), imported);
+}
+
+TEST_F(TransferTest, AnExportThatCannotBeWrittenWholeLeavesWhatWasThere) {
+    writeSettings(settings(1));
+    writePage(1, "仕事", targets(40));
+    const QString earlier = env->home() + "/earlier.txt";
+    testenv::writeFile(earlier, "an earlier export\n");
+    const QString fresh = env->home() + "/fresh.txt";
+    for (const QString& file : {earlier, fresh}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = QFileInfo::exists(file) ? readFile(file) : QByteArray();
+        plat::setWriteFailureAfter(100); // the disk fills up within the first block
+        const testenv::Finally room([] { plat::setWriteFailureAfter(-1); });
+        const QString error = core::exportDataFiles(file);
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        EXPECT_EQ(QFileInfo::exists(file), !before.isEmpty());
+        if (!before.isEmpty()) {
+            EXPECT_EQ(readFile(file), before);
+        }
+        EXPECT_EQ(QDir(env->home()).entryList({".*zelnori~*"}, QDir::Files | QDir::Hidden), QStringList())
+            << "no new file left behind";
+    }
+}
+
+TEST_F(TransferTest, WhatIsNoRegularFileIsRefusedAtOnceEitherWay) {
+    writeSettings(settings(1));
+    writePage(1, "仕事", targets(2));
+    const QString pipe = env->home() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = env->home() + "/folder";
+    QDir().mkpath(folder);
+    // Larger than any export, claiming its size: refused before a byte is read.
+    const QString huge = env->home() + "/huge.txt";
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(core::MaxImportText + 1));
+    }
+    for (const QString& file : {pipe, folder}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_FALSE(core::exportDataFiles(file).isEmpty());
+        EXPECT_FALSE(core::readImportFile(file).error.isEmpty());
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
+    for (const QString& file : {QStringLiteral("/dev/zero"), huge}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_FALSE(core::readImportFile(file).error.isEmpty());
+    }
+}
+
+TEST_F(TransferTest, ARequestItsSenderGaveUpOnChangesNothing) {
+    writeSettings(settings(1));
+    writePage(1, "取り込む", targets(1));
+    ASSERT_EQ(core::exportDataFiles(textFile()), QString());
+    const QByteArray text = readFile(textFile());
+    writePage(1, "今の", targets(2));
+    const auto before = dataFiles();
+    ASSERT_TRUE(start());
+    // Past its time, or too close to it for the files to be written: the later start has told
+    // its user already that the import may not have happened.
+    for (const qint64 msLeft : {-5000, 0, 200}) {
+        const QByteArray answer = w->answerLaterStart(importRequest(msLeft), text);
+        EXPECT_EQ(answer.left(6), "error ") << msLeft;
+    }
+    EXPECT_EQ(w->answerLaterStart("import soon", text).left(6), "error ");
+    EXPECT_EQ(dataFiles(), before);
+    EXPECT_EQ(w->store.pageName, u("今の"));
+}
+
+TEST_F(TransferTest, AnImportThatCannotBeStagedWholeChangesNothing) {
+    writeSettings(settings(3));
+    for (int n = 1; n <= 3; ++n)
+        writePage(n, QStringLiteral("頁%1").arg(n), targets(80));
+    ASSERT_EQ(core::exportDataFiles(textFile()), QString());
+    const core::ImportRead read = core::readImportFile(textFile());
+    ASSERT_EQ(read.error, QString());
+    writeSettings(settings(1));
+    writePage(1, "今の", targets(1));
+    QFile::remove(windowsFile("znP2.ini"));
+    QFile::remove(windowsFile("znP3.ini"));
+    const auto before = dataFiles();
+    // The disk fills up with the staged set half written: the settings go in, a page does not.
+    ASSERT_LT(read.files[0].bytes.size(), 1000);
+    ASSERT_GT(read.files[1].bytes.size(), 1000);
+    plat::setWriteFailureAfter(1000);
+    const testenv::Finally room([] { plat::setWriteFailureAfter(-1); });
+    EXPECT_FALSE(core::replaceDataFiles(read.files).isEmpty());
+    EXPECT_EQ(dataFiles(), before);
+    EXPECT_EQ(litter(env->windowsHost()), QStringList());
+}
+
+// What a kill leaves at each moment of an import, and what the next start makes of it: the old
+// set before the moment of change, the new set from then on.
+TEST_F(TransferTest, AnImportCutShortIsThrownAwayOrCompletedByTheNextStart) {
+    const QByteArray oldSettings = plat::encodeLines(settings(2));
+    const QByteArray newSettings = plat::encodeLines(settings(1, 1500));
+    const QByteArray oldPage1 = plat::encodeLines({"999", "旧"}), newPage1 = plat::encodeLines({"999", "新"});
+    struct Case {
+        const char* what;
+        QString folder;                  // the import's folder as the kill left it
+        std::map<QString, QByteArray> in; // what it holds
+        bool page1Moved;                 // the new first page had taken its name already
+        bool newSet;                     // what the start must find
+    };
+    const Case cases[] = {
+        {"staged, not yet ready", ".zelnori-set.new", {{"zns14.ini", newSettings}}, false, false},
+        {"staged whole, not yet ready",
+         ".zelnori-set.new",
+         {{"zns14.ini", newSettings}, {"znP1.ini", newPage1}, {".remove", "znP2.ini\n"}},
+         false,
+         false},
+        {"ready, nothing moved",
+         ".zelnori-set",
+         {{"zns14.ini", newSettings}, {"znP1.ini", newPage1}, {".remove", "znP2.ini\n"}},
+         false,
+         true},
+        {"ready, half moved", ".zelnori-set", {{"zns14.ini", newSettings}, {".remove", "znP2.ini\n"}}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshHome();
+        const QString w2 = env->windowsHost();
+        testenv::writeFile(w2 + "/zns14.ini", oldSettings);
+        testenv::writeFile(w2 + "/znP1.ini", c.page1Moved ? newPage1 : oldPage1);
+        testenv::writeFile(w2 + "/znP2.ini", plat::encodeLines({"999", "二"}));
+        QDir().mkpath(w2 + "/" + c.folder);
+        for (const auto& [name, bytes] : c.in)
+            testenv::writeFile(w2 + "/" + c.folder + "/" + name, bytes);
+        ASSERT_TRUE(start());
+        w->Form_Unload(false);
+        EXPECT_EQ(litter(w2), QStringList());
+        if (c.newSet) {
+            EXPECT_EQ(readFile(w2 + "/znP1.ini"), newPage1);
+            EXPECT_FALSE(QFileInfo::exists(w2 + "/znP2.ini"));
+            EXPECT_EQ(plat::decodeLines(readFile(w2 + "/zns14.ini")).value(0).trimmed(), "1");
+        } else {
+            EXPECT_EQ(readFile(w2 + "/znP1.ini"), oldPage1);
+            EXPECT_TRUE(QFileInfo::exists(w2 + "/znP2.ini"));
+            EXPECT_EQ(plat::decodeLines(readFile(w2 + "/zns14.ini")).value(0).trimmed(), "2");
+        }
+    }
 }
 
 } // namespace

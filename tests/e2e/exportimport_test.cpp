@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -55,6 +56,7 @@ class Home {
         if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
+    const QProcessEnvironment& environment() const { return env_; }
     QProcess panel;
     void startPanel() {
         panel.setProcessEnvironment(env_);
@@ -159,6 +161,89 @@ TEST(ExportImportE2E, ALaterStartThatGetsNoAnswerSaysSoWithStatusOne) {
     ::kill(panel, SIGTERM);
     ASSERT_TRUE(home.panel.waitForFinished(20000));
     EXPECT_EQ(home.panel.exitCode(), 0);
+}
+
+// Paths that are no regular file: refused at once, a pipe left a pipe, nothing read without end.
+TEST(ExportImportE2E, WhatIsNoRegularFileIsRefusedAndNothingWaits) {
+    Home home;
+    fill(home);
+    const auto before = home.files();
+    const QString pipe = home.path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString sparse = home.path("sparse.txt");
+    {
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(300) << 20));
+    }
+    QString err;
+    EXPECT_EQ(home.run({"--export", pipe}, &err), 1) << err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // Each ends by itself with status 1 (a run that does not end is killed and gives -1).
+    for (const QString& file : {QStringLiteral("/dev/zero"), pipe, sparse, home.path("")}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(home.run({"--import", file}, &err), 1);
+        EXPECT_TRUE(err.contains(QString::fromUtf8("何も変更していません"))) << err.toStdString();
+    }
+    EXPECT_EQ(home.files(), before);
+    // The same with a panel running: it is never asked, and answers later starts as before.
+    home.startPanel();
+    EXPECT_EQ(home.run({"--import", pipe}, &err), 1);
+    EXPECT_EQ(home.run({}, &err), 0) << err.toStdString();
+    ::kill(pid_t(home.panel.processId()), SIGTERM);
+    ASSERT_TRUE(home.panel.waitForFinished(20000));
+    EXPECT_EQ(home.files(), before);
+}
+
+// A later start waiting for a panel that does not answer ends on TERM at once, and the panel,
+// running again, does not carry out what was given up.
+TEST(ExportImportE2E, AnImportGivenUpIsNeverCarriedOutLater) {
+    Home from, home;
+    fill(from);
+    ASSERT_EQ(from.run({"--export", from.path("pages.txt")}), 0);
+    home.write("zns14.ini", lines({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
+    home.write("znP1.ini", lines({"999", "前の"}));
+    home.startPanel();
+    const auto before = home.files();
+    const pid_t panel = pid_t(home.panel.processId());
+    ::kill(panel, SIGSTOP);
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(panel);
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            const QByteArray s = testenv::readFile(stat);
+            return s.mid(s.lastIndexOf(')') + 2, 1) == "T";
+        },
+        20000));
+    QProcess later;
+    later.setProcessEnvironment(home.environment());
+    later.start(QStringLiteral(ZELNORI_BINARY), {"--import", from.path("pages.txt")});
+    ASSERT_TRUE(later.waitForStarted(10000));
+    // It has sent its request once it is connected to the panel's socket.
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(later.processId());
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            char link[256] = {};
+            for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+                const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
+                if (n > 0 && QByteArray(link, int(n)).startsWith("socket:")) return true;
+            }
+            return false;
+        },
+        20000))
+        << "the later start never connected";
+    ::kill(pid_t(later.processId()), SIGTERM);
+    ASSERT_TRUE(later.waitForFinished(5000)) << "TERM did not end the later start";
+    EXPECT_EQ(later.exitStatus(), QProcess::CrashExit);
+    ::kill(panel, SIGCONT);
+    // Answering a show again, the panel has read the request that came before.
+    QString err;
+    EXPECT_EQ(home.run({}, &err), 0) << err.toStdString();
+    EXPECT_EQ(home.files(), before);
+    ::kill(panel, SIGTERM);
+    ASSERT_TRUE(home.panel.waitForFinished(20000));
+    EXPECT_EQ(home.files(), before);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 //
 // Kinds: save (the settings and a page of 999 buttons), pagedel (a page deletion's renames),
 // copy and move (a large file; the move goes to another file system where /dev/shm is one),
-// extract (an LZH archive over older copies of its members), shortcut (a .lnk over an older
+// import (an exported set of 3 pages over 9 pages), extract (an LZH archive over older copies
+// of its members), shortcut (a .lnk over an older
 // one), newdoc (a new document over an older file), forms (the panel itself: a registration, a
 // button rename, a page rename, the settings' OK and a deletion, each written through as its
 // form confirms it), faces (the face cache file over an older one). Each kind first runs its
@@ -22,6 +23,7 @@
 #include "core/filezelnori.h"
 #include "core/pageshift.h"
 #include "core/setkof.h"
+#include "core/transfer.h"
 #include "pages/bevel/bevelleddialog.h"
 #include "platform/backups.h"
 #include "platform/archive.h"
@@ -389,6 +391,92 @@ Kind pagedelKind() {
         if (state().isEmpty())
             faults << QStringLiteral("after the start the pages are neither as before nor deleted: %1")
                           .arg(listing(g.win).join(u' '));
+        return faults;
+    };
+    return k;
+}
+
+// -- import: nine pages replaced by an exported set of three, as one change --
+
+QByteArray importedPageBytes(int n) {
+    return plat::encodeLines(core::formatPage(
+        QStringLiteral("取り込み%1").arg(n),
+        {{QStringLiteral("C:\\SOAK\\i%1.txt").arg(n), QString(), QStringLiteral("i%1").arg(n), 0}}));
+}
+
+constexpr int kImportedPages = 3;
+
+Kind importKind() {
+    auto expected = std::make_shared<QStringList>();
+    Kind k;
+    k.name = QStringLiteral("import");
+    k.what = QStringLiteral("import of 3 pages over 9");
+    k.prepare = [=] {
+        for (const QString& e : listing(g.win))
+            if (e.startsWith(QStringLiteral("znP")) || e.startsWith(QStringLiteral(".z"))) {
+                if (!QFile::remove(g.win + u'/' + e)) QDir(g.win + u'/' + e).removeRecursively();
+            }
+        put(g.win + QStringLiteral("/zns14.ini"), settingsWithPages(kPages));
+        for (int n = 1; n <= kPages; ++n)
+            put(g.win + u'/' + core::pageFileName(n), pageBytes(n));
+        QDir(g.work + QStringLiteral("/backups")).removeRecursively();
+        if (expected->isEmpty()) *expected = listing(g.win);
+    };
+    k.run = [] {
+        enterWindowsFolder();
+        plat::setBackupsHome(g.work + QStringLiteral("/backups"));
+        std::vector<core::DataFileBytes> set{{core::SettingsFile, settingsWithPages(kImportedPages)}};
+        for (int n = 1; n <= kImportedPages; ++n)
+            set.push_back({core::pageFileName(n), importedPageBytes(n)});
+        const QString error = core::replaceDataFiles(set);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "soak: import failed: %s\n", qPrintable(error));
+            std::exit(3);
+        }
+    };
+    // All old, all new, or nothing to call either.
+    auto state = [=]() -> QString {
+        const QByteArray s = readAll(g.win + QStringLiteral("/zns14.ini"));
+        bool old = s == settingsWithPages(kPages), done = s == settingsWithPages(kImportedPages);
+        for (int n = 1; n <= kPages; ++n) {
+            const QString f = g.win + u'/' + core::pageFileName(n);
+            old = old && readAll(f) == pageBytes(n);
+            done = done && (n <= kImportedPages ? readAll(f) == importedPageBytes(n) : !exists(f));
+        }
+        return old ? QStringLiteral("old") : done ? QStringLiteral("new") : QString();
+    };
+    k.check = [=] {
+        Verdict v;
+        const QString now = state();
+        v.outcome = now.isEmpty() ? QStringLiteral("cut short") : now;
+        // Cut short, the files are a mix until the next start puts one set back together: each
+        // file must still be whole, old or new.
+        const QByteArray s = readAll(g.win + QStringLiteral("/zns14.ini"));
+        if (s != settingsWithPages(kPages) && s != settingsWithPages(kImportedPages))
+            v.faults << QStringLiteral("zns14.ini is neither old nor new");
+        for (int n = 1; n <= kPages; ++n) {
+            const QString f = g.win + u'/' + core::pageFileName(n);
+            if (exists(f) && readAll(f) != pageBytes(n) &&
+                (n > kImportedPages || readAll(f) != importedPageBytes(n)))
+                v.faults << QStringLiteral("%1 is neither old nor new").arg(core::pageFileName(n));
+        }
+        if (now.isEmpty() && !exists(g.win + QStringLiteral("/.zelnori-set")))
+            v.faults << QStringLiteral("a mix of old and new files that no start can complete");
+        noteStrangers(
+            g.win, [=](const QString& e) { return expected->contains(e); },
+            {QStringLiteral(".zelnori-set"), QStringLiteral(".zns14.ini."), QStringLiteral(".znP")}, v);
+        return v;
+    };
+    k.recover = startAgain;
+    k.settled = state;
+    k.checkRecovered = [=] {
+        QStringList faults;
+        if (state().isEmpty())
+            faults << QStringLiteral("after the start the files are neither the old set nor the new: %1")
+                          .arg(listing(g.win).join(u' '));
+        for (const QString& e : listing(g.win))
+            if (e.startsWith(QStringLiteral(".")))
+                faults << QStringLiteral("after the start %1 is still there").arg(e);
         return faults;
     };
     return k;
@@ -869,6 +957,7 @@ const std::vector<std::pair<QString, std::function<Kind()>>>& kinds() {
     static const std::vector<std::pair<QString, std::function<Kind()>>> all = {
         {QStringLiteral("save"), saveKind},
         {QStringLiteral("pagedel"), pagedelKind},
+        {QStringLiteral("import"), importKind},
         {QStringLiteral("copy"), [] { return largeKind(false); }},
         {QStringLiteral("move"), [] { return largeKind(true); }},
         {QStringLiteral("extract"), extractKind},
