@@ -2,9 +2,11 @@
 #include "core/cursors.h"
 #include "core/splash.h"
 #include "core/tooltip.h"
+#include "platform/backups.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/instance.h"
+#include "platform/notify.h"
 #include "platform/screen.h"
 #include "platform/windowing.h"
 #include <QCloseEvent>
@@ -17,7 +19,9 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <QUrl>
+#include <cstdio>
 #include <QWheelEvent>
 
 namespace core {
@@ -175,6 +179,17 @@ FileZelnori::FileZelnori(QWidget* parent)
     // Every event loop ends, a dialog's or a message box's too, and the start's if it still runs.
     // Its status says whether the end lost work.
     onEnd = [this] { QCoreApplication::exit(exitCode_); };
+    // A backup that cannot be made is told in a box once the change that met it is complete;
+    // at the end, when nobody may be there to answer, without waiting.
+    plat::setBackupFailureReporter([self = QPointer<FileZelnori>(this)](const QString& text) {
+        const QString title = QStringLiteral("バックアップエラー");
+        if (!self || self->ending_ || self->ended_) {
+            plat::reportWithoutWaiting(title, text);
+            return;
+        }
+        std::fprintf(stderr, "zelnori: %s\n", QString(text).replace('\n', ' ').toLocal8Bit().constData());
+        QTimer::singleShot(0, self, [text, title] { plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title); });
+    });
     // A new program: boxes show again (an earlier window in this process may have ended).
     plat::reopenDialogs();
     pic1 = QImage(36, 36, QImage::Format_ARGB32_Premultiplied);
@@ -189,6 +204,7 @@ FileZelnori::FileZelnori(QWidget* parent)
 
 FileZelnori::~FileZelnori() {
     if (g_main == this) g_main = nullptr;
+    plat::setBackupFailureReporter(nullptr);
     delete splash_;
     plat::releaseSingleInstance();
 }

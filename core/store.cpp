@@ -124,22 +124,27 @@ void Store::saveSettings() {
     const QStringList lines = settingsLines();
     if (settingsGuard_) {
         if (*settingsGuard_ == lines) return; // unreadable, and nothing changed
-        moveAside(filePath(SettingsFile), filePath(SettingsFile + QStringLiteral(".damaged")));
+        writeKeepingOriginal(filePath(SettingsFile), filePath(SettingsFile + QStringLiteral(".damaged")),
+                             lines);
+    } else {
+        plat::writeTextFile(filePath(SettingsFile), lines);
     }
-    plat::writeTextFile(filePath(SettingsFile), lines);
     settingsGuard_.reset();
 }
 
-void Store::moveAside(const QString& file, const QString& kept) {
-    // What could not be read cannot be copied either: it is moved aside whole (a link, a pipe
-    // or a folder as it is), and never written over.
-    if (!plat::entryExists(file)) return;
+void Store::writeKeepingOriginal(const QString& file, const QString& kept, const QStringList& lines) {
+    if (!plat::entryExists(file)) {
+        plat::writeTextFile(file, lines);
+        return;
+    }
     if (plat::entryExists(kept))
         throw plat::RuntimeError(plat::ErrFileAlreadyExists,
                                  QStringLiteral("読み込めなかった元のファイルを %1 として残せないため、"
                                                 "書き込みません（%1 が既にあります）。")
                                      .arg(kept));
-    plat::Name(file, kept);
+    // What could not be read cannot be copied either: it is kept whole under the kept name (a
+    // link, a pipe or a folder as it is), and never written over.
+    plat::replaceKeepingOriginal(file, kept, plat::encodeLines(lines));
 }
 
 void Store::savePage() {
@@ -153,12 +158,14 @@ void Store::savePage() {
         // Before its first rewrite the original is kept beside it, once: a later damaged file
         // never replaces the first one kept.
         const QString kept = filePath(keptName(curPage));
-        const bool keptThere = plat::entryExists(kept);
         if (!guard_->readable) {
-            moveAside(file, kept);
-        } else if (!keptThere && plat::DirExists(file, 62)) {
-            plat::FileCopyWhole(file, kept);
+            // Kept and written in one: a write that fails leaves the original where it was, and
+            // the next save tries again.
+            writeKeepingOriginal(file, kept, lines);
+            guard_.reset();
+            return;
         }
+        if (!plat::entryExists(kept) && plat::DirExists(file, 62)) plat::FileCopyWhole(file, kept);
         guard_.reset();
     }
     plat::writeTextFile(file, lines);

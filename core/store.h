@@ -7,8 +7,8 @@
 // A page is read whole before anything on screen changes (readPage()); only then is it made the
 // page on screen (showPage()). A page file that was damaged or could not be read is never
 // written over while the page is unchanged; before its first rewrite the original is kept
-// beside it under "znP<n>.ini.damaged"; a settings file that could not be read is moved aside
-// to "zns14.ini.damaged" before the settings are first written.
+// beside it under "znP<n>.ini.damaged"; a settings file that could not be read is kept
+// as "zns14.ini.damaged" when the settings are first written.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
 #include <QString>
@@ -101,9 +101,9 @@ class Store {
     static QString keptName(int n);
 
   private:
-    // The file that could not be read goes to the name kept beside it; RuntimeError where one
-    // is kept there already.
-    static void moveAside(const QString& file, const QString& kept);
+    // Writes lines to a file that could not be read, its original kept beside it under kept;
+    // RuntimeError where one is kept there already.
+    static void writeKeepingOriginal(const QString& file, const QString& kept, const QStringList& lines);
     QString wdir_ = QStringLiteral("C:\\WINDOWS");
     bool frozen_ = false;
     // The settings file could not be read: its lines as they would be written unchanged.

@@ -1,13 +1,15 @@
 #include "backups.h"
 #include "drives.h"
 #include "errors.h"
+#include "notify.h"
 #include "xdg.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTime>
-#include <cstdio>
+#include <set>
+#include <utility>
 
 namespace plat {
 
@@ -16,10 +18,22 @@ namespace {
 QString g_home;
 QDate g_day;
 QDate g_doneFor; // the day whose backup is made (or failed and was told)
+std::function<void(const QString&)> g_reporter;
 
 const QRegularExpression& dayFolder() {
     static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(_\\d{6})?$"));
     return re;
+}
+
+// The folder a copy is made in before it gets its name: ".2026-12-13.part".
+const QRegularExpression& partFolder() {
+    static const QRegularExpression re(QStringLiteral("^\\.\\d{4}-\\d{2}-\\d{2}(_\\d{6})?\\.part$"));
+    return re;
+}
+
+// The day a day folder belongs to: its name without the time of a second copy.
+QString dayOf(const QString& folderName) {
+    return folderName.left(10);
 }
 
 // The data files of the Windows directory, by host path.
@@ -41,7 +55,11 @@ bool copyInto(const QString& folderName, QString* why) {
         return false;
     };
     if (!QDir().mkpath(home)) return fail(QStringLiteral("%1 を作れません").arg(home));
-    QDir(part).removeRecursively();
+    // Copies cut short by a kill, of this day or any other: only one copy of the program writes
+    // here at a time (it holds its data home's lock), so none of them is still being made.
+    for (const QString& stale :
+         QDir(home).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot))
+        if (partFolder().match(stale).hasMatch()) QDir(home + '/' + stale).removeRecursively();
     if (!QDir().mkpath(part)) return fail(QStringLiteral("%1 を作れません").arg(part));
     for (const QString& file : dataFiles()) {
         QFile in(file);
@@ -82,11 +100,22 @@ void setBackupsHome(const QString& hostDir) {
 }
 
 QStringList backupsToRemove(const QStringList& folderNames, int keep) {
-    QStringList days;
-    for (const QString& n : folderNames)
-        if (dayFolder().match(n).hasMatch()) days << n;
-    days.sort(); // the names sort as their days do
-    return days.mid(0, std::max<qsizetype>(0, days.size() - keep));
+    // Counted by day: the second copies of a day stay and go with it.
+    QStringList folders;
+    std::set<QString> days;
+    for (const QString& n : folderNames) {
+        if (!dayFolder().match(n).hasMatch()) continue;
+        folders << n;
+        days.insert(dayOf(n));
+    }
+    // The names sort as their days do: the oldest days come first.
+    const auto drop = std::ptrdiff_t(days.size()) - std::max(keep, 0);
+    const std::set<QString> gone(days.begin(), drop > 0 ? std::next(days.begin(), drop) : days.begin());
+    QStringList remove;
+    for (const QString& n : folders)
+        if (gone.count(dayOf(n))) remove << n;
+    remove.sort();
+    return remove;
 }
 
 bool backupDataFilesOnce(const QDate& day, QString* why) {
@@ -108,10 +137,17 @@ void backupBeforeWrite() {
     if (g_doneFor == day) return;
     g_doneFor = day;
     QString why;
-    if (!backupDataFilesOnce(day, &why))
-        std::fprintf(stderr,
-                     "zelnori: データファイルのバックアップを作れませんでした（保存は続けます）: %s\n",
-                     why.toLocal8Bit().constData());
+    if (backupDataFilesOnce(day, &why)) return;
+    const QString text =
+        QStringLiteral("データファイルのバックアップを作れませんでした（保存は続けます）。\n%1").arg(why);
+    if (g_reporter)
+        g_reporter(text);
+    else
+        reportWithoutWaiting(QStringLiteral("バックアップエラー"), text);
+}
+
+void setBackupFailureReporter(std::function<void(const QString&)> reporter) {
+    g_reporter = std::move(reporter);
 }
 
 void setBackupDay(const QDate& day) {

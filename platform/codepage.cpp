@@ -6,6 +6,7 @@
 #include <QHash>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -593,6 +594,62 @@ WriteBatch::~WriteBatch() {
         flushFolder(folder);
 }
 
+namespace {
+
+// Writes content to a new file beside host, named as the writes of host name theirs, flushed to
+// the disk and closed. It takes the mode and the DOS attributes of the file host when `like`
+// (that file's status) is given, else those of a new file. Returns its path; RuntimeError (for
+// winPath) when it cannot be made.
+QByteArray writeNewFile(const QString& host, const QString& winPath, const QByteArray& content,
+                        const struct stat* like) {
+    QByteArray tmpl =
+        QFile::encodeName(QFileInfo(host).absolutePath() + QStringLiteral("/.") + QFileInfo(host).fileName() +
+                          QStringLiteral(".") + kSaveMark + QStringLiteral("XXXXXX"));
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) throw makeError(ErrPathNotFound, winPath);
+        raiseFromErrno(err, winPath);
+    }
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpl.constData());
+        raiseFromErrno(err, winPath);
+    };
+    qint64 budget = g_failAfter;
+    if (!checkedWrite(fd, content, budget)) fail(errno);
+    if (::fsync(fd) != 0) fail(errno);
+    if (like) {
+        ::fchmod(fd, like->st_mode & 07777);
+        // The hidden, system and archive bits travel with the file.
+        char attr[256];
+        const ssize_t n =
+            ::getxattr(QFile::encodeName(host).constData(), "user.DOSATTRIB", attr, sizeof attr);
+        if (n > 0) ::fsetxattr(fd, "user.DOSATTRIB", attr, size_t(n), 0);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.constData());
+        raiseFromErrno(err, winPath);
+    }
+    return tmpl;
+}
+
+// A rename in folder lasts once the folder is flushed: now, or at the end of the batch.
+void flushAfterRename(const QString& folder) {
+    PendingFlushes& pending = pendingFlushes();
+    if (pending.depth == 0)
+        flushFolder(folder);
+    else if (!pending.folders.contains(folder))
+        pending.folders << folder;
+}
+
+} // namespace
+
 void writeFileAtomic(const QString& winPath, const QByteArray& content, LinkUse links) {
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
@@ -627,49 +684,87 @@ void writeHostFileAtomic(QString host, const QString& winPath, const QByteArray&
     // Nothing to change: the file keeps its bytes, its time and its links.
     if (exists && S_ISREG(old.st_mode) && old.st_size == content.size() && holdsExactly(target, content))
         return;
-    QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(host).fileName() +
-                                        QStringLiteral(".") + kSaveMark + QStringLiteral("XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
+    const QByteArray tmp = writeNewFile(host, winPath, content, exists && !link ? &old : nullptr);
+    if (::rename(tmp.constData(), target.constData()) != 0) {
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) throw makeError(ErrPathNotFound, winPath);
+        ::unlink(tmp.constData());
         raiseFromErrno(err, winPath);
     }
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        raiseFromErrno(err, winPath);
-    };
-    qint64 budget = g_failAfter;
-    if (!checkedWrite(fd, content, budget)) fail(errno);
-    if (::fsync(fd) != 0) fail(errno);
-    if (exists && !link) {
-        ::fchmod(fd, old.st_mode & 07777);
-        // The hidden, system and archive bits travel with the file.
-        char attr[256];
-        const ssize_t n = ::getxattr(target.constData(), "user.DOSATTRIB", attr, sizeof attr);
-        if (n > 0) ::fsetxattr(fd, "user.DOSATTRIB", attr, size_t(n), 0);
+    flushAfterRename(folder);
+}
+
+void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, const QByteArray& content) {
+    const ChangingDisk changing;
+    const QString host = hostPath(winPath);
+    if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
+    const QString keptHost = hostPath(keptWinPath);
+    if (keptHost.isEmpty()) throw makeError(ErrDeviceUnavailable, keptWinPath);
+    const QString folder = QFileInfo(host).absolutePath();
+    if (!QFileInfo(folder).isDir()) throw makeError(ErrPathNotFound, winPath);
+    const QByteArray target = QFile::encodeName(host);
+    const QByteArray kept = QFile::encodeName(keptHost);
+    struct stat old {};
+    if (::lstat(target.constData(), &old) != 0) {
+        // Nothing there to keep.
+        writeFileAtomic(winPath, content, LinkUse::Replace);
+        return;
+    }
+    struct stat keptThere {};
+    if (::lstat(kept.constData(), &keptThere) == 0) throw makeError(ErrFileAlreadyExists, keptWinPath);
+    removeStaleSavesOf(host, false);
+    if (S_ISREG(old.st_mode) && old.st_size == content.size() && holdsExactly(target, content)) return;
+
+    if (!S_ISDIR(old.st_mode)) {
+        // The entry itself (a link as it is, never what it leads to) gets the kept name as a
+        // second name; then the new file takes the first name from it in one rename.
+        if (::linkat(AT_FDCWD, target.constData(), AT_FDCWD, kept.constData(), 0) == 0) {
+            QByteArray tmp;
+            try {
+                tmp = writeNewFile(host, winPath, content, nullptr);
+            } catch (...) {
+                ::unlink(kept.constData()); // a second name only: the original keeps its own
+                throw;
+            }
+            if (::rename(tmp.constData(), target.constData()) != 0) {
+                const int err = errno;
+                ::unlink(tmp.constData());
+                ::unlink(kept.constData());
+                raiseFromErrno(err, winPath);
+            }
+            flushAfterRename(folder);
+            return;
+        }
+        const int err = errno;
+        // EPERM: a file system without hard links (FAT, some network ones).
+        if (err != EPERM && err != EOPNOTSUPP && err != EMLINK) raiseFromErrno(err, keptWinPath);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    if (::close(fd) != 0) {
+        // A folder has one name only: the new file and the folder swap names in one step, and the
+        // folder then takes the kept name. A kill between the two leaves the folder whole under
+        // the new file's name (".znP1.ini.zelnori~…", which a later write never removes).
+        const QByteArray tmp = writeNewFile(host, winPath, content, nullptr);
+        if (::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+            if (::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, kept.constData(), RENAME_NOREPLACE) != 0 &&
+                (errno != EINVAL || ::rename(tmp.constData(), kept.constData()) != 0)) {
+                const int err = errno;
+                // The folder goes back to its name, as if nothing had been done.
+                if (::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) ==
+                    0)
+                    ::unlink(tmp.constData());
+                raiseFromErrno(err, keptWinPath);
+            }
+            flushAfterRename(folder);
+            return;
+        }
         const int err = errno;
-        ::unlink(tmpl.constData());
-        raiseFromErrno(err, winPath);
+        ::unlink(tmp.constData());
+        // EINVAL: a file system that cannot swap two names (FAT, some network ones).
+        if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) raiseFromErrno(err, winPath);
     }
-    if (::rename(tmpl.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        raiseFromErrno(err, winPath);
-    }
-    // The rename lasts once the folder is flushed.
-    PendingFlushes& pending = pendingFlushes();
-    if (pending.depth == 0)
-        flushFolder(folder);
-    else if (!pending.folders.contains(folder))
-        pending.folders << folder;
+    // Where the file system can do neither, the two steps one after the other: the original
+    // moves aside, then the page is written. Nothing is lost, but a kill or a failed write in
+    // between leaves no file under the page's name.
+    if (::rename(target.constData(), kept.constData()) != 0) raiseFromErrno(errno, keptWinPath);
+    writeFileAtomic(winPath, content, LinkUse::Replace);
 }
 
 void removeStaleSaves(const QString& winPath) {

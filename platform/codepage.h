@@ -71,6 +71,15 @@ void writeFileAtomic(const QString& winPath, const QByteArray& content, LinkUse 
 // name the errors give.
 void writeHostFileAtomic(QString hostPath, const QString& winPath, const QByteArray& content,
                          LinkUse links = LinkUse::Replace);
+// Writes content as writeFileAtomic does, keeping what was under the name beside it under
+// keptWinPath (in the same folder), whatever it is: a folder, a pipe, a device, a link (the link
+// itself, never what it leads to). The original and the new file are there at every moment: a
+// second name of the original first, then the new file renamed over the name; a folder swaps
+// names with the new file, then takes the kept name. Only a file system that can do neither
+// (no hard links, no swap of names) moves the original aside before the write. RuntimeError 58
+// when something is under the kept name already (it is never replaced); when nothing is under
+// the name, only the write.
+void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, const QByteArray& content);
 
 // While one lives, the atomic writes leave the flush of their folders to its end: files written
 // side by side cost one flush of their folder between them. The writes are durable when the

@@ -1,9 +1,10 @@
 // The day's copy of the data files: made before the first write of a day, as the files were;
-// the newest fourteen kept; a copy that cannot be made stops no save and is told once.
+// the newest fourteen days kept; a copy that cannot be made stops no save and is told once a day.
 #include "corefixture.h"
 #include "platform/backups.h"
 #include <QDate>
 #include <QDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using coretest::CoreTest;
@@ -72,15 +73,70 @@ TEST_F(BackupsTest, TheNewestFourteenDaysStay) {
     expected << "2026-12-13"
              << "notes";
     EXPECT_EQ(dayFolders(), expected);
-
-    // The rule alone: by day, whatever order the folder lists them in; the second copy of a
-    // day sorts after the first.
-    EXPECT_EQ(plat::backupsToRemove({"2026-12-02", "2026-12-01_120000", "2026-12-01", "x", "2026-12-03"}, 2),
-              (QStringList{"2026-12-01", "2026-12-01_120000"}));
-    EXPECT_TRUE(plat::backupsToRemove({"2026-12-01", "2026-12-02"}, 14).isEmpty());
 }
 
-TEST_F(BackupsTest, ACopyThatCannotBeMadeStopsNoSaveAndIsToldOnce) {
+// The rule alone: counted by day, whatever order the folder lists the names in; a day's second
+// copies (made by imports) stay and go with their day.
+TEST(BackupsRule, TheNewestDaysStayWithAllTheirCopies) {
+    QStringList twelveDays; // 2026-11-01 … 2026-11-12
+    for (int d = 1; d <= 12; ++d)
+        twelveDays << QDate(2026, 11, d).toString("yyyy-MM-dd");
+    const QStringList fiveImports{"2026-12-13_101500", "2026-12-13_101512", "2026-12-13_101524",
+                                  "2026-12-13_101536", "2026-12-13_101548"};
+    const struct {
+        const char* what;
+        QStringList names;
+        int keep;
+        QStringList removed;
+    } cases[] = {
+        {"the oldest day goes with its second copy, in any order",
+         {"2026-12-02", "2026-12-01_120000", "2026-12-01", "x", "2026-12-03"},
+         2,
+         {"2026-12-01", "2026-12-01_120000"}},
+        {"fewer days than kept", {"2026-12-01", "2026-12-02"}, 14, {}},
+        {"five imports within a minute beside twelve older days",
+         twelveDays + QStringList{"2026-12-13"} + fiveImports,
+         14,
+         {}},
+        {"the same with a fifteenth day: only the oldest day goes",
+         QStringList{"2026-10-31", "2026-10-31_235959"} + twelveDays +
+             QStringList{"2026-12-12", "2026-12-13"} + fiveImports,
+         14,
+         {"2026-10-31", "2026-10-31_235959"}},
+        {"a second copy without its day's first counts as its day",
+         {"2026-12-01_120000", "2026-12-02", "2026-12-03_080000", "2026-12-03"},
+         2,
+         {"2026-12-01_120000"}},
+        {"names that are no day folder are never touched",
+         {"2026-12-1", "2026-12-01.old", ".2026-12-01.part", "notes", "2026-12-02", "2026-12-03"},
+         1,
+         {"2026-12-02"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(plat::backupsToRemove(c.names, c.keep).join(' ').toStdString(),
+                  c.removed.join(' ').toStdString());
+    }
+}
+
+TEST_F(BackupsTest, WhatACopyCutShortByAKillLeftGoesWithTheNextCopy) {
+    writeSettings(settings(1));
+    writePage(1, "仕事", targets(1));
+    ASSERT_TRUE(start());
+    // Killed while it copied, on other days: their half-made folders, with what they held.
+    for (const char* part : {".2026-12-01.part", ".2026-12-12_093000.part"})
+        testenv::writeFile(backups() + '/' + QString::fromLatin1(part) + "/znP1.ini", "half");
+    QDir().mkpath(backups() + "/.notes.part"); // the user's own: never touched
+    plat::setBackupDay(QDate(2026, 12, 13));
+    rename("変更");
+    EXPECT_EQ(QDir(backups())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+                  .join(' ')
+                  .toStdString(),
+              ".notes.part 2026-12-13");
+}
+
+TEST_F(BackupsTest, ACopyThatCannotBeMadeStopsNoSaveAndIsToldOnceADay) {
     writeSettings(settings(1));
     writePage(1, "仕事", targets(1));
     ASSERT_TRUE(start());
@@ -95,6 +151,45 @@ TEST_F(BackupsTest, ACopyThatCannotBeMadeStopsNoSaveAndIsToldOnce) {
         << "the save went on";
     const QString text = QString::fromStdString(told);
     EXPECT_EQ(text.count(testenv::u("バックアップを作れませんでした")), 1) << told;
+    // Told where the user looks too, not only where nobody reads: in a box while the panel
+    // runs, once the change is complete.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !env->dialogs.messages.empty(); }));
+    ASSERT_EQ(env->dialogs.messages.size(), 1u);
+    EXPECT_TRUE(env->dialogs.messages[0].text.contains(testenv::u("バックアップを作れませんでした")));
+    EXPECT_TRUE(env->dialogs.messages[0].text.contains(backups())) << "what could not be made";
+    EXPECT_TRUE(env->notifier.notes.empty());
+    // The next day is told again, once; at the end, when nobody may be there to answer, as a
+    // notification.
+    plat::setBackupDay(QDate(2026, 12, 14));
+    w->store.settings.width += 15;
+    testing::internal::CaptureStderr();
+    w->Form_Unload(false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(env->notifier.notes.size(), 1u);
+    EXPECT_TRUE(env->notifier.notes[0].text.contains(testenv::u("バックアップを作れませんでした")));
+    EXPECT_EQ(env->dialogs.messages.size(), 1u);
+}
+
+TEST_F(BackupsTest, WithoutAPanelAFailedCopyIsToldAsANotificationOrAsTheProgramSays) {
+    writeSettings(settings(1));
+    writePage(1, "仕事", targets(1));
+    testenv::writeFile(backups(), "not a folder");
+    plat::setBackupDay(QDate(2026, 12, 13));
+    testing::internal::CaptureStderr();
+    plat::backupBeforeWrite();
+    plat::backupBeforeWrite();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(env->notifier.notes.size(), 1u);
+    EXPECT_TRUE(env->notifier.notes[0].text.contains(backups())) << "what could not be made";
+    QStringList reported;
+    plat::setBackupFailureReporter([&reported](const QString& text) { reported << text; });
+    plat::setBackupDay(QDate(2026, 12, 14));
+    plat::backupBeforeWrite();
+    plat::backupBeforeWrite();
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(testenv::u("バックアップを作れませんでした")));
+    EXPECT_EQ(env->notifier.notes.size(), 1u);
+    plat::setBackupFailureReporter(nullptr);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include "corefixture.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
+#include "platform/errors.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +28,49 @@ class StoreTest : public coretest::CoreTest {
         for (int i = 0; i < n; ++i)
             out += entry(i % 2 ? b : a, QStringLiteral("e%1").arg(i));
         return out;
+    }
+
+    // What cannot be read under a data file's name.
+    enum class Unreadable { Folder, Pipe, LoopingLink };
+    static const char* nameOf(Unreadable kind) {
+        return kind == Unreadable::Folder ? "a folder"
+               : kind == Unreadable::Pipe ? "a pipe"
+                                          : "a link that loops";
+    }
+    // Makes one under name in C:\WINDOWS (a folder holds a file) and returns its inode.
+    ino_t makeUnreadable(const QString& name, Unreadable kind) {
+        const QByteArray path = QFile::encodeName(windowsFile(name));
+        if (kind == Unreadable::Folder)
+            testenv::writeFile(windowsFile(name) + "/inside.txt", "inside");
+        else if (kind == Unreadable::Pipe)
+            EXPECT_EQ(::mkfifo(path.constData(), 0644), 0);
+        else
+            EXPECT_EQ(::symlink(path.constData(), path.constData()), 0);
+        return inodeOf(name);
+    }
+    // The entry itself, 0 when there is none.
+    ino_t inodeOf(const QString& name) const {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(windowsFile(name)).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+    // A page file or the settings file that could not be read, and a change to write over it.
+    struct Rewrite {
+        QString file;
+        std::function<void()> read, change, save;
+        std::function<void()> expectWritten; // the file holds the change
+    };
+    Rewrite pageRewrite() {
+        return {"znP1.ini", [this] { store.showPage(store.readPage(1)); },
+                [this] { store.pageName = QStringLiteral("変えた"); }, [this] { store.savePage(); },
+                [this] {
+                    EXPECT_EQ(windowsFileBytes("znP1.ini"),
+                              sjis(core::formatPage(QStringLiteral("変えた"), store.page.entries())));
+                }};
+    }
+    Rewrite settingsRewrite() {
+        return {"zns14.ini", [this] { store.settingsRead(core::Settings(), true); },
+                [this] { store.settings.width = 1400; }, [this] { store.saveSettings(); },
+                [this] { EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(2), " 1400"); }};
     }
 };
 
@@ -149,6 +196,59 @@ TEST_F(StoreTest, AnUnreadableSettingsFileIsMovedAsideNotWrittenOver) {
     EXPECT_TRUE(store.commit().empty());
     EXPECT_TRUE(QFileInfo(windowsFile("zns14.ini.damaged")).isSymLink());
     EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(2), " 1400");
+}
+
+// A page or settings file that could not be read, at its first rewrite: the original (the very
+// entry) is kept under ".damaged", the new file takes the name, and at no moment is either gone.
+TEST_F(StoreTest, AnUnreadableFileIsKeptWholeAsTheNewOneTakesItsName) {
+    for (const bool settingsFile : {false, true})
+        for (const Unreadable kind : {Unreadable::Folder, Unreadable::Pipe, Unreadable::LoopingLink}) {
+            SCOPED_TRACE(std::string(settingsFile ? "the settings file, " : "a page file, ") + nameOf(kind));
+            freshHome();
+            store = core::Store();
+            const Rewrite r = settingsFile ? settingsRewrite() : pageRewrite();
+            const QString kept = r.file + ".damaged";
+            const ino_t original = makeUnreadable(r.file, kind);
+            r.read();
+            r.change();
+
+            // A full disk: the new file cannot be written, and the original stays where it was,
+            // nothing beside it.
+            plat::setWriteFailureAfter(0);
+            EXPECT_THROW(r.save(), plat::RuntimeError);
+            plat::setWriteFailureAfter(-1);
+            EXPECT_EQ(inodeOf(r.file), original);
+            EXPECT_EQ(inodeOf(kept), ino_t(0));
+
+            // The next save writes it.
+            r.save();
+            r.expectWritten();
+            EXPECT_EQ(inodeOf(kept), original) << "the entry itself is kept";
+            if (kind == Unreadable::Folder) {
+                EXPECT_EQ(testenv::readFile(windowsFile(kept) + "/inside.txt"), "inside");
+            } else {
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(windowsFile(kept)).constData(), &st), 0);
+                EXPECT_TRUE(kind == Unreadable::Pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+            }
+            const QStringList beside =
+                QDir(env->windowsHost()).entryList({"." + r.file + "*"}, QDir::AllEntries | QDir::Hidden);
+            EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
+
+            // A later file that cannot be read never replaces the one kept: it is not written over.
+            QFile::remove(windowsFile(r.file));
+            const ino_t later = makeUnreadable(r.file, Unreadable::Pipe);
+            r.read();
+            r.change();
+            try {
+                r.save();
+                ADD_FAILURE() << "written over";
+            } catch (const plat::RuntimeError& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("既にあります"))) << e.text().toStdString();
+            }
+            EXPECT_EQ(inodeOf(r.file), later);
+            EXPECT_EQ(inodeOf(kept), original);
+        }
 }
 
 TEST_F(StoreTest, NothingIsWrittenOnceFrozen) {

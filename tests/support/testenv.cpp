@@ -102,6 +102,7 @@ Env::~Env() {
     plat::setWindowing(nullptr);
     plat::setBackupsHome(QString());
     plat::setBackupDay(QDate());
+    plat::setBackupFailureReporter({});
     plat::setScreenSizeOverride(std::nullopt);
     plat::setWorkAreaOverride(std::nullopt);
     plat::setCursorPosOverride(std::nullopt);
