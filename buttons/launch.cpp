@@ -10,11 +10,25 @@
 
 namespace core {
 
+bool FileZelnori::targetAway(int index) {
+    const QString& path = store.page.btnPath[size_t(index)];
+    const bool away = !plat::DirExists(path, 62) && targetUnreachable(path);
+    PanelButton* b = size_t(index) < btn.size() ? btn[size_t(index)] : nullptr;
+    if (b && b->unavailable() != away) {
+        b->setUnavailable(away);
+        if (away)
+            showUnavailableFace(index);
+        else
+            restoreButtonIcon(index); // the icon file may have come with the medium
+    }
+    return away;
+}
+
 void FileZelnori::btn_Click(int index) {
     try {
         ShowTip(QString());
         const QString path = store.page.btnPath[size_t(index)];
-        if (!plat::DirExists(path, 62) && targetUnreachable(path)) {
+        if (targetAway(index)) {
             // A stick or a share that is not there now: the button waits for it.
             plat::MsgBox(
                 QStringLiteral("%1 は現在使用できません。\n"

@@ -34,7 +34,9 @@ void FileZelnori::btn_MouseDown(int index, int button, int, int, int) {
 
 void FileZelnori::btn_MouseMove(int index, int, int, int, int) {
     if (store.settings.optNoTips != 0) return;
-    const bool away = size_t(index) < btn.size() && btn[size_t(index)] && btn[size_t(index)]->unavailable();
+    // Only a dimmed button is looked at again: its medium may have come since.
+    const bool away = size_t(index) < btn.size() && btn[size_t(index)] && btn[size_t(index)]->unavailable() &&
+                      targetAway(index);
     ShowTip(store.page.btnCaption[size_t(index)] +
             (away ? QStringLiteral("（現在使用できません）") : QString()));
 }

@@ -258,6 +258,9 @@ class FileZelnori : public QWidget {
 
     // ---- buttons: launching, archives, icons, registration, menus ----
     void btn_Click(int index);
+    // Whether button index's target cannot be reached now (its drive or folder is away); the
+    // button's dimming follows the answer, so that a medium that came or went shows at once.
+    bool targetAway(int index);
     void ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop = 0);
     void SetButtonIcon(const QString& path); // for the button being added, at btnCount
     // The same icon rules for button k: recorded in the table and drawn on btn(k).

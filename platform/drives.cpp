@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -26,11 +27,17 @@ QChar g_curDrive = QLatin1Char('c');
 // Current folder of each drive, as the part after "X:" ("\" or "\WINDOWS").
 QHash<QChar, QString> g_curDirs;
 
-// Drive table read from dosdevices/, read again whenever that folder changes.
+// Drive table read from dosdevices/, read again whenever that folder changes. A stick plugged
+// in or a share mounted later does not change that folder: the letters whose entry leads to no
+// folder wait, and each check looks at their entries again (a stat each), so that the medium is
+// seen as soon as it comes. A drive found without its medium waits again in the same way, so
+// that it is resolved anew when the medium comes back, wherever it is mounted then.
 struct DriveTable {
     QString dosdevices;
     qint64 stamp = -1;
-    std::map<QChar, QString> roots; // letter -> canonical host root
+    std::map<QChar, QString> roots;      // letter -> canonical host root
+    std::map<QChar, QByteArray> entries; // letter -> host path of its entry in dosdevices/
+    std::set<QChar> waiting;             // letters whose entry led to no folder
 };
 DriveTable g_drives;
 
@@ -73,16 +80,41 @@ qint64 folderStamp(const QString& dir) {
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+// The canonical folder a dosdevices entry leads to; empty when it leads to no folder.
+QString driveFolder(const QByteArray& entry) {
+    struct stat st {};
+    if (::stat(entry.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return QFileInfo(QFile::decodeName(entry)).canonicalFilePath();
+}
+
+// The waiting drives whose entry leads to a folder now join the table.
+void admitArrivedDrives() {
+    for (auto it = g_drives.waiting.begin(); it != g_drives.waiting.end();) {
+        const QString root = driveFolder(g_drives.entries[*it]);
+        if (root.isEmpty()) {
+            ++it;
+            continue;
+        }
+        g_drives.roots[*it] = root;
+        it = g_drives.waiting.erase(it);
+    }
+}
+
 const std::map<QChar, QString>& drives() {
     // Within a scope the table is checked once.
     if (remembering() && g_lookups.drivesChecked == g_lookups.serial) return g_drives.roots;
     g_lookups.drivesChecked = g_lookups.serial;
     const QString dosdevices = dataHome() + QStringLiteral("/dosdevices");
     const qint64 stamp = folderStamp(dosdevices);
-    if (stamp >= 0 && stamp == g_drives.stamp && dosdevices == g_drives.dosdevices) return g_drives.roots;
+    if (stamp >= 0 && stamp == g_drives.stamp && dosdevices == g_drives.dosdevices) {
+        admitArrivedDrives();
+        return g_drives.roots;
+    }
     g_drives.dosdevices = dosdevices;
     g_drives.stamp = stamp;
     g_drives.roots.clear();
+    g_drives.entries.clear();
+    g_drives.waiting.clear();
     const QDir dir(dosdevices);
     const QStringList entries = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& e : entries) {
@@ -90,9 +122,16 @@ const std::map<QChar, QString>& drives() {
         if (e.size() != 2 || e[1] != QLatin1Char(':')) continue;
         const QChar letter = e[0].toLower();
         if (letter < QLatin1Char('a') || letter > QLatin1Char('z')) continue;
-        const QString root = QFileInfo(dir.filePath(e)).canonicalFilePath();
-        if (root.isEmpty() || !QFileInfo(root).isDir()) continue;
+        if (g_drives.roots.count(letter)) continue; // "E:" beside "e:": the first that leads somewhere
+        const QByteArray entry = QFile::encodeName(dir.filePath(e));
+        const QString root = driveFolder(entry);
+        if (root.isEmpty()) {
+            if (g_drives.waiting.insert(letter).second) g_drives.entries[letter] = entry;
+            continue;
+        }
         g_drives.roots[letter] = root;
+        g_drives.entries[letter] = entry;
+        g_drives.waiting.erase(letter);
     }
     return g_drives.roots;
 }
@@ -359,8 +398,14 @@ QString driveRoot(QChar letter) {
 
 bool driveReady(QChar letter) {
     const QString root = driveRoot(letter);
+    if (root.isEmpty()) return false;
     struct stat st {};
-    return !root.isEmpty() && ::stat(QFile::encodeName(root).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(QFile::encodeName(root).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    // The medium has gone: the drive waits for it as one that was away from the start.
+    const QChar l = letter.toLower();
+    g_drives.roots.erase(l);
+    g_drives.waiting.insert(l);
+    return false;
 }
 
 bool entryExists(const QString& winPath) {

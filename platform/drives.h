@@ -32,7 +32,9 @@ QStringList driveLetters();
 // Host root of a drive letter ("c" -> /home/u/.local/share/zelnori/drive_c), empty if none.
 QString driveRoot(QChar letter);
 // The drive's medium is there: its letter has an entry that leads to a folder (a stick that is
-// not plugged in or a share not mounted leaves the link leading nowhere).
+// not plugged in or a share not mounted leaves the link leading nowhere). A medium that comes
+// or goes while the program runs is seen by the next look-up (outside a LookupScope, or in the
+// next one); without its medium a drive has no root.
 bool driveReady(QChar letter);
 // An entry of that name is there, whatever it is: a link that leads nowhere or round in a
 // circle counts too.

@@ -100,12 +100,13 @@ class RealLauncher : public Launcher {
             p->deleteLater();
             if (report) report(code);
         };
+        // Only an error of the program's own counts: one ended by a signal ran, and whoever sent
+        // it (the user, the session ending) meant it to end.
         QObject::connect(p, &QProcess::finished, p,
                          [failed, since, done](int code, QProcess::ExitStatus status) {
-                             const bool failure = status != QProcess::NormalExit || code != 0;
+                             const bool failure = status == QProcess::NormalExit && code != 0;
                              const bool soon = since->elapsed() < kWatchMs;
-                             done(status == QProcess::NormalExit ? code : -1,
-                                  failure && soon ? failed : std::function<void(int)>());
+                             done(code, failure && soon ? failed : std::function<void(int)>());
                          });
         QObject::connect(p, &QProcess::errorOccurred, p, [failed, done](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart) done(-1, failed);

@@ -70,8 +70,9 @@ class Launcher {
     virtual int shell(const QString& commandLine, int windowStyle) = 0;
     // Shell(), and the program is watched without waiting for it: when it ends with a failure
     // soon after its start (a program that cannot do what it was started for ends at once),
-    // `failed` is called later on the interface thread with its exit code (-1: it crashed or
-    // could not be started). A program that fails after running a while is not reported.
+    // `failed` is called later on the interface thread with its exit code (-1: it could not be
+    // started). A failure is a nonzero exit status: a program ended by a signal (killed, or
+    // crashed) is not reported, nor is one that fails after running a while.
     virtual int shellWatched(const QString& commandLine, int windowStyle,
                              const std::function<void(int exitCode)>& failed) = 0;
     // ShellExecute(), and what it starts is watched as shellWatched() watches (a file manager

@@ -7,8 +7,10 @@
 #include "platform/codepage.h"
 #include "platform/icons.h"
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +202,38 @@ TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     ASSERT_TRUE(w->SwapButtons(0, 1));
     EXPECT_FALSE(w->btn[0]->unavailable());
     EXPECT_TRUE(w->btn[1]->unavailable());
+}
+
+// A stick plugged in while the panel runs: its button is available at the next pointer over it
+// or click, without a restart. Plugged out again, a click says so and dims the button.
+TEST_F(KeepTest, AButtonWhoseMediumComesDuringTheSessionIsAvailableAtOnce) {
+    QTemporaryDir media;
+    const QString stick = media.path() + "/stick";
+    ASSERT_TRUE(QFile::link(stick, env->home() + "/dosdevices/u:"));
+    plat::installShellIconLibrary();
+    writeSettings(settings(1));
+    writePage(1, "P", {{"U:\\MUSIC\\song.mp3", "song", ""}});
+    ASSERT_TRUE(start());
+    ASSERT_EQ(w->store.page.btnCount, 1);
+    ASSERT_TRUE(w->btn[0]->unavailable());
+
+    testenv::writeFile(stick + "/MUSIC/song.mp3", "ID3");
+    w->btn_MouseMove(0, 0, 0, 1, 1);
+    EXPECT_EQ(tipWindow()->tipText, "song");
+    EXPECT_FALSE(w->btn[0]->unavailable());
+    w->btn_Click(0);
+    EXPECT_TRUE(env->dialogs.messages.empty());
+    ASSERT_EQ(env->launcher.executed.size(), 1u);
+    EXPECT_EQ(env->launcher.executed[0].file, "U:\\MUSIC\\song.mp3");
+
+    ASSERT_TRUE(QDir(stick).removeRecursively());
+    w->btn_Click(0);
+    ASSERT_EQ(env->dialogs.messages.size(), 1u);
+    EXPECT_TRUE(env->dialogs.messages[0].text.contains(QStringLiteral("使用できません")));
+    EXPECT_EQ(env->launcher.executed.size(), 1u);
+    EXPECT_TRUE(w->btn[0]->unavailable());
+    w->btn_MouseMove(0, 0, 0, 1, 1);
+    EXPECT_TRUE(tipWindow()->tipText.contains(QStringLiteral("使用できません")));
 }
 
 } // namespace

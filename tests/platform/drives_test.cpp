@@ -51,6 +51,48 @@ TEST_F(DrivesTest, DrivesTheUserAddsAreSeenAndBrokenOnesAreNot) {
     EXPECT_TRUE(plat::hostPath("E:\\x").isEmpty());
 }
 
+// A stick plugged in or a share mounted during the session leaves dosdevices/ as it was: the
+// drive is there as soon as its folder is, and away as soon as its folder goes.
+TEST_F(DrivesTest, AMediumThatComesOrGoesDuringTheSessionIsSeenAtOnce) {
+    QTemporaryDir media;
+    const QString mounts = QFileInfo(media.path()).canonicalFilePath();
+    // e: leads to where the stick is mounted; the mount point itself is a link, as a
+    // desktop's /media/<label> that is made again at each plugging.
+    ASSERT_TRUE(QFile::link(mounts + "/stick", env->home() + "/dosdevices/e:"));
+    const auto plug = [&](const QString& at) {
+        QFile::remove(mounts + "/stick");
+        return QDir().mkpath(mounts + "/" + at + "/MUSIC") &&
+               QFile::link(mounts + "/" + at, mounts + "/stick");
+    };
+    EXPECT_FALSE(plat::driveReady('e'));
+    EXPECT_TRUE(plat::hostPath("E:\\MUSIC").isEmpty());
+    EXPECT_EQ(plat::driveLetters(), QStringList({"c", "z"}));
+
+    ASSERT_TRUE(plug("one"));
+    EXPECT_TRUE(plat::driveReady('e'));
+    EXPECT_EQ(plat::hostPath("e:\\music"), mounts + "/one/MUSIC");
+    EXPECT_EQ(plat::driveLetters(), QStringList({"c", "e", "z"}));
+
+    // Plugged out, then in again where the desktop mounts it this time.
+    ASSERT_TRUE(QDir(mounts + "/one").removeRecursively());
+    EXPECT_FALSE(plat::driveReady('e'));
+    ASSERT_TRUE(plug("two"));
+    EXPECT_TRUE(plat::driveReady('E'));
+    EXPECT_EQ(plat::hostPath("E:\\MUSIC"), mounts + "/two/MUSIC");
+
+    // Within a scope the table is still checked once; the next look-up after it sees the change.
+    ASSERT_TRUE(QDir(mounts + "/two").removeRecursively());
+    EXPECT_FALSE(plat::driveReady('e'));
+    {
+        const plat::LookupScope scope;
+        EXPECT_FALSE(plat::driveReady('e'));
+        ASSERT_TRUE(plug("three"));
+        EXPECT_FALSE(plat::driveReady('e'));
+    }
+    EXPECT_TRUE(plat::driveReady('e'));
+    EXPECT_EQ(plat::hostPath("E:\\MUSIC"), mounts + "/three/MUSIC");
+}
+
 TEST_F(DrivesTest, WindowsPathsMapToHostPaths) {
     testenv::writeFile(env->home() + "/drive_c/WINDOWS/calc.exe", "MZ");
     testenv::writeFile(env->home() + "/drive_c/WINDOWS/SYSTEM/shell32.dll", "x");

@@ -7,12 +7,15 @@
 #include "support/linkfixtures.h"
 #include "support/scoped.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -353,6 +356,47 @@ TEST_F(ShellTest, NamesWithShellSyntaxReachTheProgramAsOneArgument) {
         for (const char* name : {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"}) {
             EXPECT_FALSE(QFileInfo::exists(place + "/" + name)) << name << " in " << place.toStdString();
         }
+    }
+}
+
+// A watched start is reported only when the program could not be started or ended soon with an
+// error of its own. One that ran and was ended by a signal (the user or the session ending
+// killed it) is not: it did start.
+TEST_F(ShellTest, AWatchedProgramIsReportedOnlyForAFailureOfItsOwn) {
+    QTemporaryDir dir;
+    const QByteArray started = QFile::encodeName(dir.filePath("started"));
+    const struct {
+        const char* what;
+        QByteArray script;
+        bool killed; // ended with SIGTERM once it runs
+        std::vector<int> reports;
+    } cases[] = {
+        {"ends well at once", "#!/bin/sh\nexit 0\n", false, {}},
+        {"ends at once with an error", "#!/bin/sh\nexit 3\n", false, {3}},
+        {"cannot be started (its interpreter is missing)", "#!/nonexistent/zelnori-sh\n", false, {-1}},
+        {"killed while it runs", "#!/bin/sh\n: > '" + started + "'\nexec sleep 600\n", true, {}},
+    };
+    plat::setLauncher(nullptr);
+    const testenv::Finally back([this] { plat::setLauncher(&env->launcher); });
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = dir.filePath(QStringLiteral("prog%1").arg(++n));
+        makeExecutable(program, c.script);
+        std::vector<int> reports;
+        // The launcher holds the report until it has seen the program end; then it lets go.
+        const auto held = std::make_shared<int>();
+        const int task =
+            plat::launcher().shellWatched("\"" + plat::windowsPath(program) + "\"", 1,
+                                          [&reports, held](int code) { reports.push_back(code); });
+        if (c.killed) {
+            ASSERT_TRUE(testenv::waitUntil([&] { return QFile::exists(QFile::decodeName(started)); }));
+            ASSERT_GT(task, 1);
+            ASSERT_EQ(::kill(pid_t(task), SIGTERM), 0);
+        }
+        ASSERT_TRUE(testenv::waitUntil([&] { return held.use_count() == 1; }));
+        testenv::drainEvents();
+        EXPECT_EQ(reports, c.reports);
     }
 }
 
