@@ -266,6 +266,7 @@ bool FileZelnori::Form_Unload(bool interactive) {
     if (!interactive) plat::closeOpenDialogs();
     std::vector<std::pair<QString, QString>> failures = saveState();
     if (!failures.empty() && interactive) {
+        plat::endWaitsForUser();
         for (const auto& [file, why] : failures)
             reportSaveError(file, why);
         const int answer =
@@ -274,6 +275,7 @@ bool FileZelnori::Form_Unload(bool interactive) {
         if (outsideEndWhileAsking_) {
             // Ended from outside meanwhile: what can be saved now is saved (room may have been
             // made on the disk), the rest is told without waiting.
+            plat::endSaveBegins();
             failures = saveState();
             interactive = false;
         } else if (answer != plat::vbYes) {

@@ -161,6 +161,10 @@ int endSaveSeconds() {
     return began == 0 ? -1 : int(monotonicSeconds() - began);
 }
 
+void endWaitsForUser() {
+    g_saveStart = 0;
+}
+
 void endDeclined() {
     g_saveStart = 0;
     g_done = 0;

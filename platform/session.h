@@ -20,6 +20,10 @@ void releaseEndSignals();
 constexpr int HungSaveSeconds = 10;
 // The end's save begins now (from outside or not): from here the hung-save time counts.
 void endSaveBegins();
+// The end waits for the user (a failed save is shown and the user asked whether to end): the
+// time spent answering is no hung save, and an end signal meanwhile is heard. The save that
+// follows calls endSaveBegins() again.
+void endWaitsForUser();
 // The user chose not to end after all: the end is over, and the next end signal starts a new
 // one (with a save) instead of counting as one during a hung save.
 void endDeclined();

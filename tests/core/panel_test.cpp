@@ -572,6 +572,9 @@ TEST_F(PanelTest, AnEndFromOutsideWhileTheEndAsksEndsAsALogoutDoes) {
         env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbNo};
         env->dialogs.onMessage = [&](const plat::FakeDialogs::MsgRecord& m) {
             if (!m.text.contains(QStringLiteral("このまま終了しますか"))) return;
+            // However long the user takes to answer, the save is not taken for a hung one: an
+            // end signal now is heard, never carried out the default way without a save.
+            EXPECT_EQ(plat::endSaveSeconds(), -1);
             if (c.roomAgain) plat::setWriteFailureAfter(-1);
             std::raise(SIGTERM);
             EXPECT_TRUE(QTest::qWaitFor([] { return plat::dialogsClosed(); }));
