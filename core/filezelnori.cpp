@@ -21,8 +21,8 @@
 #include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 #include <QWheelEvent>
+#include <cstdio>
 
 namespace core {
 
@@ -188,7 +188,8 @@ FileZelnori::FileZelnori(QWidget* parent)
             return;
         }
         std::fprintf(stderr, "zelnori: %s\n", QString(text).replace('\n', ' ').toLocal8Bit().constData());
-        QTimer::singleShot(0, self, [text, title] { plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title); });
+        QTimer::singleShot(
+            0, self, [text, title] { plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title); });
     });
     // A new program: boxes show again (an earlier window in this process may have ended).
     plat::reopenDialogs();

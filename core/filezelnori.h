@@ -461,9 +461,9 @@ class FileZelnori : public QWidget {
     bool ended_ = false;
     QPointer<btnchange> swapDialog_;
     bool starting_ = false;
-    bool ending_ = false;         // the end is saving
-    bool endPending_ = false;     // an end was asked for while the start ran
-    bool endFromOutside_ = false; // ... and at least once from outside
+    bool ending_ = false;                // the end is saving
+    bool endPending_ = false;            // an end was asked for while the start ran
+    bool endFromOutside_ = false;        // ... and at least once from outside
     bool outsideEndWhileAsking_ = false; // an end from outside came while the end asked the user
     int exitCode_ = 0;
     // Button faces by icon file and index, kept across page loads (made on first use).

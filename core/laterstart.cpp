@@ -31,7 +31,8 @@ QByteArray FileZelnori::answerLaterStart(const QByteArray& request, const QByteA
         // have changed: its request is not carried out after all.
         if (!ok || plat::machineMilliseconds() + ImportTakesMs > deadline)
             return "error " +
-                   QStringLiteral("依頼が遅れて届いたため、取り込みませんでした。何も変更していません。").toUtf8();
+                   QStringLiteral("依頼が遅れて届いたため、取り込みませんでした。何も変更していません。")
+                       .toUtf8();
         QString line = importFromOutside(payload, QStringLiteral("取り込むファイル"));
         if (line.isEmpty()) return "ok";
         line.replace('\n', ' ');

@@ -1,6 +1,6 @@
 #include "core/pageshift.h"
-#include "core/transfer.h"
 #include "core/datafiles.h"
+#include "core/transfer.h"
 #include "platform/backups.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"

@@ -269,9 +269,8 @@ bool FileZelnori::Form_Unload(bool interactive) {
         plat::endWaitsForUser();
         for (const auto& [file, why] : failures)
             reportSaveError(file, why);
-        const int answer =
-            plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
-                         plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認"));
+        const int answer = plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
+                                        plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認"));
         if (outsideEndWhileAsking_) {
             // Ended from outside meanwhile: what can be saved now is saved (room may have been
             // made on the disk), the rest is told without waiting.

@@ -3,8 +3,8 @@
 #include "core/cmdline.h"
 #include "core/filezelnori.h"
 #include "core/transfer.h"
-#include "platform/dialogs.h"
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
@@ -90,12 +90,14 @@ int transfer(int argc, char** argv, const CommandLine& cl) {
         // The running copy writes the files itself and shows them, so that its own next save
         // cannot put the old ones back. It takes the request only while this one still waits.
         const QDeadlineTimer deadline(ImportAnswerMs);
-        const QByteArray request = "import " + QByteArray::number(plat::machineMilliseconds() + ImportAnswerMs);
+        const QByteArray request =
+            "import " + QByteArray::number(plat::machineMilliseconds() + ImportAnswerMs);
         std::optional<QByteArray> answer;
         // A panel that is still starting asks for the request again once it runs.
         do {
             if (answer) QThread::msleep(100);
-            answer = plat::askRunningCopy(request, int(std::max<qint64>(1, deadline.remainingTime())), &why, text);
+            answer =
+                plat::askRunningCopy(request, int(std::max<qint64>(1, deadline.remainingTime())), &why, text);
         } while (answer && *answer == "busy" && !deadline.hasExpired());
         if (answer && *answer == "ok") return 0;
         if (answer && answer->startsWith("error "))
@@ -198,7 +200,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // (the window sees to that), so that what is written is the state that was read.
     plat::onExternalEnd([&window] { window.Form_Unload(false); });
     if (!window.Form_Load()) return window.exitCode(); // another copy runs, or the start failed
-    if (window.hasEnded()) return window.exitCode();  // ended while it started
+    if (window.hasEnded()) return window.exitCode();   // ended while it started
     return app.exec();
 }
 

@@ -71,7 +71,8 @@ QString replaceDataFiles(const std::vector<DataFileBytes>& files) {
     std::vector<plat::NamedBytes> set;
     QStringList remove;
     for (const QString& name : dataFileNames()) {
-        const auto f = std::find_if(files.begin(), files.end(), [&name](const auto& f) { return f.name == name; });
+        const auto f =
+            std::find_if(files.begin(), files.end(), [&name](const auto& f) { return f.name == name; });
         if (f != files.end())
             set.push_back({name, f->bytes});
         else

@@ -22,7 +22,8 @@ void FileZelnori::CViewer_Click() {
         // The viewer starts at once and may then find nothing that opens the file.
         const QString path = store.page.btnPath[size_t(selBtn)];
         plat::launcher().shellWatched(
-            commandLine, store.settings.optRunStyle, [self = QPointer<FileZelnori>(this), path](int exitCode) {
+            commandLine, store.settings.optRunStyle,
+            [self = QPointer<FileZelnori>(this), path](int exitCode) {
                 if (!self) return;
                 plat::MsgBox(path + QStringLiteral("をクイックビューワで開けませんでした。\n") +
                                  plat::watchedFailure(exitCode),

@@ -674,8 +674,9 @@ void writeHostFileAtomic(QString host, const QString& winPath, const QByteArray&
         if (S_ISDIR(old.st_mode)) throw makeError(ErrPathFileAccess, winPath);
         // A pipe or a device under the name is somebody's, not a file of ours to replace.
         if (!S_ISREG(old.st_mode))
-            throw RuntimeError(ErrPathFileAccess,
-                               QStringLiteral("通常のファイルではないため、書き込みません（%1）").arg(winPath));
+            throw RuntimeError(
+                ErrPathFileAccess,
+                QStringLiteral("通常のファイルではないため、書き込みません（%1）").arg(winPath));
         if (!(old.st_mode & S_IWUSR)) throw makeError(ErrPermissionDenied, winPath);
     }
 

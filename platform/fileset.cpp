@@ -32,8 +32,7 @@ void syncFolder(const QString& host) {
 
 bool isPlainName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           name != kRemoveList;
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != kRemoveList;
 }
 
 QString folderHost(const QString& winDir) {

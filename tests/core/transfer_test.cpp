@@ -6,11 +6,11 @@
 #include "platform/codepage.h"
 #include "platform/instance.h"
 #include "support/scoped.h"
-#include <QRegularExpression>
-#include <sys/stat.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using coretest::CoreTest;
 using testenv::readFile;
@@ -33,9 +33,12 @@ class TransferTest : public CoreTest {
     }
     // What a folder holds besides the data files (new files, staging folders left behind).
     static QStringList litter(const QString& folder) {
-        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                   QDir::NoDotAndDotDot);
-        names.removeIf([](const QString& n) { return n == "zns14.ini" || QRegularExpression("^znP\\d\\.ini$").match(n).hasMatch() || n == "SYSTEM"; });
+        QStringList names =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString& n) {
+            return n == "zns14.ini" || QRegularExpression("^znP\\d\\.ini$").match(n).hasMatch() ||
+                   n == "SYSTEM";
+        });
         return names;
     }
 };
@@ -214,10 +217,10 @@ TEST_F(TransferTest, AnImportCutShortIsThrownAwayOrCompletedByTheNextStart) {
     const QByteArray oldPage1 = plat::encodeLines({"999", "旧"}), newPage1 = plat::encodeLines({"999", "新"});
     struct Case {
         const char* what;
-        QString folder;                  // the import's folder as the kill left it
+        QString folder;                   // the import's folder as the kill left it
         std::map<QString, QByteArray> in; // what it holds
-        bool page1Moved;                 // the new first page had taken its name already
-        bool newSet;                     // what the start must find
+        bool page1Moved;                  // the new first page had taken its name already
+        bool newSet;                      // what the start must find
     };
     const Case cases[] = {
         {"staged, not yet ready", ".zelnori-set.new", {{"zns14.ini", newSettings}}, false, false},
@@ -231,7 +234,11 @@ TEST_F(TransferTest, AnImportCutShortIsThrownAwayOrCompletedByTheNextStart) {
          {{"zns14.ini", newSettings}, {"znP1.ini", newPage1}, {".remove", "znP2.ini\n"}},
          false,
          true},
-        {"ready, half moved", ".zelnori-set", {{"zns14.ini", newSettings}, {".remove", "znP2.ini\n"}}, true, true},
+        {"ready, half moved",
+         ".zelnori-set",
+         {{"zns14.ini", newSettings}, {".remove", "znP2.ini\n"}},
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,9 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -226,7 +226,8 @@ TEST(ExportImportE2E, AnImportGivenUpIsNeverCarriedOutLater) {
         [&] {
             char link[256] = {};
             for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-                const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
+                const ssize_t n =
+                    ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
                 if (n > 0 && QByteArray(link, int(n)).startsWith("socket:")) return true;
             }
             return false;

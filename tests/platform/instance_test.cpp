@@ -4,11 +4,11 @@
 #include "support/scoped.h"
 #include "support/testenv.h"
 #include <QDir>
-#include <QFileInfo>
-#include <QTest>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstring>
 #include <future>
 #include <poll.h>
@@ -79,7 +79,8 @@ TEST_F(InstanceTest, EachDataHomeHasItsOwnLock) {
 // start in another process would.
 std::optional<QByteArray> askFromAnotherThread(const QByteArray& request, const QByteArray& payload = {},
                                                QString* why = nullptr) {
-    auto answer = std::async(std::launch::async, [&] { return plat::askRunningCopy(request, 10000, why, payload); });
+    auto answer =
+        std::async(std::launch::async, [&] { return plat::askRunningCopy(request, 10000, why, payload); });
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
     return answer.get();
