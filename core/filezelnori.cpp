@@ -183,7 +183,7 @@ FileZelnori::FileZelnori(QWidget* parent)
     // at the end, when nobody may be there to answer, without waiting.
     plat::setBackupFailureReporter([self = QPointer<FileZelnori>(this)](const QString& text) {
         const QString title = QStringLiteral("バックアップエラー");
-        if (!self || self->ending_ || self->ended_) {
+        if (!self || self->endingOrEnded()) {
             plat::reportWithoutWaiting(title, text);
             return;
         }
@@ -373,7 +373,7 @@ void FileZelnori::leaveEvent(QEvent* e) {
 }
 
 void FileZelnori::closeEvent(QCloseEvent* e) {
-    if (ended_ || Form_Unload(true))
+    if (hasEnded() || Form_Unload(true))
         e->accept();
     else
         e->ignore();

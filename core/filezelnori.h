@@ -195,7 +195,7 @@ class FileZelnori : public QWidget {
     // while the start runs waits for it and is carried out before this returns.
     bool Form_Load();
     Splash* splash() const { return splash_; }
-    bool hasEnded() const { return ended_; }
+    bool hasEnded() const { return phase_ == Phase::Ended; }
     int exitCode() const { return exitCode_; }
 
     // ---- data files ----
@@ -458,13 +458,18 @@ class FileZelnori : public QWidget {
     long backColor_ = 0x800000;
     Splash* splash_ = nullptr;
     frmmain* frmmain_ = nullptr;
-    bool ended_ = false;
     QPointer<btnchange> swapDialog_;
-    bool starting_ = false;
-    bool ending_ = false;                // the end is saving
-    bool endPending_ = false;            // an end was asked for while the start ran
-    bool endFromOutside_ = false;        // ... and at least once from outside
-    bool outsideEndWhileAsking_ = false; // an end from outside came while the end asked the user
+    // Where the program is between its start and its end. The window is made running; the start
+    // (Form_Load) runs from Starting back to Running, an end saves in Saving and then is Ended,
+    // or goes back to Running when the user declines to end. enterPhase() checks each step.
+    enum class Phase { Starting, Running, Saving, Ended };
+    Phase phase_ = Phase::Running;
+    void enterPhase(Phase next);
+    bool endingOrEnded() const { return phase_ == Phase::Saving || phase_ == Phase::Ended; }
+    // An end asked for while the start ran, carried out when it has shown what it read.
+    enum class EndAsked { No, ByUser, FromOutside };
+    EndAsked endAskedWhileStarting_ = EndAsked::No;
+    bool outsideEndWhileAsking_ = false; // Saving: an end from outside came while the user was asked
     int exitCode_ = 0;
     // Button faces by icon file and index, kept across page loads (made on first use).
     std::shared_ptr<FaceCache> faces_;

@@ -23,7 +23,7 @@ void FileZelnori::holdShown() {
 }
 
 void FileZelnori::showFromOutside() {
-    if (ended_ || ending_) return;
+    if (endingOrEnded()) return;
     if (parked()) frmmain_->bringPanelBack();
     show();
     raise();

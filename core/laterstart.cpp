@@ -16,7 +16,7 @@ constexpr qint64 ImportTakesMs = 1000;
 
 QByteArray FileZelnori::answerLaterStart(const QByteArray& request, const QByteArray& payload) {
     if (request == "show") {
-        if (starting_)
+        if (phase_ == Phase::Starting)
             showAfterStart_ = true;
         else
             showFromOutside();
@@ -24,7 +24,7 @@ QByteArray FileZelnori::answerLaterStart(const QByteArray& request, const QByteA
     }
     if (request.startsWith("import ")) {
         // Still starting: the later start asks again (the files it would replace are being read).
-        if (starting_) return "busy";
+        if (phase_ == Phase::Starting) return "busy";
         bool ok = false;
         const qint64 deadline = request.mid(7).toLongLong(&ok);
         // A later start that has given up (or is about to) has told its user that nothing may
@@ -42,7 +42,7 @@ QByteArray FileZelnori::answerLaterStart(const QByteArray& request, const QByteA
 }
 
 QString FileZelnori::importFromOutside(const QByteArray& text, const QString& shownName) {
-    if (starting_ || ending_ || ended_)
+    if (phase_ != Phase::Running)
         return QStringLiteral("ぬもZelnoriが起動中か終了中です。何も変更していません。");
     // A dialog or menu of the panel holds what it shows; it is closed by the user, not by an
     // import.

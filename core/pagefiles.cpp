@@ -82,7 +82,7 @@ void FileZelnori::showEmptyPage() {
 }
 
 void FileZelnori::notice(const QString& text, const QString& title) {
-    if (starting_)
+    if (phase_ == Phase::Starting)
         startNotices_.emplace_back(text, title);
     else
         plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title);

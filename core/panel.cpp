@@ -237,12 +237,23 @@ bool FileZelnori::writeThrough(bool settingsOnly) {
     return failures.empty();
 }
 
+void FileZelnori::enterPhase(Phase next) {
+    // The steps a run can take; any other is a fault of the program.
+    const bool allowed = (phase_ == Phase::Running && next != Phase::Running) ||
+                         (phase_ == Phase::Starting && next == Phase::Running) ||
+                         (phase_ == Phase::Saving && (next == Phase::Running || next == Phase::Ended)) ||
+                         (phase_ == Phase::Ended && next == Phase::Ended); // asked again: it goes on
+    Q_ASSERT_X(allowed, "FileZelnori::enterPhase", "a step the program's run cannot take");
+    (void)allowed;
+    phase_ = next;
+}
+
 bool FileZelnori::Form_Unload(bool interactive) {
-    if (ended_) {
+    if (phase_ == Phase::Ended) {
         if (onEnd) onEnd(); // asked again: the end goes on
         return true;
     }
-    if (ending_) {
+    if (phase_ == Phase::Saving) {
         // The end under way saves first; this one is held. One from outside while the user is
         // being asked about a failed save ends as a logout does: the question is closed as its
         // cancel, and the end goes on without waiting for anyone.
@@ -252,13 +263,16 @@ bool FileZelnori::Form_Unload(bool interactive) {
         }
         return true;
     }
-    if (starting_) {
-        // The start has not shown what it read yet: the end follows it.
-        endPending_ = true;
-        endFromOutside_ = endFromOutside_ || !interactive;
+    if (phase_ == Phase::Starting) {
+        // The start has not shown what it read yet: the end follows it, as from outside if any
+        // of the ends asked for was.
+        if (!interactive)
+            endAskedWhileStarting_ = EndAsked::FromOutside;
+        else if (endAskedWhileStarting_ == EndAsked::No)
+            endAskedWhileStarting_ = EndAsked::ByUser;
         return false;
     }
-    ending_ = true;
+    enterPhase(Phase::Saving);
     outsideEndWhileAsking_ = false;
     plat::endSaveBegins();
     // A dialog still open is closed as its cancel before anything is saved: a width being tried
@@ -279,7 +293,7 @@ bool FileZelnori::Form_Unload(bool interactive) {
             interactive = false;
         } else if (answer != plat::vbYes) {
             // The panel goes on; a later end, from outside too, is a new one with its own save.
-            ending_ = false;
+            enterPhase(Phase::Running);
             plat::endDeclined();
             return false;
         }
@@ -300,7 +314,7 @@ bool FileZelnori::Form_Unload(bool interactive) {
 }
 
 void FileZelnori::endProgram() {
-    ended_ = true;
+    enterPhase(Phase::Ended);
     // What a handler still does once its dialogs have closed is not saved any more: the
     // state that was saved is the state the program ends with.
     store.freeze();

@@ -59,7 +59,7 @@ void FileZelnori::MakeWindowsDirCurrent() {
 }
 
 bool FileZelnori::Form_Load() {
-    starting_ = true;
+    enterPhase(Phase::Starting);
     bool started = false;
     try {
         started = startUp();
@@ -68,17 +68,18 @@ bool FileZelnori::Form_Load() {
     } catch (const std::exception& e) {
         failStart(QString::fromLocal8Bit(e.what()));
     }
-    starting_ = false;
+    enterPhase(Phase::Running);
     if (!started) return false;
+    const EndAsked endAsked = std::exchange(endAskedWhileStarting_, EndAsked::No);
     // A later start asked for the panel while it started.
-    if (std::exchange(showAfterStart_, false) && !endPending_) showFromOutside();
+    if (std::exchange(showAfterStart_, false) && endAsked == EndAsked::No) showFromOutside();
     // An end asked for during the start: the state that was read is the state written.
-    if (endPending_ && Form_Unload(!endFromOutside_)) return true;
+    if (endAsked != EndAsked::No && Form_Unload(endAsked == EndAsked::ByUser)) return true;
     // The notices of the start; an end while one is up closes it and ends the program (main()
     // sees hasEnded()), the later ones are not shown.
     const auto notices = std::exchange(startNotices_, {});
     for (const auto& [text, title] : notices) {
-        if (ended_) break;
+        if (hasEnded()) break;
         plat::MsgBox(text, plat::vbOKOnly | plat::vbExclamation, title);
     }
     return true;
