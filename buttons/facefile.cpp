@@ -1,5 +1,6 @@
 #include "buttons/facefile.h"
 #include <QHash>
+#include <QSet>
 #include <cstring>
 
 namespace core {
@@ -35,6 +36,13 @@ std::uint64_t get(const unsigned char* p, int bytes) {
 std::size_t nameHash(const QString& host, std::int32_t index, std::uint32_t density) {
     return std::size_t(qHash(host)) ^ (std::size_t(std::uint32_t(index)) * 0x9E3779B1u) ^
            (std::size_t(density) << 20);
+}
+
+// The path, icon index and density of a key as one text: its last line end parts the path from
+// the numbers, which hold none, so two keys give the same text only when all three are equal.
+QString nameKey(const FaceKey& k) {
+    return k.host + QLatin1Char('\n') + QString::number(k.index) + QLatin1Char('@') +
+           QString::number(k.density);
 }
 
 // The pixels of a face as the file holds them: rows without padding.
@@ -78,12 +86,15 @@ QByteArray writeFaceFile(const std::vector<KeptFace>& faces, std::uint64_t maxBy
     std::vector<Picture> pictures;
     std::vector<Entry> entries;
     std::unordered_multimap<std::uint64_t, int> byCheck;
+    // Each path, icon index and density once (the reader refuses a file that names one twice):
+    // the first face given for it is kept.
+    QSet<QString> named;
     std::uint64_t total = kHeaderSize;
     for (const KeptFace& f : faces) {
         const QImage& img = f.face;
         if (img.isNull() || img.format() != QImage::Format_ARGB32_Premultiplied ||
             img.width() > kMaxFaceSide || img.height() > kMaxFaceSide || f.key.density == 0 ||
-            f.key.density > kLargestDensity)
+            f.key.density > kLargestDensity || named.contains(nameKey(f.key)))
             continue;
         const QByteArray name = f.key.host.toUtf8();
         QByteArray pixels = pixelsOf(img);
@@ -99,6 +110,7 @@ QByteArray writeFaceFile(const std::vector<KeptFace>& faces, std::uint64_t maxBy
                                    (picture < 0 ? kPictureSize + std::uint64_t(pixels.size()) : 0);
         if (total + more > maxBytes) break;
         total += more;
+        named.insert(nameKey(f.key));
         if (picture < 0) {
             picture = int(pictures.size());
             byCheck.emplace(check, picture);
@@ -212,12 +224,19 @@ bool FaceFile::open(std::uint64_t fileSize, Reader read) {
         entries.push_back(std::move(entry));
     }
     entries_ = std::move(entries);
-    pictures_ = std::move(pictures);
     byName_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const FaceKey& k = entries_[i].key;
+        // No file this version writes names a path, index and density twice: one that does
+        // was not written by it, and which of the two would be meant cannot be told.
+        if (find(k.host, k.index, k.density) >= 0) {
+            entries_.clear();
+            byName_.clear();
+            return false;
+        }
         byName_.emplace(nameHash(k.host, k.index, k.density), int(i));
     }
+    pictures_ = std::move(pictures);
     read_ = std::move(read);
     return true;
 }

@@ -37,6 +37,11 @@ QString decodeCp932(const QByteArray& bytes);
 // The CRC-16 of LZH archives (polynomial 0xA001, reflected).
 quint16 crc16(quint16 crc, const void* data, std::size_t size);
 
+// Tests and the fuzz target: whether each unpacked file is flushed to the disk before it may
+// replace a file of the destination (on unless switched off; off, a crash of the machine may
+// leave a replaced file empty).
+void setFlushMembers(bool on);
+
 // The staging folder: members are unpacked here first. Tracks what it holds so that names
 // differing only in case meet the same file or folder, as on the original file system.
 class Stage {

@@ -112,6 +112,14 @@ quint16 crc16(quint16 crc, const void* data, std::size_t size) {
 
 // --- Stage ---------------------------------------------------------------------------------
 
+namespace {
+bool g_flushMembers = true;
+} // namespace
+
+void setFlushMembers(bool on) {
+    g_flushMembers = on;
+}
+
 Stage::Stage(const QString& hostRoot) : root_(hostRoot) {}
 
 Stage::~Stage() {
@@ -212,7 +220,7 @@ Result Stage::endFile() {
         ::futimens(fd_, times); // a file without its date is still the file
     }
     // On the disk before it may replace a file of the destination.
-    if (::fsync(fd_) != 0 && errno != EINVAL)
+    if (g_flushMembers && ::fsync(fd_) != 0 && errno != EINVAL)
         r = Result::fail(UnlhaWriteFailed, QStringLiteral("%1: %2").arg(openPath_, errnoText(errno)));
     if (::close(fd_) != 0 && r.ok())
         r = Result::fail(UnlhaWriteFailed, QStringLiteral("%1: %2").arg(openPath_, errnoText(errno)));

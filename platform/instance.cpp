@@ -12,15 +12,15 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <ctime>
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 namespace plat {
@@ -30,8 +30,8 @@ namespace {
 std::unique_ptr<QLockFile> g_lock;
 QPointer<QLocalServer> g_server;
 
-// Requests and answers are single lines; a longer one is no request of ours.
-constexpr qint64 MaxLine = 64 * 1024;
+// Answers are single lines, no longer than a request's.
+constexpr qint64 MaxLine = MaxRequestLine;
 
 QByteArray firstLine(const QByteArray& bytes) {
     const qsizetype end = bytes.indexOf('\n');
@@ -106,8 +106,9 @@ SocketPlace findSocketPlace() {
     // The data home names the copy; a short hash keeps the path within a socket's length.
     const QString name =
         QStringLiteral("zelnori-") +
-        QString::fromLatin1(
-            QCryptographicHash::hash(QFile::encodeName(place.home), QCryptographicHash::Sha1).toHex().left(16)) +
+        QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(place.home), QCryptographicHash::Sha1)
+                                .toHex()
+                                .left(16)) +
         QStringLiteral(".socket");
     constexpr qsizetype MaxAddress = sizeof(sockaddr_un::sun_path) - 1;
     const QString runtime = place.runtime;
@@ -121,18 +122,21 @@ SocketPlace findSocketPlace() {
         // Said once, not at every try to connect.
         static bool told = false;
         if (!std::exchange(told, true))
-            std::fprintf(stderr, "zelnori: XDG_RUNTIME_DIR が設定されていないため、後からの起動の受け口を /tmp "
-                             "に置きます。\n");
+            std::fprintf(stderr,
+                         "zelnori: XDG_RUNTIME_DIR が設定されていないため、後からの起動の受け口を /tmp "
+                         "に置きます。\n");
     }
     // A runtime folder that is too long for a socket's address, or not the user's own: a short
     // folder of the program's own.
     const QByteArray folder = "/tmp/zelnori-" + QByteArray::number(uint(::geteuid()));
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
-        place.why = QStringLiteral("%1: %2").arg(QFile::decodeName(folder), errnoReason(errno, ErrnoUse::Path));
+        place.why =
+            QStringLiteral("%1: %2").arg(QFile::decodeName(folder), errnoReason(errno, ErrnoUse::Path));
         return place;
     }
     if (!privateFolder(folder)) {
-        place.why = QStringLiteral("%1 はこのユーザー専用のフォルダではありません").arg(QFile::decodeName(folder));
+        place.why =
+            QStringLiteral("%1 はこのユーザー専用のフォルダではありません").arg(QFile::decodeName(folder));
         return place;
     }
     place.path = QFile::decodeName(folder) + QLatin1Char('/') + name;
@@ -153,15 +157,6 @@ bool peerGone(qintptr fd) {
     struct pollfd p = {int(fd), POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
-
-// A request being read: its line, then the bytes it announced (" +N" at the line's end).
-struct PendingRequest {
-    QByteArray line;
-    bool lineRead = false;
-    qint64 expected = 0;
-    QByteArray payload;
-    bool answered = false; // one answer a connection
-};
 
 // The payload's length a line announces, its last word "+N"; 0 when none, -1 when out of range.
 qint64 announcedLength(QByteArray& line) {
@@ -186,6 +181,40 @@ QString laterStartSocket(QString* why) {
         place = findSocketPlace();
     if (why) *why = place.why;
     return place.path;
+}
+
+QByteArray requestBytes(const QByteArray& request, const QByteArray& payload) {
+    QByteArray alone = request;
+    const bool readsAsItself =
+        request == request.trimmed() && announcedLength(alone) == 0 && alone.size() == request.size();
+    if (payload.isEmpty() && readsAsItself) return request + '\n';
+    return request + " +" + QByteArray::number(payload.size()) + '\n' + payload;
+}
+
+qint64 RequestReader::room() const {
+    if (state_ != Reading) return 0;
+    if (!lineRead_) return MaxRequestLine - line_.size();
+    return expected_ - payload_.size();
+}
+
+RequestReader::State RequestReader::take(const QByteArray& bytes) {
+    if (state_ != Reading) return state_;
+    qsizetype at = 0;
+    if (!lineRead_) {
+        const qsizetype end = bytes.indexOf('\n');
+        line_ += bytes.left(end < 0 ? bytes.size() : end + 1);
+        if (line_.size() > MaxRequestLine || (end < 0 && line_.size() == MaxRequestLine))
+            return state_ = Refused;
+        if (end < 0) return state_;
+        at = end + 1;
+        line_ = line_.trimmed();
+        lineRead_ = true;
+        expected_ = announcedLength(line_);
+        if (expected_ < 0) return state_ = Refused;
+    }
+    payload_ += bytes.mid(at, expected_ - payload_.size());
+    if (payload_.size() == expected_) state_ = Whole;
+    return state_;
 }
 
 qint64 machineMilliseconds() {
@@ -224,26 +253,16 @@ bool listenForLaterStarts(RequestHandler handler, QString* why) {
             }
             // A peer that never sends its whole request is let go.
             QTimer::singleShot(RequestReadMs, peer, [peer] { peer->abort(); });
-            auto pending = std::make_shared<PendingRequest>();
+            auto pending = std::make_shared<RequestReader>();
             QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, handler, pending] {
-                if (pending->answered) return;
-                if (!pending->lineRead) {
-                    if (!peer->canReadLine()) {
-                        if (peer->bytesAvailable() > MaxLine) peer->abort();
-                        return;
-                    }
-                    pending->line = peer->readLine(MaxLine).trimmed();
-                    pending->lineRead = true;
-                    pending->expected = announcedLength(pending->line);
-                    if (pending->expected < 0) {
-                        peer->abort();
-                        return;
-                    }
+                if (pending->state() != RequestReader::Reading) return; // one answer a connection
+                while (pending->state() == RequestReader::Reading && peer->bytesAvailable() > 0)
+                    pending->take(peer->read(pending->room()));
+                if (pending->state() == RequestReader::Refused) {
+                    peer->abort();
+                    return;
                 }
-                const qint64 missing = pending->expected - pending->payload.size();
-                if (missing > 0) pending->payload += peer->read(missing);
-                if (pending->payload.size() < pending->expected) return;
-                pending->answered = true;
+                if (pending->state() != RequestReader::Whole) return;
                 if (peerGone(peer->socketDescriptor())) {
                     peer->abort();
                     return;
@@ -251,14 +270,15 @@ bool listenForLaterStarts(RequestHandler handler, QString* why) {
                 // The peer may be gone by the time the answer is ready: it is only written when
                 // the socket is still there.
                 QPointer<QLocalSocket> alive(peer);
-                const QByteArray answer = handler(pending->line, std::exchange(pending->payload, {}));
+                const QByteArray answer = handler(pending->line(), pending->takePayload());
                 if (!alive) return;
                 peer->write(answer + '\n');
                 peer->flush();
                 peer->disconnectFromServer();
             });
             // What came before the connection was taken is read as well.
-            if (peer->bytesAvailable() > 0) QMetaObject::invokeMethod(peer, &QLocalSocket::readyRead, Qt::QueuedConnection);
+            if (peer->bytesAvailable() > 0)
+                QMetaObject::invokeMethod(peer, &QLocalSocket::readyRead, Qt::QueuedConnection);
         }
     });
     return true;
@@ -288,8 +308,7 @@ std::optional<QByteArray> askRunningCopy(const QByteArray& request, int timeoutM
         }
         QThread::msleep(50);
     }
-    socket.write(request + (payload.isEmpty() ? QByteArray() : " +" + QByteArray::number(payload.size())) + '\n');
-    socket.write(payload);
+    socket.write(requestBytes(request, payload));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
             if (why) *why = deadline.hasExpired() ? QStringLiteral("timeout") : socket.errorString();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace plat {
 
@@ -26,9 +27,42 @@ void releaseSingleInstance();
 using RequestHandler = std::function<QByteArray(const QByteArray& request, const QByteArray& payload)>;
 // The most bytes a request may bring along.
 constexpr qint64 MaxRequestPayload = qint64(64) << 20;
+// The longest request line, its line end included.
+constexpr qint64 MaxRequestLine = 64 * 1024;
+
+// What a later start sends: the request line, " +N" when N bytes come with it, the line end,
+// then the bytes. A line that would otherwise read as another (it ends in a blank, or in a word
+// that looks like " +N") announces its bytes even when there are none.
+QByteArray requestBytes(const QByteArray& request, const QByteArray& payload = QByteArray());
+
+// Reads a request as the running copy receives it, in pieces of any size: the line (blanks
+// around it dropped), then the bytes its last word " +N" announces. A line longer than
+// MaxRequestLine, or one that announces more than MaxRequestPayload or no number, is refused.
+// What follows the announced bytes is not part of the request.
+class RequestReader {
+  public:
+    enum State { Reading, Whole, Refused };
+    // The most bytes it takes next: what is read from the sender is never more.
+    qint64 room() const;
+    // Takes the next bytes received (at most room() of them); the state after them.
+    State take(const QByteArray& bytes);
+    State state() const { return state_; }
+    // The request line, once Whole.
+    const QByteArray& line() const { return line_; }
+    // The bytes that came with it, once Whole.
+    QByteArray takePayload() { return std::exchange(payload_, {}); }
+
+  private:
+    State state_ = Reading;
+    bool lineRead_ = false;
+    QByteArray line_;
+    qint64 expected_ = 0;
+    QByteArray payload_;
+};
 // The running copy answers later starts with handler, in the event loop, from now until
 // stopListening(). A request whose sender has closed its end before it was read whole is not
-// handed on: the sender has given up on it. False (with why) when the socket cannot be made; the panel runs on then.
+// handed on: the sender has given up on it. False (with why) when the socket cannot be made; the panel runs
+// on then.
 bool listenForLaterStarts(RequestHandler handler, QString* why = nullptr);
 void stopListening();
 // Sends one request (and its payload) to the running copy and waits at most timeoutMs for its

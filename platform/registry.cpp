@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace plat {
@@ -235,24 +236,29 @@ QString typeOfExtension(const Catalogue& c, const QString& ext) {
     return type;
 }
 
+// A type's description file or our package is far smaller than this; a larger one is not read.
+constexpr qint64 kLargestXml = qint64(1) << 20;
+
+// The bytes of an XML file of the database folders: only a regular file, opened without
+// waiting (a pipe under its name would hold the caller up), and no larger than kLargestXml.
+// Nothing when it is not there or cannot be read so.
+std::optional<QByteArray> readXmlFile(const QString& path) {
+    try {
+        return readHostFileBytes(path, path, nullptr, kLargestXml);
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
 // The type's description: Japanese where the database has one, else its plain comment.
 QString commentOf(const Catalogue& c, const QString& type) {
     QString fallback;
     for (const QString& dir : c.dirs) {
-        QFile f(dir + u'/' + type + QStringLiteral(".xml"));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        QXmlStreamReader xml(&f);
-        while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("mime-type")) continue; // step inside
-            if (xml.name() != QLatin1String("comment")) {
-                xml.skipCurrentElement();
-                continue;
-            }
-            const QString lang = xml.attributes().value(QStringLiteral("xml:lang")).toString();
-            const QString text = xml.readElementText().trimmed();
-            if (lang == QLatin1String("ja") || lang.startsWith(QLatin1String("ja_"))) return text;
-            if (lang.isEmpty() && fallback.isEmpty()) fallback = text;
-        }
+        const std::optional<QByteArray> bytes = readXmlFile(dir + u'/' + type + QStringLiteral(".xml"));
+        if (!bytes) continue;
+        const TypeComments comments = readTypeComments(*bytes);
+        if (comments.japanese) return *comments.japanese;
+        if (fallback.isEmpty()) fallback = comments.plain;
     }
     return fallback;
 }
@@ -360,7 +366,28 @@ QString packagePath() {
     return userMimeDir() + QStringLiteral("/packages/") + kPackageName;
 }
 
-// Extension -> type as our package holds them; false when the file is there but unreadable.
+} // namespace
+
+TypeComments readTypeComments(const QByteArray& bytes) {
+    TypeComments comments;
+    QXmlStreamReader xml(bytes);
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("mime-type")) continue; // step inside
+        if (xml.name() != QLatin1String("comment")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QString lang = xml.attributes().value(QStringLiteral("xml:lang")).toString();
+        const QString text = xml.readElementText().trimmed();
+        if (lang == QLatin1String("ja") || lang.startsWith(QLatin1String("ja_"))) {
+            comments.japanese = text;
+            break;
+        }
+        if (lang.isEmpty() && comments.plain.isEmpty()) comments.plain = text;
+    }
+    return comments;
+}
+
 bool readPackage(const QByteArray& bytes, QMap<QString, QString>* out) {
     if (bytes.isEmpty()) return true;
     QXmlStreamReader xml(bytes);
@@ -405,6 +432,8 @@ QByteArray writePackage(const QMap<QString, QString>& map) {
     return out;
 }
 
+namespace {
+
 bool putPackage(const QByteArray& bytes) {
     try {
         if (bytes.isEmpty()) return !QFile::exists(packagePath()) || QFile::remove(packagePath());
@@ -447,7 +476,7 @@ void rebuildUserDatabase(std::function<void(bool ok)> done) {
                 },
                 Qt::QueuedConnection);
         });
-    QObject::connect(p, &QProcess::finished, p, [p, finish](int code, QProcess::ExitStatus status) {
+    QObject::connect(p, &QProcess::finished, p, [finish](int code, QProcess::ExitStatus status) {
         (*finish)(status == QProcess::NormalExit && code == 0);
     });
     QObject::connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError e) {
@@ -538,10 +567,9 @@ long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value
 
     QByteArray before;
     if (QFile::exists(packagePath())) {
-        QFile f(packagePath());
-        if (!f.open(QIODevice::ReadOnly)) return ERROR_BADDB;
-        before = f.readAll();
-        if (before.isEmpty()) return ERROR_BADDB;
+        const std::optional<QByteArray> read = readXmlFile(packagePath());
+        if (!read || read->isEmpty()) return ERROR_BADDB;
+        before = *read;
     }
     QMap<QString, QString> map;
     if (!readPackage(before, &map)) return ERROR_BADDB;
@@ -555,8 +583,7 @@ long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value
         if (!ok) {
             // Nothing half done: the package goes back to what it was, unless a later change
             // has written it since.
-            QFile f(packagePath());
-            const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            const QByteArray now = readXmlFile(packagePath()).value_or(QByteArray());
             if (now == after) putPackage(before);
         }
         forgetCatalogue();

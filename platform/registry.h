@@ -14,10 +14,12 @@
 // glob of weight 80 per reassigned extension) and a rebuilt user database. Lookups made here,
 // and the launcher's and icons' type lookups, see the change at once. Every other key is
 // read-only.
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace plat {
 
@@ -64,6 +66,20 @@ bool typeDatabaseRebuilding();
 // heaviest, then the longest); empty when no such glob decides it and the content must. The
 // launcher and the icon lookup ask this first, so a reassignment counts at once.
 QString typeForFileName(const QString& name);
+
+// What a type's XML file of the database ("text/plain.xml") says of the type: its first
+// Japanese comment (none when it has none) and its first plain comment that is not empty, each
+// without the blanks around it. What follows an error in the XML is not read.
+struct TypeComments {
+    std::optional<QString> japanese;
+    QString plain;
+};
+TypeComments readTypeComments(const QByteArray& xml);
+
+// Our MIME package of reassigned extensions: extension (".txt", lower case) -> type (lower
+// case). False when the bytes are no package of that form (an empty one is: it holds none).
+bool readPackage(const QByteArray& bytes, QMap<QString, QString>* out);
+QByteArray writePackage(const QMap<QString, QString>& map);
 
 // The user's MIME database folder ($XDG_DATA_HOME/mime), where reassignments are written.
 QString userMimeDir();

@@ -183,7 +183,7 @@ ShortcutTarget readShortcut(const QString& hostLnk) {
         return {};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const QByteArray bytes = readUpTo(fd, 1 << 20);
+    const QByteArray bytes = readUpTo(fd, MaxShellLinkBytes);
     ::close(fd);
     return parseShellLink(bytes, windowsPath(QFileInfo(hostLnk).absolutePath()));
 }

@@ -19,7 +19,10 @@ struct ShortcutTarget {
     QString arguments;
 };
 
-// Reads a shortcut file (host path). A relative path is taken against the link's own folder.
+// The most of a shortcut file that is read: no link comes near it.
+constexpr qsizetype MaxShellLinkBytes = qsizetype(1) << 20;
+// Reads a shortcut file (host path), no further than MaxShellLinkBytes. A relative path is
+// taken against the link's own folder.
 ShortcutTarget readShortcut(const QString& hostLnk);
 // The same for bytes already read; linkFolder (Windows form) resolves a relative path.
 ShortcutTarget parseShellLink(const QByteArray& bytes, const QString& linkFolder);

@@ -4,6 +4,7 @@
 #include "buttons/facefile.h"
 #include <QImage>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,53 @@ TEST(FaceFileTest, TheFacesThatDoNotFitTheLimitAreLeftOutFromTheLast) {
     EXPECT_GE(file.find(QStringLiteral("/home/u/アイコン/a.ico"), 0, 100), 0);
     EXPECT_GE(file.find(QStringLiteral("/home/u/b.exe"), 3, 100), 0);
     EXPECT_EQ(file.find(QStringLiteral("/home/u/a.ico"), 0, 200), -1);
+}
+
+// A path, icon index and density named twice: the writer keeps the first face given for it, and
+// the reader refuses a file that names one twice (which of the two is meant cannot be told).
+TEST(FaceFileTest, AKeyIsWrittenOnceAndAFileNamingOneTwiceIsRefused) {
+    const FaceKey first = keyOf(QStringLiteral("/home/u/a.exe"), 1);
+    FaceKey again = first;
+    again.inode = 999; // the file as it stood later
+    const std::vector<KeptFace> faces = {{first, solid(qRgb(0, 0, 255))},
+                                         {keyOf(QStringLiteral("/home/u/b.exe"), 1), solid(qRgb(0, 255, 0))},
+                                         {again, solid(qRgb(255, 0, 0))}};
+    const QByteArray written = core::writeFaceFile(faces, 1 << 20);
+    FaceFile file;
+    ASSERT_TRUE(openBytes(file, written));
+    ASSERT_EQ(file.count(), 2);
+    const int at = file.find(first.host, first.index, first.density);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(file.key(at), first);
+    EXPECT_EQ(file.picture(file.pictureOf(at)), faces[0].face);
+
+    // The same file with b.exe renamed a.exe, its table's check made right again.
+    const QByteArray two =
+        core::writeFaceFile({{first, solid(qRgb(0, 0, 255))},
+                             {keyOf(QStringLiteral("/home/u/b.exe"), 1), solid(qRgb(255, 0, 0))}},
+                            1 << 20);
+    QByteArray twice = two;
+    const std::uint64_t tableSize = qFromLittleEndian<quint64>(twice.constData() + 32);
+    const qsizetype names = twice.indexOf("/home/u/b.exe");
+    ASSERT_GT(names, 0);
+    twice[names + 8] = 'a';
+    qToLittleEndian<quint64>(core::faceCheck(twice.constData() + 48, std::size_t(tableSize - 48)),
+                             twice.data() + 40);
+    FaceFile refused;
+    EXPECT_FALSE(openBytes(refused, twice));
+    EXPECT_EQ(refused.count(), 0);
+    EXPECT_EQ(refused.find(first.host, first.index, first.density), -1);
+    // With a density of its own the second entry is another key: the file is whole.
+    twice = two;
+    twice[names + 8] = 'a';
+    const qsizetype secondDensity = 48 + 64 + 52;
+    qToLittleEndian<quint32>(200, twice.data() + secondDensity);
+    qToLittleEndian<quint64>(core::faceCheck(twice.constData() + 48, std::size_t(tableSize - 48)),
+                             twice.data() + 40);
+    FaceFile whole;
+    ASSERT_TRUE(openBytes(whole, twice));
+    EXPECT_EQ(whole.find(first.host, first.index, 200), 1);
+    EXPECT_EQ(whole.find(first.host, first.index, 100), 0);
 }
 
 // Every way a file can be damaged: refused whole, or (where only pixels are hit) the picture is

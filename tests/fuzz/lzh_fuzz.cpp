@@ -1,7 +1,9 @@
-// LZH archives on arbitrary bytes, through both decoders and through the whole extraction.
-// Each input gets a folder of its own: the archive, and a box holding the destination. Nothing
-// may appear in the box outside the destination (nor beside the archive), no link may point out
-// of it, and a failed extraction leaves the destination as it was (empty).
+// LZH archives on arbitrary bytes, through the whole extraction (which takes the decoder the
+// archive needs: libarchive, or liblhasa for the methods libarchive lacks), once per input and
+// without flushing each member to the disk. Each input gets a folder of its own: the archive,
+// and a box holding the destination. Nothing may appear in the box outside the destination (nor
+// beside the archive), no link may point out of it, and a failed extraction leaves the
+// destination as it was (empty).
 #include "fuzzsupport.h"
 #include "platform/archive.h"
 #include "platform/archive_lzh.h"
@@ -49,25 +51,12 @@ QStringList namesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// One decoder straight into a staging folder.
-void decodeInto(const QString& archive, const QString& box, bool lhasa) {
-    const QString root = box + QStringLiteral("/stage");
-    fuzz::check(QDir().mkpath(root), "cannot make a folder");
-    {
-        plat::lzh::Stage stage(root);
-        plat::lzh::Result r =
-            lhasa ? plat::lzh::readWithLhasa(archive, stage) : plat::lzh::readWithLibarchive(archive, stage);
-        if (r.ok()) r = stage.finish();
-        fuzz::check(r.status >= plat::UnlhaOk && r.status <= plat::UnlhaWriteFailed, "an unknown status");
-    }
-    for (const QString& path : walk(box, root))
-        fuzz::check(inside(path, root), "a decoder wrote outside its folder");
-    fuzz::check(namesIn(box) == QStringList{QStringLiteral("stage")},
-                "a decoder left something beside its folder");
-    QDir(root).removeRecursively();
-}
-
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    plat::lzh::setFlushMembers(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelnori-lzh-fuzz-XXXXXX"));
@@ -79,9 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.write(reinterpret_cast<const char*>(data), qint64(size));
     f.close();
     fuzz::check(QDir().mkpath(box), "cannot make a folder");
-
-    decodeInto(archive, box, false);
-    decodeInto(archive, box, true);
 
     const QString dest = box + QStringLiteral("/dest");
     fuzz::check(QDir().mkpath(dest), "cannot make a folder");

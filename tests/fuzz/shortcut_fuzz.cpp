@@ -1,4 +1,5 @@
-// Shell links on arbitrary bytes. The reader takes any bytes; a link it reads, written again by
+// Shell links on arbitrary bytes, as many as the reader takes from a file (MaxShellLinkBytes;
+// the fuzzer's own limit is in targets.txt). The reader takes any bytes; a link it reads, written again by
 // the writer, reads back to the same target. The same bytes taken as UTF-16 text make a target
 // for the writer, whose link must read back to exactly that target.
 #include "fuzzsupport.h"
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Beyond this the reader sees only the head, which a shorter input gives.
+    if (size > std::size_t(plat::MaxShellLinkBytes)) return 0;
     const QByteArray bytes = fuzz::bytesOf(data, size);
     const plat::ShortcutTarget read = plat::parseShellLink(bytes, kLinkFolder);
     if (read.ok) {

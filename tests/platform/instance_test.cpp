@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <poll.h>
@@ -154,6 +155,65 @@ TEST_F(InstanceTest, ARequestItsSenderHasGivenUpOnIsNotHandedOn) {
     // A later request is answered; the one before it was read first, and dropped.
     EXPECT_EQ(askFromAnotherThread("show"), "ok");
     EXPECT_EQ(seen, QStringList{"show"});
+}
+
+// The request reader on the bytes a later start sends, in pieces of every size: the same
+// request whatever the pieces, and a line too long or announcing too much is refused.
+TEST(RequestReaderTest, ReadsTheLineAndTheBytesItAnnouncesWhateverThePieces) {
+    using State = plat::RequestReader::State;
+    const QByteArray longLine(plat::MaxRequestLine - 1, 'x');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        State state;
+        QByteArray line, payload;
+    } cases[] = {
+        {"a line", "show\n", State::Whole, "show", ""},
+        {"blanks around it", "  show \r\n", State::Whole, "show", ""},
+        {"bytes announced", "import 5 +3\nabcdef", State::Whole, "import 5", "abc"},
+        {"no bytes announced", "import 5 +0\n", State::Whole, "import 5", ""},
+        {"bytes still to come", "import 5 +4\nabc", State::Reading, "import 5", ""},
+        {"no line end yet", "show", State::Reading, "", ""},
+        {"the longest line", longLine + '\n', State::Whole, longLine, ""},
+        {"a line too long", longLine + "xx\n", State::Refused, "", ""},
+        {"a line too long, no end", longLine + "xxxxx", State::Refused, "", ""},
+        {"too many bytes announced", "import 5 +" + QByteArray::number(plat::MaxRequestPayload + 1) + "\n",
+         State::Refused, "", ""},
+        {"no number announced", "import 5 +x\n", State::Refused, "", ""},
+    };
+    for (const auto& c : cases) {
+        for (const qsizetype piece : {qsizetype(1), qsizetype(3), qsizetype(1) << 20}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", pieces of " << piece);
+            plat::RequestReader reader;
+            for (qsizetype at = 0; at < c.bytes.size() && reader.state() == State::Reading;) {
+                const qsizetype n = std::min<qsizetype>({piece, reader.room(), c.bytes.size() - at});
+                ASSERT_GT(n, 0);
+                reader.take(c.bytes.mid(at, n));
+                at += n;
+            }
+            EXPECT_EQ(reader.state(), c.state);
+            if (c.state == State::Whole) {
+                EXPECT_EQ(reader.line(), c.line);
+                EXPECT_EQ(reader.takePayload(), c.payload);
+                EXPECT_EQ(reader.room(), 0);
+            }
+        }
+    }
+}
+
+// A request line that reads as another when sent alone (it ends in a word like " +3", or in a
+// blank) still reaches the running copy as it was sent.
+TEST_F(InstanceTest, ARequestThatLooksLikeAnAnnouncementArrivesAsSent) {
+    QByteArrayList seen;
+    ASSERT_TRUE(plat::listenForLaterStarts([&](const QByteArray& request, const QByteArray& payload) {
+        seen << request + '|' + payload;
+        return QByteArray("ok");
+    }));
+    EXPECT_EQ(askFromAnotherThread("look +3"), "ok");
+    EXPECT_EQ(askFromAnotherThread("look +3", "abc"), "ok");
+    EXPECT_EQ(askFromAnotherThread("show"), "ok");
+    EXPECT_EQ(seen, (QByteArrayList{"look +3|", "look +3|abc", "show|"}));
+    EXPECT_EQ(plat::requestBytes("show"), "show\n") << "a plain request goes as it always went";
 }
 
 TEST_F(InstanceTest, ARequestFromAnotherUserIsRefused) {

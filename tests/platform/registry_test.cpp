@@ -5,12 +5,15 @@
 #include "support/mimefixture.h"
 #include "support/scoped.h"
 #include "support/testenv.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -208,6 +211,32 @@ TEST_F(RegistryTest, ADamagedPackageOrAFailedRebuildLosesNothing) {
 
 // The database tool, here a script of the test's own that waits to be let go, runs while the
 // caller goes on: RegSetValue returns with the reassignment written, the rebuild is told later.
+// A pipe under the name of our package or of a type's description file holds nothing up (it is
+// never opened for reading in a way that waits), and a file far larger than any of them is not
+// read: the package is left as it is, the description comes from the next folder.
+TEST_F(RegistryTest, APipeOrAnOverLargeFileUnderAnXmlNameHoldsNothingUp) {
+    QDir().mkpath(QFileInfo(package()).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(package()).constData(), 0600), 0);
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zdoc", REG_SZ, "text/plain"), ERROR_BADDB);
+    EXPECT_TRUE(QFileInfo(package()).exists() && !QFileInfo(package()).isFile()) << "the pipe is left there";
+    QFile::remove(package());
+    const QByteArray large = "<mime-info>" + QByteArray(2 << 20, ' ') + "</mime-info>";
+    testenv::writeFile(package(), large);
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".zdoc", REG_SZ, "text/plain"), ERROR_BADDB);
+    EXPECT_EQ(testenv::readFile(package()), large);
+    QFile::remove(package());
+
+    const QString description = plat::userMimeDir() + "/application/x-zeltest-doc.xml";
+    QDir().mkpath(QFileInfo(description).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(description).constData(), 0600), 0);
+    EXPECT_EQ(query("application/x-zeltest-doc"), "ゼル文書");
+    QFile::remove(description);
+    testenv::writeFile(description, "<mime-type><comment xml:lang=\"ja\">大きい</comment>" +
+                                        QByteArray(2 << 20, ' ') + "</mime-type>");
+    EXPECT_EQ(query("application/x-zeltest-doc"), "ゼル文書");
+    clearUserDatabase();
+}
+
 TEST_F(RegistryTest, TheRebuildRunsWithoutHoldingUpTheCaller) {
     QTemporaryDir bin;
     testenv::writeFile(bin.path() + "/update-mime-database",
