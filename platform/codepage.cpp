@@ -429,14 +429,18 @@ QStringList readTextFileHead(const QString& winPath, int count) {
     // Enough bytes for count lines: a CR LF pair ends one line, a lone CR or LF ends one too.
     int ends = 0;
     bool afterCr = false;
-    QStringList lines = decodeLines(readFileBytes(winPath, [&](const char* chunk, qsizetype n) {
+    qint64 read = 0;
+    QByteArray head = readFileBytes(winPath, [&](const char* chunk, qsizetype n) {
         for (qsizetype i = 0; i < n; ++i) {
             const char c = chunk[i];
             if (c == '\r' || (c == '\n' && !afterCr)) ++ends;
             afterCr = c == '\r';
         }
-        return ends >= count;
-    }));
+        read += n;
+        return ends >= count || read >= MaxReadHeadBytes;
+    });
+    head.truncate(MaxReadHeadBytes);
+    QStringList lines = decodeLines(head);
     if (lines.size() > count) lines.erase(lines.begin() + count, lines.end());
     return lines;
 }
@@ -448,7 +452,8 @@ QByteArray readFileBytes(const QString& winPath) {
 QByteArray readFileBytes(const QString& winPath, const std::function<bool(const char*, qsizetype)>& enough) {
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
-    return readHostFileBytes(host, winPath, enough);
+    // A reader that stops early is bounded by its own rule; the limit is for the whole file.
+    return readHostFileBytes(host, winPath, enough, enough ? -1 : MaxReadFileBytes);
 }
 
 QByteArray readHostFileBytes(const QString& host, const QString& winPath,

@@ -422,6 +422,44 @@ TEST_F(TextFileTest, TheHeadIsTheFirstLinesOfTheWholeFile) {
     EXPECT_EQ(errorOf([] { plat::readTextFileHead("C:\\WINDOWS\\SYSTEM", 2); }), plat::ErrPathFileAccess);
 }
 
+// A page file grown past any page (a sparse file here, as a damaged disk or a stray copy may
+// leave): the whole-file read refuses it without reading it, the head stops at its bound.
+TEST_F(TextFileTest, OverLargeFilesAreRefusedAndTheirHeadIsBounded) {
+    const struct {
+        const char* what;
+        QByteArray start;
+        qint64 size;
+    } cases[] = {
+        {"no line end at all", "", plat::MaxReadFileBytes + 1},
+        {"a name without end", "999\r\n", plat::MaxReadFileBytes + 1},
+        {"the last byte the limit allows", " 0\r\nP\r\n", plat::MaxReadFileBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile f(win("znP5.ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(c.start), c.start.size());
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        if (c.size > plat::MaxReadFileBytes) {
+            try {
+                plat::readTextFile("C:\\WINDOWS\\znP5.ini");
+                ADD_FAILURE() << "an over-large file was read";
+            } catch (const plat::RuntimeError& e) {
+                EXPECT_EQ(e.number(), plat::ErrPathFileAccess);
+                EXPECT_TRUE(e.text().contains(QStringLiteral("大きすぎます"))) << e.text().toStdString();
+            }
+        } else {
+            EXPECT_EQ(plat::readTextFile("C:\\WINDOWS\\znP5.ini").size(), 3);
+        }
+        qsizetype held = 0;
+        for (const QString& line : plat::readTextFileHead("C:\\WINDOWS\\znP5.ini", 2))
+            held += line.size();
+        EXPECT_LE(held, plat::MaxReadHeadBytes);
+    }
+}
+
 TEST_F(TextFileTest, MissingFilesFoldersAndDrives) {
     struct Case {
         const char* what;
