@@ -471,7 +471,8 @@ bool catchUpTypeDatabase(const std::function<void(bool ok)>& done) {
     // What a write of the package cut short left beside it.
     removeStaleSaves(windowsPath(host));
     const QByteArray packages = QFile::encodeName(QFileInfo(host).absolutePath());
-    const QByteArray globs = QFile::encodeName(userMimeDir() + QStringLiteral("/globs2"));
+    // The tool writes each file of the database under ".new" and renames it, "version" last.
+    const QByteArray built = QFile::encodeName(userMimeDir() + QStringLiteral("/version"));
     struct stat p {
     }, f{}, g{};
     if (::stat(packages.constData(), &p) != 0) return false;
@@ -480,10 +481,10 @@ bool catchUpTypeDatabase(const std::function<void(bool ok)>& done) {
                (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec > b.st_mtim.tv_nsec);
     };
     // The packages folder changes with every write and every removal of our package, the
-    // package itself with a write in place; a database built from them is newer. The same time
-    // (a coarse clock) counts as older.
+    // package itself with a write in place; a database whose last file was written after them is
+    // built from them. The same time (a coarse clock) counts as older.
     if (::stat(QFile::encodeName(host).constData(), &f) == 0 && later(f, p)) p = f;
-    if (::stat(globs.constData(), &g) == 0 && later(g, p)) return false;
+    if (::stat(built.constData(), &g) == 0 && later(g, p)) return false;
     rebuildUserDatabase([done](bool ok) {
         forgetCatalogue();
         if (done) done(ok);

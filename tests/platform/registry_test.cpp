@@ -5,6 +5,7 @@
 #include "support/mimefixture.h"
 #include "support/scoped.h"
 #include "support/testenv.h"
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,10 +219,15 @@ TEST_F(RegistryTest, AReassignmentWhoseRebuildWasStoppedIsRebuiltAtTheNextStart)
     ASSERT_EQ(setAndRebuild(".zdoc", "text/plain"), ERROR_SUCCESS);
     EXPECT_FALSE(catchUpTypeDatabase()) << "the database is newer than the package";
 
-    // The package as a reassignment wrote it, and the new file of a later write cut short.
+    // The package as a reassignment wrote it, and the new file of a later write cut short; the
+    // rebuild stopped after some of the database's files (globs2 here) had been written.
     QByteArray changed = testenv::readFile(package());
     changed.replace("text/plain", "application/x-zeltest-pic");
     testenv::writeFile(package(), changed);
+    QFile globs(plat::userMimeDir() + "/globs2");
+    ASSERT_TRUE(globs.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(globs.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
+    globs.close();
     const QString stale = plat::userMimeDir() + "/packages/.zelnori.xml.zelnori~Ab12Cd";
     testenv::writeFile(stale, "<mime-info");
     EXPECT_EQ(query(".zdoc"), "text/plain");
