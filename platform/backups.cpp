@@ -46,6 +46,17 @@ QStringList dataFiles() {
     return files;
 }
 
+// The day folders beyond the kept ones go, each out of sight first: a kill during the removal
+// leaves no half day under a day's name, only a ".part" folder that the next backup removes.
+void removeOldDays() {
+    const QString home = backupsHome();
+    const QStringList names = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& old : backupsToRemove(names)) {
+        const QString gone = home + QStringLiteral("/.") + old + QStringLiteral(".part");
+        if (QDir().rename(home + '/' + old, gone)) QDir(gone).removeRecursively();
+    }
+}
+
 bool copyInto(const QString& folderName, QString* why) {
     const QString home = backupsHome();
     const QString final = home + '/' + folderName;
@@ -76,13 +87,7 @@ bool copyInto(const QString& folderName, QString* why) {
         QDir(part).removeRecursively();
         return fail(QStringLiteral("%1 を %2 にできません").arg(part, final));
     }
-    const QStringList names = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& old : backupsToRemove(names)) {
-        // Out of sight first: a kill during the removal leaves no half day under a day's name,
-        // only a ".part" folder that the next backup removes.
-        const QString gone = home + QStringLiteral("/.") + old + QStringLiteral(".part");
-        if (QDir().rename(home + '/' + old, gone)) QDir(gone).removeRecursively();
-    }
+    removeOldDays();
     return true;
 }
 
@@ -129,7 +134,10 @@ QStringList backupsToRemove(const QStringList& folderNames, int keep) {
 bool backupDataFilesOnce(const QDate& day, QString* why) {
     removeStaleParts();
     const QString name = day.toString(Qt::ISODate);
-    if (QFileInfo(backupsHome() + '/' + name).isDir()) return true;
+    if (QFileInfo(backupsHome() + '/' + name).isDir()) {
+        removeOldDays(); // a kill may have come between the copy and the removal
+        return true;
+    }
     return copyInto(name, why);
 }
 

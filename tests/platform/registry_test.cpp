@@ -226,7 +226,8 @@ TEST_F(RegistryTest, AReassignmentWhoseRebuildWasStoppedIsRebuiltAtTheNextStart)
     testenv::writeFile(package(), changed);
     QFile globs(plat::userMimeDir() + "/globs2");
     ASSERT_TRUE(globs.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(globs.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        globs.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
     globs.close();
     const QString stale = plat::userMimeDir() + "/packages/.zelnori.xml.zelnori~Ab12Cd";
     testenv::writeFile(stale, "<mime-info");
