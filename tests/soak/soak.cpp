@@ -954,6 +954,16 @@ const QStringList& formsStepNames() {
     return names;
 }
 
+// Child: tells the parent that the change is complete (once). An operation that has more to do
+// after its last write (a panel to take down) says so itself, so that a kill during that is
+// counted as one after the change.
+bool signalDone() {
+    static bool told = false;
+    if (told) return true;
+    told = true;
+    return ::write(3, "D", 1) == 1;
+}
+
 // In a child run with ZELNORI_SOAK_STEPS set: the data files as they are after action n.
 void recordFormsStep(int n) {
     const QString dir = qEnvironmentVariable("ZELNORI_SOAK_STEPS");
@@ -1067,6 +1077,7 @@ Kind formsKind() {
         w.del_Click();
         recordFormsStep(5);
         const bool taken = w.store.page.btnCount == 2;
+        if (taken) signalDone();
         // Gone before the application is: the child ends right after.
         panel.reset();
         plat::setDialogs(nullptr);
@@ -1646,7 +1657,7 @@ int childMain(const QString& kind) {
                 std::fprintf(stderr, "soak: %s: %s\n", qPrintable(kind), qPrintable(e.text()));
                 return 1;
             }
-            if (::write(3, "D", 1) != 1) return 2;
+            if (!signalDone()) return 2;
             return 0;
         }
     return 2;
@@ -1658,7 +1669,12 @@ int main(int argc, char** argv) {
     // The panel's own forms want widgets: the child of that kind runs them without a screen.
     const bool forms =
         argc > 2 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "forms";
-    if (forms) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (forms) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A folder of its own for what the toolkit keeps at run time, made by the parent.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && argc > 3)
+            qputenv("XDG_RUNTIME_DIR", QByteArray(argv[3]) + "/runtime");
+    }
     std::unique_ptr<QCoreApplication> application =
         forms ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;
@@ -1710,6 +1726,9 @@ int main(int argc, char** argv) {
     plat::ensureDataHome();
     // The backups and the user's type database of the soak's own, for the children too.
     plat::setBackupsHome(g.work + QStringLiteral("/backups"));
+    QDir().mkpath(g.work + QStringLiteral("/runtime"));
+    QFile::setPermissions(g.work + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_DATA_HOME", QFile::encodeName(g.work + QStringLiteral("/xdg-data")));
     // The programs a killed child started (the type database's tool) become this process's
     // children, so that they are waited for before anything is checked.
