@@ -10,9 +10,10 @@
 // a deletion, each written through as its form confirms it; both files are compared byte for
 // byte with the states those actions pass through), faces (the write of the face cache file
 // over an older one, the faces built before), backup (the day's backup of the data files, the
-// oldest day beyond the kept ones removed), rewrite (the first rewrite of a damaged page, of a
-// pipe and of a folder under page names, each original kept beside its page), filetype (an
-// extension reassigned: our MIME package and the rebuild of the user's type database).
+// oldest day beyond the kept ones removed), rewrite (the first rewrite of a looping link as the
+// settings file, of a damaged page, of a pipe and of a folder under page names, each original
+// kept beside its file), filetype (an extension reassigned: our MIME package and the rebuild of
+// the user's type database).
 //
 // Each kind first runs its operation a few times to measure it; then a fresh child process runs
 // it and is killed with SIGKILL (with whatever it started) after a random delay within that
@@ -1260,11 +1261,13 @@ Kind backupKind() {
     return k;
 }
 
-// -- rewrite: the first rewrite of a damaged page (999 buttons, its last line cut), of a pipe and
-//    of a folder under page names, each kept beside its page as ".damaged" --
+// -- rewrite: the first rewrite of a settings file that is a link looping to itself, of a damaged
+//    page (999 buttons, its last line cut), of a pipe and of a folder under page names, each
+//    original kept beside its file as ".damaged" --
 
-QString keptOf(int n) {
-    return g.win + u'/' + core::pageFileName(n) + QStringLiteral(".damaged");
+// The data file of item n: the settings (0) or page n.
+QString rewriteName(int n) {
+    return n == 0 ? core::SettingsFile : core::pageFileName(n);
 }
 
 struct Entry {
@@ -1279,9 +1282,19 @@ Entry entryAt(const QString& path) {
     return {true, mode_t(st.st_mode & S_IFMT), st.st_ino};
 }
 
-// The three pages as a Store sees them; their names changed, the first rewrite is due.
+// The settings and the three pages as a start reads them; each changed, its first rewrite due.
 std::vector<std::unique_ptr<core::Store>> storesToRewrite() {
     std::vector<std::unique_ptr<core::Store>> stores;
+    auto settings = std::make_unique<core::Store>();
+    QStringList lines;
+    try {
+        lines = plat::readTextFile(core::SettingsFile);
+        settings->settingsRead(core::checkedSettings(lines, 3), false);
+    } catch (const plat::RuntimeError&) {
+        settings->settingsRead(core::Settings(), true);
+    }
+    settings->settings.width = 1400;
+    stores.push_back(std::move(settings));
     for (int n = 1; n <= 3; ++n) {
         auto st = std::make_unique<core::Store>();
         st->showPage(st->readPage(n));
@@ -1291,11 +1304,17 @@ std::vector<std::unique_ptr<core::Store>> storesToRewrite() {
     return stores;
 }
 
+void saveRewritten(const std::vector<std::unique_ptr<core::Store>>& stores) {
+    stores[0]->saveSettings();
+    for (size_t i = 1; i < stores.size(); ++i)
+        stores[i]->savePage();
+}
+
 Kind rewriteKind() {
     struct R {
         QByteArray damaged;                // page 1 as it stands
-        std::array<QByteArray, 4> written; // pages 1 to 3 as their first rewrite writes them
-        ino_t pipe = 0, folder = 0;
+        std::array<QByteArray, 4> written; // the settings and pages 1 to 3 as their first rewrite writes them
+        ino_t link = 0, pipe = 0, folder = 0;
         QStringList expected; // the Windows folder before
         QStringList recoverFaults;
     };
@@ -1303,8 +1322,9 @@ Kind rewriteKind() {
     static std::vector<std::unique_ptr<core::Store>> stores;
     Kind k;
     k.name = QStringLiteral("rewrite");
-    k.what = QStringLiteral(
-        "first rewrite of a damaged page of 999 buttons, a pipe and a folder under page names");
+    k.what =
+        QStringLiteral("first rewrite of a looping link as the settings, a damaged page of 999 buttons, a "
+                       "pipe and a folder as pages");
     k.prepare = [=] {
         clearWindowsFolder();
         if (r->damaged.isEmpty()) {
@@ -1312,11 +1332,13 @@ Kind rewriteKind() {
             lines.removeLast();
             r->damaged = plat::encodeLines(lines);
         }
-        put(g.win + QStringLiteral("/zns14.ini"), settingsWithPages(3));
+        const QByteArray settings = QFile::encodeName(g.win + QStringLiteral("/zns14.ini"));
+        if (::symlink(settings.constData(), settings.constData()) != 0) std::exit(2);
         put(g.win + QStringLiteral("/znP1.ini"), r->damaged);
         if (::mkfifo(QFile::encodeName(g.win + QStringLiteral("/znP2.ini")).constData(), 0644) != 0)
             std::exit(2);
         put(g.win + QStringLiteral("/znP3.ini/inside.txt"), "inside");
+        r->link = entryAt(g.win + QStringLiteral("/zns14.ini")).inode;
         r->pipe = entryAt(g.win + QStringLiteral("/znP2.ini")).inode;
         r->folder = entryAt(g.win + QStringLiteral("/znP3.ini")).inode;
         if (r->expected.isEmpty()) {
@@ -1324,8 +1346,9 @@ Kind rewriteKind() {
             enterWindowsFolder();
             if (!core::parsePage(plat::decodeLines(r->damaged)).damaged) std::exit(2);
             const auto st = storesToRewrite();
+            r->written[0] = plat::encodeLines(st[0]->settingsLines());
             for (int n = 1; n <= 3; ++n)
-                r->written[size_t(n)] = plat::encodeLines(st[size_t(n - 1)]->pageLines());
+                r->written[size_t(n)] = plat::encodeLines(st[size_t(n)]->pageLines());
         }
     };
     k.setUp = [] {
@@ -1333,64 +1356,66 @@ Kind rewriteKind() {
         plat::backupBeforeWrite(); // the day's backup, once, before the ready signal
         stores = storesToRewrite();
     };
-    k.run = [] {
-        for (const auto& st : stores)
-            st->savePage();
-    };
-    // Each page: "old" (the original under its name, nothing kept), "kept" (the original under
+    k.run = [] { saveRewritten(stores); };
+    // Each file: "old" (the original under its name, nothing kept), "kept" (the original under
     // both names), "new" (the new file, the original kept), "hidden" (a folder between its two
     // names: the new file under the page's name, the folder under the new file's hidden name).
-    auto pageState = [=](int n, Verdict& v) -> QString {
-        const QString file = g.win + u'/' + core::pageFileName(n), kept = keptOf(n);
-        const Entry page = entryAt(file), keptEntry = entryAt(kept);
+    auto fileState = [=](int n, Verdict& v) -> QString {
+        const QString name = rewriteName(n);
+        const QString file = g.win + u'/' + name, kept = file + QStringLiteral(".damaged");
+        const Entry now = entryAt(file), keptEntry = entryAt(kept);
         auto isOriginal = [&](const Entry& e, const QString& path) {
+            if (n == 0) return e.type == S_IFLNK && e.inode == r->link;
             if (n == 1) return e.type == S_IFREG && readAll(path) == r->damaged;
             if (n == 2) return e.type == S_IFIFO && e.inode == r->pipe;
             return e.type == S_IFDIR && e.inode == r->folder &&
                    readAll(path + QStringLiteral("/inside.txt")) == "inside";
         };
-        const bool pageOld = page.there && isOriginal(page, file);
-        const bool pageNew = page.there && page.type == S_IFREG && readAll(file) == r->written[size_t(n)];
-        if (!page.there) {
-            v.faults << QStringLiteral("%1 is gone").arg(core::pageFileName(n));
+        if (!now.there) {
+            v.faults << QStringLiteral("%1 is gone").arg(name);
             return QStringLiteral("gone");
         }
-        if (!pageOld && !pageNew)
-            v.faults << QStringLiteral("%1 is neither old nor new").arg(core::pageFileName(n));
+        const bool isOld = isOriginal(now, file);
+        const bool isNew = now.type == S_IFREG && readAll(file) == r->written[size_t(n)];
+        if (!isOld && !isNew) v.faults << QStringLiteral("%1 is neither old nor new").arg(name);
         if (keptEntry.there && !isOriginal(keptEntry, kept))
-            v.faults << QStringLiteral("%1.damaged is not the original").arg(core::pageFileName(n));
-        if (pageOld) return keptEntry.there ? QStringLiteral("kept") : QStringLiteral("old");
+            v.faults << QStringLiteral("%1.damaged is not the original").arg(name);
+        if (isOld) return keptEntry.there ? QStringLiteral("kept") : QStringLiteral("old");
         if (keptEntry.there) return QStringLiteral("new");
         if (n == 3)
             for (const QString& e : listing(g.win))
                 if (e.startsWith(QStringLiteral(".znP3.ini.zelnori~")) &&
                     isOriginal(entryAt(g.win + u'/' + e), g.win + u'/' + e))
                     return QStringLiteral("hidden");
-        v.faults << QStringLiteral("the original of %1 is lost").arg(core::pageFileName(n));
+        v.faults << QStringLiteral("the original of %1 is lost").arg(name);
         return QStringLiteral("lost");
     };
     auto known = [=](const QString& e) {
         return r->expected.contains(e) ||
-               (e.startsWith(QStringLiteral("znP")) && e.endsWith(QStringLiteral(".ini.damaged")));
+               (e.startsWith(QStringLiteral("zn")) && e.endsWith(QStringLiteral(".ini.damaged")));
     };
-    const QStringList temps{QStringLiteral(".znP1.ini."), QStringLiteral(".znP2.ini."),
-                            QStringLiteral(".znP3.ini."), QStringLiteral(".zelnori-copy-")};
+    const QStringList temps{QStringLiteral(".zns14.ini."), QStringLiteral(".znP1.ini."),
+                            QStringLiteral(".znP2.ini."), QStringLiteral(".znP3.ini."),
+                            QStringLiteral(".zelnori-copy-")};
     k.check = [=] {
         Verdict v;
-        const QString p1 = pageState(1, v), p2 = pageState(2, v), p3 = pageState(3, v);
-        v.outcome = p1 == p2 && p2 == p3 && (p1 == QStringLiteral("old") || p1 == QStringLiteral("new"))
-                        ? p1
-                        : QStringLiteral("damaged page %1, pipe %2, folder %3").arg(p1, p2, p3);
+        QStringList states;
+        for (int n = 0; n <= 3; ++n)
+            states << fileState(n, v);
+        v.outcome = states.count(states[0]) == 4 &&
+                            (states[0] == QStringLiteral("old") || states[0] == QStringLiteral("new"))
+                        ? states[0]
+                        : QStringLiteral("link %1, damaged page %2, pipe %3, folder %4")
+                              .arg(states[0], states[1], states[2], states[3]);
         noteStrangers(g.win, known, temps, v);
         return v;
     };
-    // The next start, then the next save of each page.
+    // The next start, then the next save of each file.
     k.recover = [=] {
         r->recoverFaults.clear();
         startAgain();
         try {
-            for (const auto& st : storesToRewrite())
-                st->savePage();
+            saveRewritten(storesToRewrite());
         } catch (const plat::RuntimeError& e) {
             r->recoverFaults << QStringLiteral("the next save fails: %1").arg(e.text());
         }
@@ -1398,10 +1423,10 @@ Kind rewriteKind() {
     k.checkRecovered = [=] {
         Verdict v;
         QStringList faults = r->recoverFaults;
-        for (int n = 1; n <= 3; ++n)
-            if (pageState(n, v) != QStringLiteral("new"))
+        for (int n = 0; n <= 3; ++n)
+            if (fileState(n, v) != QStringLiteral("new"))
                 faults << QStringLiteral("after the next start and save %1 is not new with its original kept")
-                              .arg(core::pageFileName(n));
+                              .arg(rewriteName(n));
         noteStrangers(g.win, known, {}, v);
         return faults + v.faults;
     };
