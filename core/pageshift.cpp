@@ -122,8 +122,11 @@ void recoverInterruptedChanges() {
     // An import cut short comes first: once complete, no page deletion of the old set is left.
     finishInterruptedImport();
     plat::removeStaleSaves(SettingsFile);
-    for (int n = 1; n <= MaxPages; ++n)
+    plat::finishKeepingOriginal(SettingsFile, SettingsFile + QStringLiteral(".damaged"));
+    for (int n = 1; n <= MaxPages; ++n) {
         plat::removeStaleSaves(pageFileName(n));
+        plat::finishKeepingOriginal(pageFileName(n), pageFileName(n) + QStringLiteral(".damaged"));
+    }
     finishInterruptedPageDeletion();
 }
 

@@ -27,7 +27,8 @@ void finishInterruptedPageDeletion();
 
 // What the start does about the program's own files after a kill, in the Windows directory
 // (the current folder): an import cut short is completed or thrown away, the new files of saves
-// cut short go, and a cut-short page deletion is completed.
+// cut short go, a folder that a first rewrite was moving to its ".damaged" name gets that name,
+// and a cut-short page deletion is completed.
 void recoverInterruptedChanges();
 
 } // namespace core

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/instance.h"
+#include "platform/registry.h"
 #include "platform/screen.h"
 #include <QCoreApplication>
 #include <QTimer>
@@ -153,6 +154,8 @@ bool FileZelnori::startUp() {
         if (plat::DirExists(QString::fromLatin1(file), plat::vbNormal)) action->setEnabled(true);
     // Files that saves cut short by a kill left behind, and a page deletion cut short.
     recoverInterruptedChanges();
+    // A file-type reassignment whose database rebuild a kill stopped is rebuilt now.
+    plat::catchUpTypeDatabase();
     // 13, 14. The settings, made on the first start. A settings file exists whatever its
     // attributes; a folder in its place can never be saved and stops the start.
     if (plat::FolderExists(SettingsFile))

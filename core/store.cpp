@@ -137,7 +137,8 @@ void Store::writeKeepingOriginal(const QString& file, const QString& kept, const
         plat::writeTextFile(file, lines);
         return;
     }
-    if (plat::entryExists(kept))
+    // A second name of the original there is what a rewrite cut short by a kill left.
+    if (plat::entryExists(kept) && !plat::keptAlready(file, kept))
         throw plat::RuntimeError(plat::ErrFileAlreadyExists,
                                  QStringLiteral("読み込めなかった元のファイルを %1 として残せないため、"
                                                 "書き込みません（%1 が既にあります）。")

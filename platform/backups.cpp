@@ -46,6 +46,17 @@ QStringList dataFiles() {
     return files;
 }
 
+// The day folders beyond the kept ones go, each out of sight first: a kill during the removal
+// leaves no half day under a day's name, only a ".part" folder that the next backup removes.
+void removeOldDays() {
+    const QString home = backupsHome();
+    const QStringList names = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& old : backupsToRemove(names)) {
+        const QString gone = home + QStringLiteral("/.") + old + QStringLiteral(".part");
+        if (QDir().rename(home + '/' + old, gone)) QDir(gone).removeRecursively();
+    }
+}
+
 bool copyInto(const QString& folderName, QString* why) {
     const QString home = backupsHome();
     const QString final = home + '/' + folderName;
@@ -55,11 +66,6 @@ bool copyInto(const QString& folderName, QString* why) {
         return false;
     };
     if (!QDir().mkpath(home)) return fail(QStringLiteral("%1 を作れません").arg(home));
-    // Copies cut short by a kill, of this day or any other: only one copy of the program writes
-    // here at a time (it holds its data home's lock), so none of them is still being made.
-    for (const QString& stale :
-         QDir(home).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot))
-        if (partFolder().match(stale).hasMatch()) QDir(home + '/' + stale).removeRecursively();
     if (!QDir().mkpath(part)) return fail(QStringLiteral("%1 を作れません").arg(part));
     for (const QString& file : dataFiles()) {
         QFile in(file);
@@ -81,10 +87,17 @@ bool copyInto(const QString& folderName, QString* why) {
         QDir(part).removeRecursively();
         return fail(QStringLiteral("%1 を %2 にできません").arg(part, final));
     }
-    const QStringList names = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& old : backupsToRemove(names))
-        QDir(home + '/' + old).removeRecursively();
+    removeOldDays();
     return true;
+}
+
+// Copies and removals cut short by a kill, of this day or any other: only one copy of the
+// program writes here at a time (it holds its data home's lock), so none is still under way.
+void removeStaleParts() {
+    const QString home = backupsHome();
+    for (const QString& stale :
+         QDir(home).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot))
+        if (partFolder().match(stale).hasMatch()) QDir(home + '/' + stale).removeRecursively();
 }
 
 } // namespace
@@ -119,12 +132,17 @@ QStringList backupsToRemove(const QStringList& folderNames, int keep) {
 }
 
 bool backupDataFilesOnce(const QDate& day, QString* why) {
+    removeStaleParts();
     const QString name = day.toString(Qt::ISODate);
-    if (QFileInfo(backupsHome() + '/' + name).isDir()) return true;
+    if (QFileInfo(backupsHome() + '/' + name).isDir()) {
+        removeOldDays(); // a kill may have come between the copy and the removal
+        return true;
+    }
     return copyInto(name, why);
 }
 
 bool backupDataFilesNow(const QDate& day, QString* why) {
+    removeStaleParts();
     QString name = day.toString(Qt::ISODate);
     if (QFileInfo::exists(backupsHome() + '/' + name))
         name += '_' + QTime::currentTime().toString(QStringLiteral("HHmmss"));

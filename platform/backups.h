@@ -23,8 +23,10 @@ QStringList backupsToRemove(const QStringList& folderNames, int keep = KeptBacku
 
 // Before the first write of the day: copies the data files of the Windows directory into the
 // day's folder, unless that folder is there already, and removes the oldest beyond the kept
-// ones. The folder appears whole or not at all; what copies cut short by a kill left is removed
-// first. False (with why) when the copy failed.
+// ones. The folder appears whole or not at all, and an old one goes whole (out of sight before
+// its files are removed); what copies and removals cut short by a kill left is removed, and the
+// days beyond the kept ones, whether or not the day's folder is there. False (with why) when the
+// copy failed.
 bool backupDataFilesOnce(const QDate& day, QString* why = nullptr);
 // The same whatever is there already: a second folder of the day is named with the time
 // ("2026-12-13_104512"). For replacing the data files by others.

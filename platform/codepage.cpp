@@ -716,14 +716,19 @@ void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, 
         return;
     }
     struct stat keptThere {};
-    if (::lstat(kept.constData(), &keptThere) == 0) throw makeError(ErrFileAlreadyExists, keptWinPath);
+    // A second name of the entry itself is what a replacement cut short by a kill left: it goes
+    // on from there. Anything else under the kept name is never replaced.
+    const bool secondName = ::lstat(kept.constData(), &keptThere) == 0;
+    if (secondName &&
+        (S_ISDIR(old.st_mode) || keptThere.st_dev != old.st_dev || keptThere.st_ino != old.st_ino))
+        throw makeError(ErrFileAlreadyExists, keptWinPath);
     removeStaleSavesOf(host, false);
     if (S_ISREG(old.st_mode) && old.st_size == content.size() && holdsExactly(target, content)) return;
 
     if (!S_ISDIR(old.st_mode)) {
         // The entry itself (a link as it is, never what it leads to) gets the kept name as a
         // second name; then the new file takes the first name from it in one rename.
-        if (::linkat(AT_FDCWD, target.constData(), AT_FDCWD, kept.constData(), 0) == 0) {
+        if (secondName || ::linkat(AT_FDCWD, target.constData(), AT_FDCWD, kept.constData(), 0) == 0) {
             QByteArray tmp;
             try {
                 tmp = writeNewFile(host, winPath, content, nullptr);
@@ -746,7 +751,8 @@ void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, 
     } else {
         // A folder has one name only: the new file and the folder swap names in one step, and the
         // folder then takes the kept name. A kill between the two leaves the folder whole under
-        // the new file's name (".znP1.ini.zelnori~…", which a later write never removes).
+        // the new file's name (".znP1.ini.zelnori~…", which a later write never removes), and
+        // finishKeepingOriginal at the next start gives it the kept name.
         const QByteArray tmp = writeNewFile(host, winPath, content, nullptr);
         if (::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
             if (::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, kept.constData(), RENAME_NOREPLACE) != 0 &&
@@ -771,6 +777,38 @@ void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, 
     // between leaves no file under the page's name.
     if (::rename(target.constData(), kept.constData()) != 0) raiseFromErrno(errno, keptWinPath);
     writeFileAtomic(winPath, content, LinkUse::Replace);
+}
+
+bool keptAlready(const QString& winPath, const QString& keptWinPath) {
+    const QString host = hostPath(winPath), keptHost = hostPath(keptWinPath);
+    if (host.isEmpty() || keptHost.isEmpty()) return false;
+    struct stat a {
+    }, b{};
+    return ::lstat(QFile::encodeName(host).constData(), &a) == 0 &&
+           ::lstat(QFile::encodeName(keptHost).constData(), &b) == 0 && !S_ISDIR(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void finishKeepingOriginal(const QString& winPath, const QString& keptWinPath) {
+    const QString host = hostPath(winPath), keptHost = hostPath(keptWinPath);
+    if (host.isEmpty() || keptHost.isEmpty()) return;
+    const QByteArray kept = QFile::encodeName(keptHost);
+    struct stat st {};
+    if (::lstat(kept.constData(), &st) == 0 || ::lstat(QFile::encodeName(host).constData(), &st) != 0) return;
+    const QFileInfo info(host);
+    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+    const QDir folder(info.absolutePath());
+    for (const QString& e :
+         folder.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!isSaveName(e, prefix, false)) continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(e));
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, kept.constData(), RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL || ::rename(path.constData(), kept.constData()) != 0))
+            return;
+        flushAfterRename(info.absolutePath());
+        return;
+    }
 }
 
 void removeStaleSaves(const QString& winPath) {

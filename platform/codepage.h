@@ -85,7 +85,16 @@ void writeHostFileAtomic(QString hostPath, const QString& winPath, const QByteAr
 // (no hard links, no swap of names) moves the original aside before the write. RuntimeError 58
 // when something is under the kept name already (it is never replaced); when nothing is under
 // the name, only the write.
+// A second name of the original under keptWinPath, as a replacement cut short by a kill leaves
+// it, is taken as kept already: the next replacement goes on from there.
 void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, const QByteArray& content);
+// Whether keptWinPath is a second name of the very entry under winPath (links not followed, a
+// folder never), as replaceKeepingOriginal makes it first.
+bool keptAlready(const QString& winPath, const QString& keptWinPath);
+// A folder that replaceKeepingOriginal was moving to the kept name when a kill cut it short is
+// under the new file's name (".<name>.zelnori~" and six letters) while the new file has the
+// name: it takes the kept name now, where nothing is under that name yet. For the next start.
+void finishKeepingOriginal(const QString& winPath, const QString& keptWinPath);
 
 // While one lives, the atomic writes leave the flush of their folders to its end: files written
 // side by side cost one flush of their folder between them. The writes are durable when the

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace plat {
@@ -493,6 +494,32 @@ bool isExtensionKey(const QString& key) {
 }
 
 } // namespace
+
+bool catchUpTypeDatabase(const std::function<void(bool ok)>& done) {
+    const QString host = packagePath();
+    // What a write of the package cut short left beside it.
+    removeStaleSaves(windowsPath(host));
+    const QByteArray packages = QFile::encodeName(QFileInfo(host).absolutePath());
+    // The tool writes each file of the database under ".new" and renames it, "version" last.
+    const QByteArray built = QFile::encodeName(userMimeDir() + QStringLiteral("/version"));
+    struct stat p {
+    }, f{}, g{};
+    if (::stat(packages.constData(), &p) != 0) return false;
+    auto later = [](const struct stat& a, const struct stat& b) {
+        return a.st_mtim.tv_sec > b.st_mtim.tv_sec ||
+               (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec > b.st_mtim.tv_nsec);
+    };
+    // The packages folder changes with every write and every removal of our package, the
+    // package itself with a write in place; a database whose last file was written after them is
+    // built from them. The same time (a coarse clock) counts as older.
+    if (::stat(QFile::encodeName(host).constData(), &f) == 0 && later(f, p)) p = f;
+    if (::stat(built.constData(), &g) == 0 && later(g, p)) return false;
+    rebuildUserDatabase([done](bool ok) {
+        forgetCatalogue();
+        if (done) done(ok);
+    });
+    return true;
+}
 
 bool typeDatabaseRebuilding() {
     return g_rebuilding > 0;

@@ -59,6 +59,11 @@ long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value
 long RegSetValue(HKEY key, const QString& subKey, int type, const QString& value,
                  const std::function<void(long result)>& rebuilt);
 long RegCloseKey(HKEY key);
+// At the start: a reassignment whose rebuild a kill or a power cut stopped is in our package but
+// not in the compiled database. Where the user's packages folder changed after the database was
+// last built, the rebuild starts again without waiting (`done` gets whether it worked, later);
+// what a write of the package cut short left beside it goes. Returns whether a rebuild started.
+bool catchUpTypeDatabase(const std::function<void(bool ok)>& done = {});
 // Whether a rebuild that RegSetValue started is still running.
 bool typeDatabaseRebuilding();
 

@@ -75,6 +75,28 @@ TEST_F(BackupsTest, TheNewestFourteenDaysStay) {
     EXPECT_EQ(dayFolders(), expected);
 }
 
+// A kill while the oldest day was being removed leaves it under a hidden ".….part" name (never
+// half of it under its own); a kill right after the day's copy leaves one day too many. The next
+// start's first write removes both, and a copy cut short, even where the day's backup is there.
+TEST_F(BackupsTest, WhatAKilledBackupLeftIsRemovedByTheNextStartsFirstWrite) {
+    writeSettings(settings(1));
+    writePage(1, "仕事", targets(1));
+    plat::setBackupDay(QDate(2026, 12, 13));
+    QStringList expected;
+    for (int d = 16; d <= 30; ++d)
+        QDir().mkpath(backups() + QDate(2026, 11, d).toString("/yyyy-MM-dd"));
+    for (int d = 18; d <= 30; ++d) // with the day's own, the newest fourteen
+        expected << QDate(2026, 11, d).toString("yyyy-MM-dd");
+    testenv::writeFile(backups() + "/2026-12-13/znP1.ini", "made this morning");
+    testenv::writeFile(backups() + "/.2026-11-01.part/znP1.ini", "half removed");
+    testenv::writeFile(backups() + "/.2026-12-13_101500.part/zns14.ini", "half made");
+    ASSERT_TRUE(start());
+    rename("変更");
+    EXPECT_EQ(QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              expected + QStringList{"2026-12-13"});
+    EXPECT_EQ(readFile(backups() + "/2026-12-13/znP1.ini"), "made this morning");
+}
+
 // The rule alone: counted by day, whatever order the folder lists the names in; a day's second
 // copies (made by imports) stay and go with their day.
 TEST(BackupsRule, TheNewestDaysStayWithAllTheirCopies) {

@@ -1,5 +1,6 @@
 // The store without a window: a page read whole, a damaged page never written over unchanged and
 // kept once before its first rewrite, buttons on drives and folders that are not there now.
+#include "core/pageshift.h"
 #include "core/store.h"
 #include "corefixture.h"
 #include "platform/codepage.h"
@@ -249,6 +250,46 @@ TEST_F(StoreTest, AnUnreadableFileIsKeptWholeAsTheNewOneTakesItsName) {
             EXPECT_EQ(inodeOf(r.file), later);
             EXPECT_EQ(inodeOf(kept), original);
         }
+}
+
+// A first rewrite of an unreadable page killed half-way: a pipe or a link has its second name
+// under ".damaged" already; a folder has swapped names with the new file and stands under that
+// file's hidden name. The next start and the next save go on from there, the original kept.
+TEST_F(StoreTest, AFirstRewriteCutShortByAKillIsFinishedByTheNextStartAndSave) {
+    for (const Unreadable kind : {Unreadable::Folder, Unreadable::Pipe, Unreadable::LoopingLink}) {
+        SCOPED_TRACE(nameOf(kind));
+        freshHome();
+        store = core::Store();
+        const Rewrite r = pageRewrite();
+        const QString kept = r.file + ".damaged";
+        const ino_t original = makeUnreadable(r.file, kind);
+        const QByteArray written = sjis({"0", "新しい"});
+        if (kind == Unreadable::Folder) {
+            ASSERT_TRUE(QDir().rename(windowsFile(r.file), windowsFile("." + r.file + ".zelnori~Ab12Cd")));
+            writeWindowsFile(r.file, written);
+        } else {
+            ASSERT_EQ(::link(QFile::encodeName(windowsFile(r.file)).constData(),
+                             QFile::encodeName(windowsFile(kept)).constData()),
+                      0);
+        }
+        plat::ChDrive("C");
+        plat::ChDir(plat::GetWindowsDirectory());
+        core::recoverInterruptedChanges();
+        if (kind == Unreadable::Folder) {
+            EXPECT_EQ(inodeOf(kept), original) << "the folder has its kept name";
+            EXPECT_EQ(windowsFileBytes(r.file), written);
+        } else {
+            EXPECT_EQ(inodeOf(r.file), original);
+            r.read();
+            r.change();
+            EXPECT_NO_THROW(r.save());
+            r.expectWritten();
+            EXPECT_EQ(inodeOf(kept), original) << "the entry itself is kept";
+        }
+        const QStringList beside =
+            QDir(env->windowsHost()).entryList({"." + r.file + "*"}, QDir::AllEntries | QDir::Hidden);
+        EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
+    }
 }
 
 TEST_F(StoreTest, NothingIsWrittenOnceFrozen) {

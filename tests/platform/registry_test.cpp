@@ -5,6 +5,7 @@
 #include "support/mimefixture.h"
 #include "support/scoped.h"
 #include "support/testenv.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,8 +210,43 @@ TEST_F(RegistryTest, ADamagedPackageOrAFailedRebuildLosesNothing) {
     EXPECT_EQ(query(".zdoc"), "text/plain");
 }
 
-// The database tool, here a script of the test's own that waits to be let go, runs while the
-// caller goes on: RegSetValue returns with the reassignment written, the rebuild is told later.
+// A kill or a power cut between the package's write and the end of the rebuild leaves the
+// database as it was: the next start rebuilds it, and the reassignment counts.
+TEST_F(RegistryTest, AReassignmentWhoseRebuildWasStoppedIsRebuiltAtTheNextStart) {
+    auto catchUp = [] {
+        auto rebuilt = std::make_shared<std::optional<bool>>();
+        if (!catchUpTypeDatabase([rebuilt](bool ok) { *rebuilt = ok; })) return false;
+        return QTest::qWaitFor([&] { return rebuilt->has_value(); }, 60000) && **rebuilt;
+    };
+    EXPECT_FALSE(catchUpTypeDatabase()) << "no package, nothing to rebuild";
+    ASSERT_EQ(setAndRebuild(".zdoc", "text/plain"), ERROR_SUCCESS);
+    EXPECT_FALSE(catchUpTypeDatabase()) << "the database is newer than the package";
+
+    // The package as a reassignment wrote it, and the new file of a later write cut short; the
+    // rebuild stopped after some of the database's files (globs2 here) had been written.
+    QByteArray changed = testenv::readFile(package());
+    changed.replace("text/plain", "application/x-zeltest-pic");
+    testenv::writeFile(package(), changed);
+    QFile globs(plat::userMimeDir() + "/globs2");
+    ASSERT_TRUE(globs.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        globs.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
+    globs.close();
+    const QString stale = plat::userMimeDir() + "/packages/.zelnori.xml.zelnori~Ab12Cd";
+    testenv::writeFile(stale, "<mime-info");
+    EXPECT_EQ(query(".zdoc"), "text/plain");
+    EXPECT_TRUE(catchUp());
+    EXPECT_EQ(query(".zdoc"), "application/x-zeltest-pic");
+    EXPECT_EQ(opener("a.zdoc"), fixture().pic.script);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(catchUpTypeDatabase());
+
+    // The package removed (the last reassignment taken back), the database not rebuilt.
+    ASSERT_TRUE(QFile::remove(package()));
+    EXPECT_TRUE(catchUp());
+    EXPECT_EQ(query(".zdoc"), "application/x-zeltest-doc");
+}
+
 // A pipe under the name of our package or of a type's description file holds nothing up (it is
 // never opened for reading in a way that waits), and a file far larger than any of them is not
 // read: the package is left as it is, the description comes from the next folder.
@@ -237,6 +273,8 @@ TEST_F(RegistryTest, APipeOrAnOverLargeFileUnderAnXmlNameHoldsNothingUp) {
     clearUserDatabase();
 }
 
+// The database tool, here a script of the test's own that waits to be let go, runs while the
+// caller goes on: RegSetValue returns with the reassignment written, the rebuild is told later.
 TEST_F(RegistryTest, TheRebuildRunsWithoutHoldingUpTheCaller) {
     QTemporaryDir bin;
     testenv::writeFile(bin.path() + "/update-mime-database",

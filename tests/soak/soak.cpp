@@ -3,14 +3,22 @@
 //   zelnori_soak [--kills N] [--seed S] [kind ...]
 //
 // Kinds: save (the settings and a page of 999 buttons), pagedel (a page deletion's renames),
-// copy and move (a large file; the move goes to another file system where /dev/shm is one),
-// import (an exported set of 3 pages over 9 pages), extract (an LZH archive over older copies
-// of its members), shortcut (a .lnk over an older
-// one), newdoc (a new document over an older file), forms (the panel itself: a registration, a
-// button rename, a page rename, the settings' OK and a deletion, each written through as its
-// form confirms it), faces (the face cache file over an older one). Each kind first runs its
-// operation a few times to measure it; then, N times (default 1000), a fresh child process runs it and is
-// killed with SIGKILL after a random delay within that time. After each kill:
+// import (an exported set of 3 pages over 9 pages), copy and move (a 16 MB file; the move goes
+// to another file system where /dev/shm is one), extract (an LZH archive over older copies of
+// its members), shortcut (a .lnk over an older one), newdoc (a new document over an older file),
+// forms (the panel itself: a registration, a button rename, a page rename, the settings' OK and
+// a deletion, each written through as its form confirms it; both files are compared byte for
+// byte with the states those actions pass through), faces (the write of the face cache file
+// over an older one, the faces built before), backup (the day's backup of the data files, the
+// oldest day beyond the kept ones removed), rewrite (the first rewrite of a looping link as the
+// settings file, of a damaged page, of a pipe and of a folder under page names, each original
+// kept beside its file), filetype (an extension reassigned: our MIME package and the rebuild of
+// the user's type database).
+//
+// Each kind first runs its operation a few times to measure it; then a fresh child process runs
+// it and is killed with SIGKILL (with whatever it started) after a random delay within that
+// time, until N kills (default 1000) have landed before the operation finished. Kills that land
+// after it (the child had said it was done) are checked too but counted apart. After each kill:
 //   - every file holds its complete old or its complete new content;
 //   - nothing is lost (a move leaves the file whole at one of its two places at least);
 //   - nothing half-made stands under a user's name; a temporary file or staging folder may
@@ -25,8 +33,8 @@
 #include "core/setkof.h"
 #include "core/transfer.h"
 #include "pages/bevel/bevelleddialog.h"
-#include "platform/backups.h"
 #include "platform/archive.h"
+#include "platform/backups.h"
 #include "platform/cachefile.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -34,27 +42,34 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/power.h"
+#include "platform/registry.h"
 #include "platform/richtext.h"
 #include "platform/shell.h"
 #include "platform/shortcut.h"
 #include "platform/tray.h"
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -182,6 +197,63 @@ struct Paths {
 };
 
 Paths g;
+
+// ---- running a child ----
+
+QString g_self;
+
+struct ChildRun {
+    pid_t pid = -1;
+    int fd = -1; // reads "R" once the child is ready, "D" when it is done
+};
+
+ChildRun startChild(const QString& kind) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) std::exit(2);
+    const QByteArray self = QFile::encodeName(g_self), k = kind.toUtf8(), w = QFile::encodeName(g.work),
+                     o = QFile::encodeName(g.other);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A group of its own: the kill takes the programs it started too, as a power cut does.
+        ::setpgid(0, 0);
+        ::dup2(p[1], 3);
+        const char* argv[] = {self.constData(), "--child",     k.constData(),
+                              w.constData(),    o.constData(), nullptr};
+        ::execv(self.constData(), const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    ::close(p[1]);
+    return {pid, p[0]};
+}
+
+bool readByte(int fd, char want) {
+    char c = 0;
+    while (true) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 && c == want;
+    }
+}
+
+// Waits for the ends of the child's group after a kill: the programs it started are this
+// process's children now (it reaps orphans), and all of them are gone before anything is checked.
+void reapGroup(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (::waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+    }
+}
+
+// Lets a child run its operation to its end: whether it did, ready and done, and ended well.
+bool finishChild(ChildRun& c) {
+    const bool ready = readByte(c.fd, 'R');
+    const bool done = ready && readByte(c.fd, 'D');
+    int status = 0;
+    ::waitpid(c.pid, &status, 0);
+    ::close(c.fd);
+    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 QString winPath(const QString& host) {
     return plat::windowsPath(host);
@@ -823,7 +895,7 @@ Kind facesKind() {
     constexpr int kFaces = 1500;
     Kind k;
     k.name = QStringLiteral("faces");
-    k.what = QStringLiteral("the face cache of %1 faces over an older one").arg(kFaces);
+    k.what = QStringLiteral("the write of a face cache of %1 faces over an older one").arg(kFaces);
     k.prepare = [=] {
         if (f->oldBytes.isEmpty()) {
             f->oldBytes = faceCacheVersion(0, kFaces);
@@ -831,8 +903,11 @@ Kind facesKind() {
         }
         if (readAll(f->file) != f->oldBytes) put(f->file, f->oldBytes);
     };
+    // The faces are built before the child says it is ready: the kills fall within the write.
+    static QByteArray built;
+    k.setUp = [] { built = faceCacheVersion(1, kFaces); };
     k.run = [=] {
-        if (!plat::writeCacheFile(f->file, faceCacheVersion(1, kFaces)))
+        if (!plat::writeCacheFile(f->file, built))
             std::fprintf(stderr, "soak: the face cache was not written\n");
     };
     k.check = [=] {
@@ -868,9 +943,42 @@ QString formsFile(const QString& name) {
     return winPath(g.work + QStringLiteral("/files/") + name);
 }
 
+// The states the form actions pass through, as the files hold them after each: the start, the
+// registration, the button rename, the page rename, the settings' OK, the deletion.
+const QStringList& formsStepNames() {
+    static const QStringList names{QStringLiteral("old"),
+                                   QStringLiteral("after the registration"),
+                                   QStringLiteral("after the button rename"),
+                                   QStringLiteral("after the page rename"),
+                                   QStringLiteral("after the settings' OK"),
+                                   QStringLiteral("new")};
+    return names;
+}
+
+// Child: tells the parent that the change is complete (once). An operation that has more to do
+// after its last write (a panel to take down) says so itself, so that a kill during that is
+// counted as one after the change.
+bool signalDone() {
+    static bool told = false;
+    if (told) return true;
+    told = true;
+    return ::write(3, "D", 1) == 1;
+}
+
+// In a child run with ZELNORI_SOAK_STEPS set: the data files as they are after action n.
+void recordFormsStep(int n) {
+    const QString dir = qEnvironmentVariable("ZELNORI_SOAK_STEPS");
+    if (dir.isEmpty()) return;
+    put(dir + QStringLiteral("/%1.s").arg(n), readAll(g.win + QStringLiteral("/zns14.ini")));
+    put(dir + QStringLiteral("/%1.p").arg(n), readAll(g.win + QStringLiteral("/znP1.ini")));
+}
+
 Kind formsKind() {
     auto oldPage = std::make_shared<QByteArray>();
     auto expected = std::make_shared<QStringList>();
+    // (settings, page) after each action, built here from what each action does; only the
+    // registered button's icon comes from a run without a kill, which also has to agree.
+    auto steps = std::make_shared<std::vector<std::pair<QByteArray, QByteArray>>>();
     // The child's panel and its stand-ins, alive from the set-up to the kill.
     static std::unique_ptr<plat::FakeDialogs> dialogs;
     static std::unique_ptr<plat::RecordingLauncher> launcher;
@@ -878,7 +986,7 @@ Kind formsKind() {
     Kind k;
     k.name = QStringLiteral("forms");
     k.what = QStringLiteral("registration, renames, settings and deletion through the forms");
-    k.prepare = [=] {
+    auto initial = [=] {
         for (const char* f : {"a.txt", "b.txt", "added.txt"})
             put(g.work + QStringLiteral("/files/") + QLatin1String(f), "x");
         *oldPage = plat::encodeLines(core::formatPage(
@@ -886,7 +994,53 @@ Kind formsKind() {
                                            {formsFile("b.txt"), QString(), QStringLiteral("b"), 0}}));
         put(g.win + QStringLiteral("/zns14.ini"), formsSettings(1200));
         put(g.win + QStringLiteral("/znP1.ini"), *oldPage);
+    };
+    k.prepare = [=] {
+        initial();
         if (expected->isEmpty()) *expected = listing(g.win);
+        if (!steps->empty()) return;
+        // One run that keeps the files after each action.
+        const QString dir = g.work + QStringLiteral("/forms-steps");
+        QDir().mkpath(dir);
+        qputenv("ZELNORI_SOAK_STEPS", QFile::encodeName(dir));
+        ChildRun c = startChild(QStringLiteral("forms"));
+        qunsetenv("ZELNORI_SOAK_STEPS");
+        if (!finishChild(c)) {
+            std::fprintf(stderr, "soak: forms: the run that keeps each state failed\n");
+            std::exit(2);
+        }
+        std::vector<std::pair<QByteArray, QByteArray>> seen;
+        for (int n = 0; n < formsStepNames().size(); ++n)
+            seen.push_back({readAll(dir + QStringLiteral("/%1.s").arg(n)),
+                            readAll(dir + QStringLiteral("/%1.p").arg(n))});
+        const core::PageData registered = core::parsePage(plat::decodeLines(seen[1].second));
+        if (registered.buttons.size() != 3 || registered.buttons[2].path != formsFile("added.txt")) {
+            std::fprintf(stderr, "soak: forms: the registration did not add the file as the third button\n");
+            std::exit(2);
+        }
+        const core::ButtonEntry a{formsFile("a.txt"), QString(), QStringLiteral("a"), 0},
+            b{formsFile("b.txt"), QString(), QStringLiteral("b"), 0},
+            added = registered.buttons[2],
+            renamed{formsFile("a.txt"), QString(), QStringLiteral("新しい名前"), 0};
+        auto page = [](const QString& name, const std::vector<core::ButtonEntry>& buttons) {
+            return plat::encodeLines(core::formatPage(name, buttons));
+        };
+        const QString oldName = QStringLiteral("古いページ"), newName = QStringLiteral("新しいページ");
+        *steps = {{formsSettings(1200), *oldPage},
+                  {formsSettings(1200), page(oldName, {a, b, added})},
+                  {formsSettings(1200), page(oldName, {renamed, b, added})},
+                  {formsSettings(1200), page(newName, {renamed, b, added})},
+                  {formsSettings(1250), page(newName, {renamed, b, added})},
+                  {formsSettings(1250), page(newName, {renamed, b})}};
+        for (size_t n = 0; n < steps->size(); ++n)
+            if (seen[n] != (*steps)[n]) {
+                std::fprintf(stderr, "soak: forms: the files %s are not as that action makes them%s%s\n",
+                             qPrintable(formsStepNames()[qsizetype(n)]),
+                             seen[n].first != (*steps)[n].first ? " (zns14.ini)" : "",
+                             seen[n].second != (*steps)[n].second ? " (znP1.ini)" : "");
+                std::exit(2);
+            }
+        initial();
     };
     k.setUp = [] {
         dialogs = std::make_unique<plat::FakeDialogs>();
@@ -900,13 +1054,17 @@ Kind formsKind() {
     };
     k.run = [] {
         core::FileZelnori& w = *panel;
+        recordFormsStep(0);
         dialogs->openAnswers = {formsFile("added.txt")};
         w.filein_Click();
+        recordFormsStep(1);
         w.selBtn = 0;
         dialogs->inputAnswers = {QStringLiteral("新しい名前")};
         w.tch_Click();
+        recordFormsStep(2);
         dialogs->inputAnswers = {QStringLiteral("新しいページ")};
         w.pnchange_Click();
+        recordFormsStep(3);
         dialogs->onModal = [](QDialog* d) {
             if (auto* f = qobject_cast<core::setkof*>(d)) {
                 f->up1->click();
@@ -914,34 +1072,51 @@ Kind formsKind() {
             }
         };
         w.skof->trigger();
+        recordFormsStep(4);
         w.selBtn = 2;
         dialogs->msgAnswers = {plat::vbYes};
         w.del_Click();
+        recordFormsStep(5);
         const bool taken = w.store.page.btnCount == 2;
+        if (taken) signalDone();
         // Gone before the application is: the child ends right after.
         panel.reset();
         plat::setDialogs(nullptr);
         plat::setLauncher(nullptr);
         if (!taken) throw plat::RuntimeError(5, QStringLiteral("the changes did not all take"));
     };
+    // Each action writes the settings, then the page (a file that holds its bytes already is not
+    // written): a kill leaves the pair of one moment, or the settings of the next with the page of
+    // the one before. Every byte of both files is compared.
     k.check = [=] {
         Verdict v;
         const QByteArray sb = readAll(g.win + QStringLiteral("/zns14.ini"));
         const QByteArray pb = readAll(g.win + QStringLiteral("/znP1.ini"));
-        const bool settingsNew = sb == formsSettings(1250);
-        if (!settingsNew && sb != formsSettings(1200))
-            v.faults << QStringLiteral("zns14.ini is neither old nor new");
-        const core::PageData page = core::parsePage(plat::decodeLines(pb));
-        if (page.damaged) v.faults << QStringLiteral("znP1.ini is not whole");
-        if (page.buttons.size() < 2 || page.buttons[0].path != formsFile("a.txt") ||
-            page.buttons[1].path != formsFile("b.txt"))
-            v.faults << QStringLiteral("a button the user had is gone");
-        const bool done = settingsNew && page.buttons.size() == 2 &&
-                          page.name == QStringLiteral("新しいページ") &&
-                          page.buttons[0].caption == QStringLiteral("新しい名前");
-        v.outcome = pb == *oldPage && !settingsNew ? QStringLiteral("old")
-                    : done                         ? QStringLiteral("new")
-                                                   : QStringLiteral("part of the changes");
+        const auto& st = *steps;
+        for (size_t n = st.size(); n-- > 0;) {
+            if (sb == st[n].first && pb == st[n].second) {
+                v.outcome = formsStepNames()[qsizetype(n)];
+                break;
+            }
+            if (n + 1 < st.size() && sb == st[n + 1].first && pb == st[n].second) {
+                v.outcome = QStringLiteral("settings %1, page %2")
+                                .arg(formsStepNames()[qsizetype(n + 1)], formsStepNames()[qsizetype(n)]);
+                break;
+            }
+        }
+        if (v.outcome.isEmpty()) {
+            v.outcome = QStringLiteral("no state of the sequence");
+            const bool sKnown =
+                std::any_of(st.begin(), st.end(), [&](const auto& x) { return x.first == sb; });
+            const bool pKnown =
+                std::any_of(st.begin(), st.end(), [&](const auto& x) { return x.second == pb; });
+            v.faults << (!sKnown
+                             ? QStringLiteral("zns14.ini holds none of the states the actions pass through")
+                         : !pKnown
+                             ? QStringLiteral("znP1.ini holds none of the states the actions pass through")
+                             : QStringLiteral(
+                                   "zns14.ini and znP1.ini are of moments that never were together"));
+        }
         noteStrangers(
             g.win, [=](const QString& e) { return expected->contains(e); },
             {QStringLiteral(".zns14.ini."), QStringLiteral(".znP1.ini.")}, v);
@@ -949,6 +1124,438 @@ Kind formsKind() {
     };
     k.recover = startAgain;
     k.checkRecovered = [=] { return windowsFolderIsBack(*expected); };
+    return k;
+}
+
+// Removes what is under a name in the Windows folder, whatever it is.
+void removeEntry(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode))
+        QDir(path).removeRecursively();
+    else
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+// The data files of the Windows folder and whatever stands beside them go.
+void clearWindowsFolder() {
+    for (const QString& e : listing(g.win))
+        if (e.startsWith(QStringLiteral("zn")) || e.startsWith(u'.')) removeEntry(g.win + u'/' + e);
+}
+
+// The regular files under dir (but not under its folder skip), by path within dir.
+std::map<QString, QByteArray> tree(const QString& dir, const QString& skip = QString()) {
+    std::map<QString, QByteArray> files;
+    std::function<void(const QString&)> walk = [&](const QString& rel) {
+        for (const QString& e : listing(dir + rel)) {
+            const QString r = rel + u'/' + e;
+            if (r == u'/' + skip) continue;
+            const QFileInfo fi(dir + r);
+            if (fi.isDir() && !fi.isSymLink())
+                walk(r);
+            else
+                files[r.mid(1)] = readAll(dir + r);
+        }
+    };
+    walk(QString());
+    return files;
+}
+
+// -- backup: the day's copies of the settings and nine pages, the oldest of 15 days removed --
+
+const QDate kBackupDay(2030, 6, 15);
+// Days of backups there before: with the new one, one more than are kept.
+constexpr int KeptDaysBefore = plat::KeptBackups;
+
+Kind backupKind() {
+    struct B {
+        QString home;
+        std::map<QString, QByteArray> files;                   // the data files
+        std::map<QString, std::map<QString, QByteArray>> olds; // the 14 days before, by folder
+    };
+    auto b = std::make_shared<B>();
+    b->home = g.work + QStringLiteral("/backups-soak");
+    const QString day = kBackupDay.toString(Qt::ISODate);
+    const QString oldest = kBackupDay.addDays(-KeptDaysBefore).toString(Qt::ISODate);
+    Kind k;
+    k.name = QStringLiteral("backup");
+    k.what = QStringLiteral(
+        "the day's backup of the settings and 9 pages of 999 buttons, the oldest of 15 days removed");
+    k.prepare = [=] {
+        if (b->files.empty()) {
+            b->files[QStringLiteral("zns14.ini")] = settingsWithPages(kPages);
+            for (int n = 1; n <= kPages; ++n)
+                b->files[core::pageFileName(n)] = plat::encodeLines(pageVersion(n));
+            for (int d = 1; d <= KeptDaysBefore; ++d)
+                for (int n = 1; n <= 9; ++n)
+                    b->olds[kBackupDay.addDays(-d).toString(Qt::ISODate)][core::pageFileName(n)] =
+                        plat::encodeLines(pageVersion(100 * d + n));
+        }
+        clearWindowsFolder();
+        for (const auto& [name, bytes] : b->files)
+            put(g.win + u'/' + name, bytes);
+        QDir(b->home).removeRecursively();
+        for (const auto& [folder, files] : b->olds)
+            for (const auto& [name, bytes] : files)
+                put(b->home + u'/' + folder + u'/' + name, bytes);
+    };
+    k.run = [=] {
+        enterWindowsFolder();
+        plat::setBackupsHome(b->home);
+        plat::setBackupDay(kBackupDay);
+        plat::setBackupFailureReporter(
+            [](const QString& text) { std::fprintf(stderr, "soak: backup: %s\n", qPrintable(text)); });
+        plat::backupBeforeWrite();
+    };
+    auto inspect = [=](Verdict& v) {
+        const QStringList entries = listing(b->home);
+        for (const QString& e : entries) {
+            if (e == day) {
+                if (tree(b->home + u'/' + e) != b->files)
+                    v.faults << QStringLiteral("the day's backup is not whole");
+            } else if (b->olds.count(e)) {
+                if (tree(b->home + u'/' + e) != b->olds.at(e))
+                    v.faults << QStringLiteral("the backup of %1 is not whole").arg(e);
+            } else if (e.startsWith(u'.') && e.endsWith(QStringLiteral(".part"))) {
+                v.leftover = true;
+            } else {
+                v.faults << QStringLiteral("unexpected entry %1 among the backups").arg(e);
+            }
+        }
+        for (const auto& [folder, files] : b->olds)
+            if (folder != oldest && !entries.contains(folder))
+                v.faults << QStringLiteral("the backup of %1 is gone").arg(folder);
+        const bool made = entries.contains(day), pruned = !entries.contains(oldest);
+        v.outcome = made && pruned ? QStringLiteral("new")
+                    : made         ? QStringLiteral("made, the oldest day not yet removed")
+                    : pruned       ? QStringLiteral("none made, the oldest day removed")
+                                   : QStringLiteral("old");
+    };
+    k.check = [=] {
+        Verdict v;
+        inspect(v);
+        for (const auto& [name, bytes] : b->files)
+            if (readAll(g.win + u'/' + name) != bytes) v.faults << QStringLiteral("%1 changed").arg(name);
+        return v;
+    };
+    // The first write of the next start makes the day's backup if it is not there.
+    k.recover = [=] {
+        enterWindowsFolder();
+        plat::setBackupsHome(b->home);
+        plat::setBackupDay(kBackupDay);
+        plat::setBackupFailureReporter([](const QString&) {});
+        plat::backupBeforeWrite();
+        plat::setBackupsHome(g.work + QStringLiteral("/backups"));
+        plat::setBackupDay(QDate());
+    };
+    k.checkRecovered = [=] {
+        Verdict v;
+        inspect(v);
+        if (v.outcome != QStringLiteral("new"))
+            v.faults
+                << QStringLiteral("after the next start's first write the backups are %1").arg(v.outcome);
+        if (v.leftover)
+            v.faults << QStringLiteral("after the next start's first write a .part folder is left");
+        return v.faults;
+    };
+    return k;
+}
+
+// -- rewrite: the first rewrite of a settings file that is a link looping to itself, of a damaged
+//    page (999 buttons, its last line cut), of a pipe and of a folder under page names, each
+//    original kept beside its file as ".damaged" --
+
+// The data file of item n: the settings (0) or page n.
+QString rewriteName(int n) {
+    return n == 0 ? core::SettingsFile : core::pageFileName(n);
+}
+
+struct Entry {
+    bool there = false;
+    mode_t type = 0;
+    ino_t inode = 0;
+};
+
+Entry entryAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {true, mode_t(st.st_mode & S_IFMT), st.st_ino};
+}
+
+// The settings and the three pages as a start reads them; each changed, its first rewrite due.
+std::vector<std::unique_ptr<core::Store>> storesToRewrite() {
+    std::vector<std::unique_ptr<core::Store>> stores;
+    auto settings = std::make_unique<core::Store>();
+    QStringList lines;
+    try {
+        lines = plat::readTextFile(core::SettingsFile);
+        settings->settingsRead(core::checkedSettings(lines, 3), false);
+    } catch (const plat::RuntimeError&) {
+        settings->settingsRead(core::Settings(), true);
+    }
+    settings->settings.width = 1400;
+    stores.push_back(std::move(settings));
+    for (int n = 1; n <= 3; ++n) {
+        auto st = std::make_unique<core::Store>();
+        st->showPage(st->readPage(n));
+        st->pageName = QStringLiteral("書き換えたページ");
+        stores.push_back(std::move(st));
+    }
+    return stores;
+}
+
+void saveRewritten(const std::vector<std::unique_ptr<core::Store>>& stores) {
+    stores[0]->saveSettings();
+    for (size_t i = 1; i < stores.size(); ++i)
+        stores[i]->savePage();
+}
+
+Kind rewriteKind() {
+    struct R {
+        QByteArray damaged;                // page 1 as it stands
+        std::array<QByteArray, 4> written; // the settings and pages 1 to 3 as their first rewrite writes them
+        ino_t link = 0, pipe = 0, folder = 0;
+        QStringList expected; // the Windows folder before
+        QStringList recoverFaults;
+    };
+    auto r = std::make_shared<R>();
+    static std::vector<std::unique_ptr<core::Store>> stores;
+    Kind k;
+    k.name = QStringLiteral("rewrite");
+    k.what =
+        QStringLiteral("first rewrite of a looping link as the settings, a damaged page of 999 buttons, a "
+                       "pipe and a folder as pages");
+    k.prepare = [=] {
+        clearWindowsFolder();
+        if (r->damaged.isEmpty()) {
+            QStringList lines = pageVersion(0);
+            lines.removeLast();
+            r->damaged = plat::encodeLines(lines);
+        }
+        const QByteArray settings = QFile::encodeName(g.win + QStringLiteral("/zns14.ini"));
+        if (::symlink(settings.constData(), settings.constData()) != 0) std::exit(2);
+        put(g.win + QStringLiteral("/znP1.ini"), r->damaged);
+        if (::mkfifo(QFile::encodeName(g.win + QStringLiteral("/znP2.ini")).constData(), 0644) != 0)
+            std::exit(2);
+        put(g.win + QStringLiteral("/znP3.ini/inside.txt"), "inside");
+        r->link = entryAt(g.win + QStringLiteral("/zns14.ini")).inode;
+        r->pipe = entryAt(g.win + QStringLiteral("/znP2.ini")).inode;
+        r->folder = entryAt(g.win + QStringLiteral("/znP3.ini")).inode;
+        if (r->expected.isEmpty()) {
+            r->expected = listing(g.win);
+            enterWindowsFolder();
+            if (!core::parsePage(plat::decodeLines(r->damaged)).damaged) std::exit(2);
+            const auto st = storesToRewrite();
+            r->written[0] = plat::encodeLines(st[0]->settingsLines());
+            for (int n = 1; n <= 3; ++n)
+                r->written[size_t(n)] = plat::encodeLines(st[size_t(n)]->pageLines());
+        }
+    };
+    k.setUp = [] {
+        enterWindowsFolder();
+        plat::backupBeforeWrite(); // the day's backup, once, before the ready signal
+        stores = storesToRewrite();
+    };
+    k.run = [] { saveRewritten(stores); };
+    // Each file: "old" (the original under its name, nothing kept), "kept" (the original under
+    // both names), "new" (the new file, the original kept), "hidden" (a folder between its two
+    // names: the new file under the page's name, the folder under the new file's hidden name).
+    auto fileState = [=](int n, Verdict& v) -> QString {
+        const QString name = rewriteName(n);
+        const QString file = g.win + u'/' + name, kept = file + QStringLiteral(".damaged");
+        const Entry now = entryAt(file), keptEntry = entryAt(kept);
+        auto isOriginal = [&](const Entry& e, const QString& path) {
+            if (n == 0) return e.type == S_IFLNK && e.inode == r->link;
+            if (n == 1) return e.type == S_IFREG && readAll(path) == r->damaged;
+            if (n == 2) return e.type == S_IFIFO && e.inode == r->pipe;
+            return e.type == S_IFDIR && e.inode == r->folder &&
+                   readAll(path + QStringLiteral("/inside.txt")) == "inside";
+        };
+        if (!now.there) {
+            v.faults << QStringLiteral("%1 is gone").arg(name);
+            return QStringLiteral("gone");
+        }
+        const bool isOld = isOriginal(now, file);
+        const bool isNew = now.type == S_IFREG && readAll(file) == r->written[size_t(n)];
+        if (!isOld && !isNew) v.faults << QStringLiteral("%1 is neither old nor new").arg(name);
+        if (keptEntry.there && !isOriginal(keptEntry, kept))
+            v.faults << QStringLiteral("%1.damaged is not the original").arg(name);
+        if (isOld) return keptEntry.there ? QStringLiteral("kept") : QStringLiteral("old");
+        if (keptEntry.there) return QStringLiteral("new");
+        if (n == 3)
+            for (const QString& e : listing(g.win))
+                if (e.startsWith(QStringLiteral(".znP3.ini.zelnori~")) &&
+                    isOriginal(entryAt(g.win + u'/' + e), g.win + u'/' + e))
+                    return QStringLiteral("hidden");
+        v.faults << QStringLiteral("the original of %1 is lost").arg(name);
+        return QStringLiteral("lost");
+    };
+    auto known = [=](const QString& e) {
+        return r->expected.contains(e) ||
+               (e.startsWith(QStringLiteral("zn")) && e.endsWith(QStringLiteral(".ini.damaged")));
+    };
+    const QStringList temps{QStringLiteral(".zns14.ini."), QStringLiteral(".znP1.ini."),
+                            QStringLiteral(".znP2.ini."), QStringLiteral(".znP3.ini."),
+                            QStringLiteral(".zelnori-copy-")};
+    k.check = [=] {
+        Verdict v;
+        QStringList states;
+        for (int n = 0; n <= 3; ++n)
+            states << fileState(n, v);
+        v.outcome = states.count(states[0]) == 4 &&
+                            (states[0] == QStringLiteral("old") || states[0] == QStringLiteral("new"))
+                        ? states[0]
+                        : QStringLiteral("link %1, damaged page %2, pipe %3, folder %4")
+                              .arg(states[0], states[1], states[2], states[3]);
+        noteStrangers(g.win, known, temps, v);
+        return v;
+    };
+    // The next start, then the next save of each file.
+    k.recover = [=] {
+        r->recoverFaults.clear();
+        startAgain();
+        try {
+            saveRewritten(storesToRewrite());
+        } catch (const plat::RuntimeError& e) {
+            r->recoverFaults << QStringLiteral("the next save fails: %1").arg(e.text());
+        }
+    };
+    k.checkRecovered = [=] {
+        Verdict v;
+        QStringList faults = r->recoverFaults;
+        for (int n = 0; n <= 3; ++n)
+            if (fileState(n, v) != QStringLiteral("new"))
+                faults << QStringLiteral("after the next start and save %1 is not new with its original kept")
+                              .arg(rewriteName(n));
+        noteStrangers(g.win, known, {}, v);
+        return faults + v.faults;
+    };
+    return k;
+}
+
+// -- filetype: an extension reassigned to another type: our MIME package and the rebuild of
+//    the user's type database --
+
+// RegSetValue, then the rebuild it starts, waited for: the final result.
+long reassign(const QString& ext, const QString& type) {
+    long result = -1;
+    bool told = false;
+    QEventLoop loop;
+    const long r = plat::RegSetValue(plat::HKEY_CLASSES_ROOT, ext, plat::REG_SZ, type, [&](long x) {
+        result = x;
+        told = true;
+        loop.quit();
+    });
+    if (r != plat::ERROR_SUCCESS) return r;
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (!told) loop.exec();
+    return told ? result : -1;
+}
+
+Kind filetypeKind() {
+    struct T {
+        QString masterOld; // the user's MIME folder before, times kept
+        QByteArray oldPackage, newPackage;
+        std::map<QString, QByteArray> oldDb, newDb; // the compiled database (without packages/)
+        bool rebuilt = false;
+    };
+    auto t = std::make_shared<T>();
+    t->masterOld = g.work + QStringLiteral("/masters/mime-old");
+    const QString package = plat::userMimeDir() + QStringLiteral("/packages/zelnori.xml");
+    auto copyTree = [](const QString& from, const QString& to) {
+        QDir(to).removeRecursively();
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        const QByteArray cmd = "cp -a '" + QFile::encodeName(from) + "' '" + QFile::encodeName(to) + "'";
+        if (std::system(cmd.constData()) != 0) std::exit(2);
+    };
+    Kind k;
+    k.name = QStringLiteral("filetype");
+    k.what = QStringLiteral("reassignment of an extension: the MIME package and the database rebuild");
+    k.prepare = [=] {
+        if (t->oldPackage.isEmpty()) {
+            QDir(plat::userMimeDir()).removeRecursively();
+            if (reassign(QStringLiteral(".zsoak"), QStringLiteral("text/plain")) != plat::ERROR_SUCCESS) {
+                std::fprintf(stderr, "soak: filetype: cannot make the first reassignment\n");
+                std::exit(2);
+            }
+            copyTree(plat::userMimeDir(), t->masterOld);
+            t->oldPackage = readAll(package);
+            t->oldDb = tree(plat::userMimeDir(), QStringLiteral("packages"));
+            if (reassign(QStringLiteral(".zsoak"), QStringLiteral("image/png")) != plat::ERROR_SUCCESS)
+                std::exit(2);
+            t->newPackage = readAll(package);
+            t->newDb = tree(plat::userMimeDir(), QStringLiteral("packages"));
+        }
+        copyTree(t->masterOld, plat::userMimeDir());
+    };
+    // The database as it stands is read before the ready signal.
+    k.setUp = [] { plat::typeForFileName(QStringLiteral("a.zsoak")); };
+    k.run = [] {
+        const long r = reassign(QStringLiteral(".zsoak"), QStringLiteral("image/png"));
+        if (r != plat::ERROR_SUCCESS)
+            throw plat::RuntimeError(5, QStringLiteral("the reassignment failed: %1").arg(r));
+    };
+    auto database = [=](Verdict& v) -> QString {
+        const std::map<QString, QByteArray> now = tree(plat::userMimeDir(), QStringLiteral("packages"));
+        std::map<QString, QByteArray> whole;
+        for (const auto& [file, bytes] : now) {
+            // The tool writes each file under ".new" first, then renames it.
+            if (file.endsWith(QStringLiteral(".new"))) {
+                v.leftover = true;
+                continue;
+            }
+            const auto o = t->oldDb.find(file), n = t->newDb.find(file);
+            if ((o == t->oldDb.end() || o->second != bytes) && (n == t->newDb.end() || n->second != bytes))
+                v.faults << QStringLiteral("the database's %1 is neither old nor new").arg(file);
+            whole[file] = bytes;
+        }
+        return whole == t->oldDb   ? QStringLiteral("old")
+               : whole == t->newDb ? QStringLiteral("new")
+                                   : QStringLiteral("partly rebuilt");
+    };
+    auto packageState = [=](Verdict& v) -> QString {
+        const QByteArray now = readAll(package);
+        if (!exists(package))
+            v.faults << QStringLiteral("the package is gone");
+        else if (now != t->oldPackage && now != t->newPackage)
+            v.faults << QStringLiteral("the package is neither old nor new");
+        noteStrangers(
+            QFileInfo(package).absolutePath(),
+            [](const QString& e) { return e == QStringLiteral("zelnori.xml"); },
+            {QStringLiteral(".zelnori.xml.")}, v);
+        return now == t->newPackage ? QStringLiteral("new") : QStringLiteral("old");
+    };
+    k.check = [=] {
+        Verdict v;
+        const QString p = packageState(v), d = database(v);
+        v.outcome = p == d ? p : QStringLiteral("package %1, database %2").arg(p, d);
+        if (p == QStringLiteral("old") && d != QStringLiteral("old"))
+            v.faults << QStringLiteral("the database was rebuilt for a package that was not written");
+        return v;
+    };
+    // The next start rebuilds a database older than the package.
+    k.recover = [=] {
+        QEventLoop loop;
+        bool told = false;
+        if (plat::catchUpTypeDatabase([&](bool) {
+                told = true;
+                loop.quit();
+            })) {
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            if (!told) loop.exec();
+        }
+    };
+    k.checkRecovered = [=] {
+        Verdict v;
+        const QString p = packageState(v), d = database(v);
+        if (d != p)
+            v.faults << QStringLiteral("after the next start the database is %1, the package %2").arg(d, p);
+        if (v.leftover) v.faults << QStringLiteral("after the next start a temporary file is left");
+        const QString type = plat::typeForFileName(QStringLiteral("a.zsoak"));
+        if (type != (p == QStringLiteral("new") ? QStringLiteral("image/png") : QStringLiteral("text/plain")))
+            v.faults << QStringLiteral("after the next start a .zsoak file is of type %1").arg(type);
+        return v.faults;
+    };
     return k;
 }
 
@@ -965,43 +1572,11 @@ const std::vector<std::pair<QString, std::function<Kind()>>>& kinds() {
         {QStringLiteral("newdoc"), newdocKind},
         {QStringLiteral("forms"), formsKind},
         {QStringLiteral("faces"), facesKind},
+        {QStringLiteral("backup"), backupKind},
+        {QStringLiteral("rewrite"), rewriteKind},
+        {QStringLiteral("filetype"), filetypeKind},
     };
     return all;
-}
-
-// ---- running a child ----
-
-QString g_self;
-
-struct ChildRun {
-    pid_t pid = -1;
-    int fd = -1; // reads "R" once the child is ready, "D" when it is done
-};
-
-ChildRun startChild(const QString& kind) {
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) std::exit(2);
-    const QByteArray self = QFile::encodeName(g_self), k = kind.toUtf8(), w = QFile::encodeName(g.work),
-                     o = QFile::encodeName(g.other);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(p[1], 3);
-        const char* argv[] = {self.constData(), "--child",     k.constData(),
-                              w.constData(),    o.constData(), nullptr};
-        ::execv(self.constData(), const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    ::close(p[1]);
-    return {pid, p[0]};
-}
-
-bool readByte(int fd, char want) {
-    char c = 0;
-    while (true) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        return n == 1 && c == want;
-    }
 }
 
 // Runs the kind's operation to its end; the seconds from ready to done.
@@ -1031,8 +1606,11 @@ void sleepFor(double seconds) {
 }
 
 struct Tally {
-    int kills = 0, finished = 0, leftovers = 0, faulty = 0; // faulty: kills that left a fault
-    std::map<QString, int> outcomes;
+    int kills = 0;     // kills that landed before the change finished: the headline figure
+    int after = 0;     // kills that landed once the child had said it was done
+    int leftovers = 0; // of the kills inside the change, those that left a temporary file or folder
+    int faulty = 0;    // kills (inside or after) that left a fault
+    std::map<QString, int> outcomes, afterOutcomes;
     QStringList faults;
 };
 
@@ -1048,34 +1626,45 @@ Tally soak(const Kind& k, int kills, std::mt19937_64& rng) {
     const Verdict clean = k.check();
     if (clean.outcome != QStringLiteral("new") && clean.outcome != QStringLiteral("moved"))
         t.faults << QStringLiteral("a run without a kill ends %1").arg(clean.outcome);
-    std::printf("%-9s %s: runs %.1f ms; %d kills within %.1f ms\n", qPrintable(k.name), qPrintable(k.what),
-                usual * 1000, kills, usual * 1250);
+    std::printf("%-9s %s: runs %.1f ms; kills within %.1f ms until %d land inside it\n", qPrintable(k.name),
+                qPrintable(k.what), usual * 1000, usual * 1250, kills);
     std::fflush(stdout);
     std::uniform_real_distribution<double> delay(0, usual * 1.25);
-    for (int i = 0; i < kills; ++i) {
+    // A kill that lands once the child has said it is done (it writes "D" after the operation
+    // returned) is checked as well but counted apart; the kills go on until `kills` have landed
+    // inside the change, or eight times as many were tried.
+    for (int tries = 0; t.kills < kills && tries < kills * 8; ++tries) {
         k.prepare();
         ChildRun c = startChild(k.name);
         if (!readByte(c.fd, 'R')) std::exit(2);
         sleepFor(delay(rng));
-        ::kill(c.pid, SIGKILL);
-        int status = 0;
-        ::waitpid(c.pid, &status, 0);
+        ::kill(-c.pid, SIGKILL);
+        reapGroup(c.pid);
         char b = 0;
-        if (::read(c.fd, &b, 1) == 1 && b == 'D') ++t.finished;
+        const bool after = ::read(c.fd, &b, 1) == 1 && b == 'D';
         ::close(c.fd);
-        ++t.kills;
         Verdict v = k.check();
         QString outcome = v.outcome + (v.leftover ? QStringLiteral(" + temporary left") : QString());
-        if (v.leftover) ++t.leftovers;
         k.recover();
         v.faults += k.checkRecovered();
         if (k.settled && k.settled() != v.outcome)
             outcome += QStringLiteral(", %1 after the start").arg(k.settled());
-        ++t.outcomes[outcome];
+        if (after) {
+            ++t.after;
+            ++t.afterOutcomes[outcome];
+        } else {
+            ++t.kills;
+            ++t.outcomes[outcome];
+            if (v.leftover) ++t.leftovers;
+        }
         if (!v.faults.isEmpty()) ++t.faulty;
         for (const QString& f : v.faults)
             if (!t.faults.contains(f)) t.faults << f;
     }
+    if (t.kills < kills)
+        t.faults << QStringLiteral("only %1 of %2 tries landed inside the change")
+                        .arg(t.kills)
+                        .arg(t.kills + t.after);
     return t;
 }
 
@@ -1083,6 +1672,8 @@ int childMain(const QString& kind) {
     for (const auto& [name, make] : kinds())
         if (name == kind) {
             const Kind k = make();
+            // The programs the operation starts do not hold the pipe.
+            ::fcntl(3, F_SETFD, FD_CLOEXEC);
             if (k.setUp) k.setUp();
             if (::write(3, "R", 1) != 1) return 2;
             try {
@@ -1091,7 +1682,7 @@ int childMain(const QString& kind) {
                 std::fprintf(stderr, "soak: %s: %s\n", qPrintable(kind), qPrintable(e.text()));
                 return 1;
             }
-            if (::write(3, "D", 1) != 1) return 2;
+            if (!signalDone()) return 2;
             return 0;
         }
     return 2;
@@ -1103,7 +1694,12 @@ int main(int argc, char** argv) {
     // The panel's own forms want widgets: the child of that kind runs them without a screen.
     const bool forms =
         argc > 2 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "forms";
-    if (forms) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (forms) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A folder of its own for what the toolkit keeps at run time, made by the parent.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && argc > 3)
+            qputenv("XDG_RUNTIME_DIR", QByteArray(argv[3]) + "/runtime");
+    }
     std::unique_ptr<QCoreApplication> application =
         forms ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;
@@ -1153,6 +1749,15 @@ int main(int argc, char** argv) {
     QDir().mkpath(g.other);
     plat::setDataHome(g.home);
     plat::ensureDataHome();
+    // The backups and the user's type database of the soak's own, for the children too.
+    plat::setBackupsHome(g.work + QStringLiteral("/backups"));
+    QDir().mkpath(g.work + QStringLiteral("/runtime"));
+    QFile::setPermissions(g.work + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(g.work + QStringLiteral("/xdg-data")));
+    // The programs a killed child started (the type database's tool) become this process's
+    // children, so that they are waited for before anything is checked.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::printf("soak: %d kills per kind, seed %llu, in %s\n", kills, static_cast<unsigned long long>(seed),
                 qPrintable(g.work));
     std::mt19937_64 rng(seed);
@@ -1164,11 +1769,15 @@ int main(int argc, char** argv) {
         const Kind k = make();
         const auto t0 = Clock::now();
         const Tally t = soak(k, kills, rng);
-        std::printf("%-9s %d kills (%d after the end), %d left a temporary file or folder%s; %.0f s\n",
-                    qPrintable(k.name), t.kills, t.finished, t.leftovers,
+        std::printf("%-9s %d kills inside the change, %d left a temporary file or folder%s; %.0f s\n",
+                    qPrintable(k.name), t.kills, t.leftovers,
                     t.faults.isEmpty() ? ", each removed by the next start or operation" : "; FAULTS",
                     std::chrono::duration<double>(Clock::now() - t0).count());
         for (const auto& [outcome, n] : t.outcomes)
+            std::printf("%-9s   %5d  %s\n", "", n, qPrintable(outcome));
+        std::printf("%-9s %d more kills landed after the change had finished (not counted above)\n", "",
+                    t.after);
+        for (const auto& [outcome, n] : t.afterOutcomes)
             std::printf("%-9s   %5d  %s\n", "", n, qPrintable(outcome));
         if (t.faulty > 0) std::printf("%-9s   %5d  FAULTY\n", "", t.faulty);
         // The first faults found; later ones mostly repeat them under other temporary names.
@@ -1182,7 +1791,8 @@ int main(int argc, char** argv) {
     if (ran == 0) {
         std::fprintf(
             stderr,
-            "soak: no such kind; kinds: save pagedel copy move extract shortcut newdoc forms faces\n");
+            "soak: no such kind; kinds: save pagedel import copy move extract shortcut newdoc forms faces "
+            "backup rewrite filetype\n");
         return 2;
     }
     std::printf(anyFault ? "soak: FAULTS FOUND\n" : "soak: no faults\n");
