@@ -1,4 +1,5 @@
 #include "backups.h"
+#include "codepage.h"
 #include "drives.h"
 #include "errors.h"
 #include "notify.h"
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <set>
+#include <unistd.h>
 #include <utility>
 
 namespace plat {
@@ -68,15 +70,22 @@ bool copyInto(const QString& folderName, QString* why) {
     if (!QDir().mkpath(home)) return fail(QStringLiteral("%1 を作れません").arg(home));
     if (!QDir().mkpath(part)) return fail(QStringLiteral("%1 を作れません").arg(part));
     for (const QString& file : dataFiles()) {
-        QFile in(file);
-        QFile out(part + '/' + QFileInfo(file).fileName());
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        // Read as every data file is: never waiting on what is no regular file, and bounded.
+        QByteArray bytes;
+        try {
+            bytes = readHostFileBytes(file, file, nullptr, MaxReadFileBytes);
+        } catch (const RuntimeError& e) {
             QDir(part).removeRecursively();
-            return fail(
-                QStringLiteral("%1: %2").arg(file, in.isOpen() ? out.errorString() : in.errorString()));
+            return fail(e.text());
         }
-        const QByteArray bytes = in.readAll();
-        if (out.write(bytes) != bytes.size() || !out.flush()) {
+        QFile out(part + '/' + QFileInfo(file).fileName());
+        if (!out.open(QIODevice::WriteOnly)) {
+            QDir(part).removeRecursively();
+            return fail(QStringLiteral("%1: %2").arg(out.fileName(), out.errorString()));
+        }
+        // On the disk before the folder takes the day's name: a day's folder is never one of
+        // empty files after a power cut.
+        if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0) {
             const QString e = out.errorString();
             out.close();
             QDir(part).removeRecursively();

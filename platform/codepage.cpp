@@ -429,18 +429,14 @@ QStringList readTextFileHead(const QString& winPath, int count) {
     // Enough bytes for count lines: a CR LF pair ends one line, a lone CR or LF ends one too.
     int ends = 0;
     bool afterCr = false;
-    qint64 read = 0;
-    QByteArray head = readFileBytes(winPath, [&](const char* chunk, qsizetype n) {
+    QStringList lines = decodeLines(readFileBytes(winPath, [&](const char* chunk, qsizetype n) {
         for (qsizetype i = 0; i < n; ++i) {
             const char c = chunk[i];
             if (c == '\r' || (c == '\n' && !afterCr)) ++ends;
             afterCr = c == '\r';
         }
-        read += n;
-        return ends >= count || read >= MaxReadHeadBytes;
-    });
-    head.truncate(MaxReadHeadBytes);
-    QStringList lines = decodeLines(head);
+        return ends >= count;
+    }));
     if (lines.size() > count) lines.erase(lines.begin() + count, lines.end());
     return lines;
 }
@@ -452,8 +448,7 @@ QByteArray readFileBytes(const QString& winPath) {
 QByteArray readFileBytes(const QString& winPath, const std::function<bool(const char*, qsizetype)>& enough) {
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
-    // A reader that stops early is bounded by its own rule; the limit is for the whole file.
-    return readHostFileBytes(host, winPath, enough, enough ? -1 : MaxReadFileBytes);
+    return readHostFileBytes(host, winPath, enough, MaxReadFileBytes);
 }
 
 QByteArray readHostFileBytes(const QString& host, const QString& winPath,

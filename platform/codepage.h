@@ -40,18 +40,15 @@ QString decodeText(const QByteArray& content);
 // folder, a pipe or a device, which are never opened for reading in a way that could wait).
 QStringList readTextFile(const QString& winPath);
 // Only the first count lines of a text file (fewer when it has fewer), read no further than
-// they reach, and never past MaxReadHeadBytes (the last line is then cut there). The same
-// errors.
+// they reach. The same errors: a file the whole read refuses, its head is refused too.
 QStringList readTextFileHead(const QString& winPath, int count);
-// The most a whole file read by the program may hold (a page of 999 buttons is well under
-// 1 MB), and the most read for the head of one.
+// The most a file read by the program may hold (a page of 999 buttons is well under 1 MB).
 constexpr qint64 MaxReadFileBytes = qint64(64) << 20;
-constexpr qint64 MaxReadHeadBytes = qint64(64) << 10;
 // The bytes of a whole file, with the same errors; one that holds more than MaxReadFileBytes is
 // refused (75) without being read further.
 QByteArray readFileBytes(const QString& winPath);
-// The same, reading no further once enough says the bytes read so far (given chunk by chunk,
-// in order) suffice.
+// The same (MaxReadFileBytes included), reading no further once enough says the bytes read so far (given
+// chunk by chunk, in order) suffice.
 QByteArray readFileBytes(const QString& winPath, const std::function<bool(const char*, qsizetype)>& enough);
 // The same for a host path already resolved (winPath names it in the errors). With a limit of
 // zero or more, a file that holds more bytes than that is refused (75) without being read

@@ -2,8 +2,10 @@
 // the newest fourteen days kept; a copy that cannot be made stops no save and is told once a day.
 #include "corefixture.h"
 #include "platform/backups.h"
+#include "platform/codepage.h"
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -156,6 +158,23 @@ TEST_F(BackupsTest, WhatACopyCutShortByAKillLeftGoesWithTheNextCopy) {
                   .join(' ')
                   .toStdString(),
               ".notes.part 2026-12-13");
+}
+
+// A data file grown past any data file (sparse here) is not read into the copy: the day's
+// copy is not made, says why, and leaves nothing half made.
+TEST_F(BackupsTest, AnOverLargeDataFileIsNotCopied) {
+    writeSettings(settings(2));
+    writePage(1, "仕事", targets(1));
+    {
+        QFile f(env->windowsHost() + "/znP2.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(plat::MaxReadFileBytes + 1));
+    }
+    QString why;
+    EXPECT_FALSE(plat::backupDataFilesNow(QDate(2026, 12, 13), &why));
+    EXPECT_TRUE(why.contains(testenv::u("大きすぎます"))) << why.toStdString();
+    EXPECT_TRUE(why.contains("znP2.ini")) << why.toStdString();
+    EXPECT_TRUE(QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(BackupsTest, ACopyThatCannotBeMadeStopsNoSaveAndIsToldOnceADay) {

@@ -423,8 +423,8 @@ TEST_F(TextFileTest, TheHeadIsTheFirstLinesOfTheWholeFile) {
 }
 
 // A page file grown past any page (a sparse file here, as a damaged disk or a stray copy may
-// leave): the whole-file read refuses it without reading it, the head stops at its bound.
-TEST_F(TextFileTest, OverLargeFilesAreRefusedAndTheirHeadIsBounded) {
+// leave) is refused without being read, whole or its head; one at the limit is read.
+TEST_F(TextFileTest, OverLargeFilesAreRefusedWholeAndByTheirHead) {
     const struct {
         const char* what;
         QByteArray start;
@@ -432,6 +432,7 @@ TEST_F(TextFileTest, OverLargeFilesAreRefusedAndTheirHeadIsBounded) {
     } cases[] = {
         {"no line end at all", "", plat::MaxReadFileBytes + 1},
         {"a name without end", "999\r\n", plat::MaxReadFileBytes + 1},
+        {"short lines first", " 0\r\nP\r\nC:\\a\r\n", plat::MaxReadFileBytes + 1},
         {"the last byte the limit allows", " 0\r\nP\r\n", plat::MaxReadFileBytes},
     };
     for (const auto& c : cases) {
@@ -442,22 +443,25 @@ TEST_F(TextFileTest, OverLargeFilesAreRefusedAndTheirHeadIsBounded) {
             ASSERT_EQ(f.write(c.start), c.start.size());
             ASSERT_TRUE(f.resize(c.size));
         }
-        if (c.size > plat::MaxReadFileBytes) {
+        const std::function<void()> reads[] = {
+            [] { plat::readTextFile("C:\\WINDOWS\\znP5.ini"); },
+            [] { plat::readTextFileHead("C:\\WINDOWS\\znP5.ini", 2); },
+        };
+        for (const auto& read : reads) {
+            if (c.size <= plat::MaxReadFileBytes) {
+                EXPECT_NO_THROW(read());
+                continue;
+            }
             try {
-                plat::readTextFile("C:\\WINDOWS\\znP5.ini");
+                read();
                 ADD_FAILURE() << "an over-large file was read";
             } catch (const plat::RuntimeError& e) {
                 EXPECT_EQ(e.number(), plat::ErrPathFileAccess);
                 EXPECT_TRUE(e.text().contains(QStringLiteral("大きすぎます"))) << e.text().toStdString();
             }
-        } else {
-            EXPECT_EQ(plat::readTextFile("C:\\WINDOWS\\znP5.ini").size(), 3);
         }
-        qsizetype held = 0;
-        for (const QString& line : plat::readTextFileHead("C:\\WINDOWS\\znP5.ini", 2))
-            held += line.size();
-        EXPECT_LE(held, plat::MaxReadHeadBytes);
     }
+    EXPECT_EQ(plat::readTextFileHead("C:\\WINDOWS\\znP5.ini", 2), QStringList({" 0", "P"}));
 }
 
 TEST_F(TextFileTest, MissingFilesFoldersAndDrives) {
