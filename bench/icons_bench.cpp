@@ -1,6 +1,6 @@
 // Icons for a page of 999 buttons of mixed kinds: extract, draw on a button face, release.
-#include "platform/drives.h"
-#include "platform/icons.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/icons.h"
 #include "support/iconfixtures.h"
 #include "support/testenv.h"
 #include <QFile>

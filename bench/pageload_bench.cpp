@@ -1,8 +1,8 @@
 // Loading a page of 999 buttons with their icons, as a page switch does.
 #include "core/filezelnori.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
-#include "platform/icons.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/codepage.h"
+#include "platform/formats/icons.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <benchmark/benchmark.h>

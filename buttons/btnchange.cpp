@@ -1,7 +1,7 @@
 #include "btnchange.h"
 #include "core/filezelnori.h"
-#include "platform/dialogs.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
 #include <QGridLayout>
 
 namespace core {

@@ -4,9 +4,9 @@
 #include "buttons/targets.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/icons.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/filesystem/errors.h"
+#include "platform/formats/icons.h"
 
 namespace core {
 

@@ -2,11 +2,11 @@
 // a folder the user types.
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/archive.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/archive.h"
 
 namespace core {
 

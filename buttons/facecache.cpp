@@ -1,5 +1,5 @@
 #include "buttons/facecache.h"
-#include "platform/cachefile.h"
+#include "platform/filesystem/cachefile.h"
 #include <cmath>
 
 namespace core {

@@ -6,7 +6,7 @@
 // stamp is still the one it was drawn from, else draws it again. Buttons whose faces come out
 // alike share one picture.
 #include "buttons/facefile.h"
-#include "platform/icons.h"
+#include "platform/formats/icons.h"
 #include <QCache>
 #include <QHash>
 #include <QPixmap>

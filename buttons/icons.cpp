@@ -1,10 +1,10 @@
 // Button faces: the icon of the target, of the program that opens it, or of the shell icon
 // library, drawn into the 36 x 36 scratch picture and handed to the button.
-#include "platform/icons.h"
+#include "platform/formats/icons.h"
 #include "buttons/facecache.h"
 #include "core/filezelnori.h"
-#include "platform/cachefile.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
+#include "platform/filesystem/cachefile.h"
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "infold.h"
 #include "core/filezelnori.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
-#include "platform/icons.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/filelists.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/icons.h"
 #include <QGridLayout>
 
 namespace core {

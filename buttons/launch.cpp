@@ -2,10 +2,10 @@
 // extraction instead.
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/shell.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/shell.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include <QPointer>
 
 namespace core {

@@ -2,9 +2,9 @@
 // main menu with the items of the pages that exist.
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/tools.h"
+#include "platform/desktop/tools.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include <QMenu>
 
 namespace core {

@@ -1,5 +1,5 @@
 #include "targets.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace core {
 

@@ -1,9 +1,9 @@
 // The version box and the help.
 #include "core/filezelnori.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/help.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/help.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
 
 namespace core {
 

@@ -1,5 +1,5 @@
 #include "core/exchange.h"
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include <optional>
 
 namespace core {

@@ -9,8 +9,8 @@
 #include "core/datafiles.h"
 #include "core/propinfo.h"
 #include "core/store.h"
-#include "platform/dragdrop.h"
-#include "platform/icons.h"
+#include "platform/desktop/dragdrop.h"
+#include "platform/formats/icons.h"
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>

@@ -4,7 +4,7 @@
 #include "core/drawn.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include <QPainter>
 
 namespace core {

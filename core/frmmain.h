@@ -2,7 +2,7 @@
 // frmmain: the hidden window that owns the launcher's icon in the notification area. Loading
 // it switches the panel timer off and registers the icon; releasing a mouse button over the
 // icon removes it, switches the timer on again and brings the panel back.
-#include "platform/tray.h"
+#include "platform/desktop/tray.h"
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>

@@ -2,8 +2,8 @@
 // buttons, Return starts the marked one, letters jump to a caption, Esc hands the keyboard back.
 #include "core/filezelnori.h"
 #include "core/frmmain.h"
-#include "platform/clock.h"
-#include "platform/windowing.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/windowing.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>

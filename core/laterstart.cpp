@@ -1,7 +1,7 @@
 // Requests of later starts: show the panel, take imported data files.
 #include "core/filezelnori.h"
 #include "core/transfer.h"
-#include "platform/instance.h"
+#include "platform/desktop/instance.h"
 #include <QApplication>
 
 namespace core {

@@ -1,14 +1,14 @@
 // Reading and writing the settings file and the page files of the page on screen.
 #include "core/filezelnori.h"
 #include "core/splash.h"
-#include "platform/backups.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/icons.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/backups.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/codepage.h"
+#include "platform/formats/icons.h"
 #include <cmath>
 #include <utility>
 

@@ -1,10 +1,10 @@
 #include "core/pageshift.h"
 #include "core/datafiles.h"
 #include "core/transfer.h"
-#include "platform/backups.h"
-#include "platform/codepage.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/filesystem/backups.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/codepage.h"
 
 namespace core {
 

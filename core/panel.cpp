@@ -2,14 +2,14 @@
 // mouse on the panel's own surfaces, and the end of the program.
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/clock.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/instance.h"
-#include "platform/notify.h"
-#include "platform/screen.h"
-#include "platform/session.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/instance.h"
+#include "platform/desktop/notify.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/session.h"
+#include "platform/filesystem/errors.h"
+#include "platform/formats/codepage.h"
 #include <QCoreApplication>
 #include <QMenu>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "splash.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/screen.h"
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>

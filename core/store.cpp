@@ -1,9 +1,9 @@
 #include "core/store.h"
-#include "platform/backups.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/filesystem/backups.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/codepage.h"
 
 namespace core {
 

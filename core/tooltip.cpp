@@ -1,6 +1,6 @@
 #include "tooltip.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/screen.h"
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "core/transfer.h"
 #include "core/datafiles.h"
 #include "core/pageshift.h"
-#include "platform/backups.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/fileset.h"
+#include "platform/filesystem/backups.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/fileset.h"
+#include "platform/formats/codepage.h"
 #include <QDate>
 #include <QDir>
 

@@ -2,12 +2,12 @@
 #include "cifile.h"
 #include "buttons/targets.h"
 #include "core/filezelnori.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/filelists.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 
 namespace core {
 

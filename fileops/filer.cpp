@@ -4,9 +4,9 @@
 #include "core/tooltip.h"
 #include "fileops/cifile.h"
 #include "fileops/newfile.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 
 namespace core {
 

@@ -2,10 +2,10 @@
 #include "icfind.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/icons.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/errors.h"
+#include "platform/formats/icons.h"
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>

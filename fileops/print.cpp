@@ -1,13 +1,13 @@
 // The quick viewer, printing a text target and the printer setup.
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/printer.h"
-#include "platform/richtext.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
-#include "platform/tools.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/printer.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/shell.h"
+#include "platform/desktop/tools.h"
+#include "platform/filesystem/errors.h"
+#include "platform/formats/richtext.h"
 #include <QPointer>
 
 namespace core {

@@ -1,8 +1,8 @@
 #include "regsetform.h"
 #include "core/filezelnori.h"
-#include "platform/dialogs.h"
-#include "platform/registry.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/registry.h"
+#include "platform/desktop/screen.h"
 #include <QGridLayout>
 #include <QTimer>
 

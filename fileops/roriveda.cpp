@@ -1,5 +1,5 @@
 #include "roriveda.h"
-#include "platform/shortcut.h"
+#include "platform/formats/shortcut.h"
 
 namespace fileops {
 

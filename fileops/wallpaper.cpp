@@ -1,8 +1,8 @@
 // Wallpaper: the chosen button's picture as the desktop's wallpaper, and no wallpaper.
-#include "platform/wallpaper.h"
+#include "platform/desktop/wallpaper.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace core {
 

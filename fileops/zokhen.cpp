@@ -1,10 +1,10 @@
 #include "zokhen.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include <QGridLayout>
 
 namespace core {

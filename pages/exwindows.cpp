@@ -1,7 +1,7 @@
 #include "exwindows.h"
 #include "core/filezelnori.h"
-#include "platform/dialogs.h"
-#include "platform/power.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/power.h"
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 // The walk of the file search.
 #include "filesearch.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
-#include "platform/folderscan.h"
+#include "platform/desktop/filelists.h"
+#include "platform/filesystem/files.h"
+#include "platform/filesystem/folderscan.h"
 #include <algorithm>
 #include <cmath>
 

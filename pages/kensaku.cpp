@@ -3,10 +3,10 @@
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "kensp.h"
-#include "platform/dialogs.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/filelists.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/files.h"
 #include <QKeyEvent>
 
 namespace core {

@@ -5,9 +5,9 @@
 #include "core/splash.h"
 #include "filesearch.h"
 #include "kensaku.h"
-#include "platform/dialogs.h"
-#include "platform/filelists.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/filelists.h"
+#include "platform/desktop/screen.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>

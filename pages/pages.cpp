@@ -3,12 +3,12 @@
 #include "core/filezelnori.h"
 #include "core/pageshift.h"
 #include "core/tooltip.h"
-#include "platform/backups.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/backups.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/codepage.h"
 #include <QMenu>
 
 namespace core {

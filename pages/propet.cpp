@@ -2,11 +2,11 @@
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "pages/fileprops.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/shell.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include <QGridLayout>
 #include <QVBoxLayout>
 

@@ -4,11 +4,11 @@
 // start: its settings application, an application finder, and its file manager opening the
 // home folder through the folder association.
 #include "core/filezelnori.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/shell.h"
-#include "platform/tools.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/shell.h"
+#include "platform/desktop/tools.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
 #include <QAction>
 #include <QDir>
 #include <QPointer>

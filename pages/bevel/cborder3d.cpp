@@ -1,5 +1,5 @@
 #include "cborder3d.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 
 namespace core {
 

@@ -6,7 +6,7 @@
 // that unit, and puts the canvas's scale mode back afterwards. Besides bevels inside a whole
 // surface it frames a single control (one-pixel inset or raised line, etched groove, bevel
 // pair) or a rectangle given by coordinates.
-#include "platform/errors.h"
+#include "platform/filesystem/errors.h"
 #include <QString>
 
 namespace core {

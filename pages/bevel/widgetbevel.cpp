@@ -1,5 +1,5 @@
 #include "widgetbevel.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>

@@ -2,10 +2,10 @@
 // swap dialog.
 #include "buttons/btnchange.h"
 #include "panelfixture.h"
-#include "platform/dialogs.h"
-#include "platform/dragdrop.h"
-#include "platform/drives.h"
-#include "platform/files.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/dragdrop.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/files.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>

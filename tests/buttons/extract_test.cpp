@@ -1,10 +1,10 @@
 // Offering an archive for extraction: the new folder named after the archive, or a folder the
 // user types; the four callers differ in the box style, the error report and the drop handle.
 #include "panelfixture.h"
-#include "platform/dialogs.h"
-#include "platform/dragdrop.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/dragdrop.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
 #include <QDir>
 
 using namespace btntest;

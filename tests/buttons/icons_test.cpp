@@ -2,9 +2,9 @@
 // restored from the recorded icon file and index; icon handles live only while drawing.
 #include "buttons/facefile.h"
 #include "panelfixture.h"
-#include "platform/cachefile.h"
-#include "platform/codepage.h"
-#include "platform/icons.h"
+#include "platform/filesystem/cachefile.h"
+#include "platform/formats/codepage.h"
+#include "platform/formats/icons.h"
 #include "support/iconfixtures.h"
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // A click on a button: the shell opens the target, an "lzh" archive is offered for extraction.
 #include "core/tooltip.h"
 #include "panelfixture.h"
-#include "platform/dialogs.h"
-#include "platform/shell.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/shell.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>

@@ -2,8 +2,8 @@
 // opens, the page items of the main menu, and the panel timer around every popup.
 #include "core/tooltip.h"
 #include "panelfixture.h"
-#include "platform/drives.h"
-#include "platform/files.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/files.h"
 #include "support/scoped.h"
 #include <QDir>
 #include <QFile>

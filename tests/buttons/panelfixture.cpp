@@ -1,7 +1,7 @@
 #include "panelfixture.h"
 #include "core/tooltip.h"
-#include "platform/drives.h"
-#include "platform/icons.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/icons.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>

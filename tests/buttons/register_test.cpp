@@ -1,12 +1,12 @@
 // Making buttons: the open-file dialog, the folder dialog and dropped files.
 #include "buttons/infold.h"
 #include "panelfixture.h"
-#include "platform/dialogs.h"
-#include "platform/dragdrop.h"
-#include "platform/drives.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
-#include "platform/tools.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/dragdrop.h"
+#include "platform/desktop/filelists.h"
+#include "platform/desktop/tools.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/files.h"
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>

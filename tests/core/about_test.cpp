@@ -1,9 +1,9 @@
 // The version box and the help from each of their menus; the data files still go to the
 // Windows folder after the help has made the program's folder current.
 #include "corefixture.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/help.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/help.h"
+#include "platform/filesystem/drives.h"
 #include <QAction>
 #include <QTextBrowser>
 #include <gtest/gtest.h>

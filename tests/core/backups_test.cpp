@@ -1,8 +1,8 @@
 // The day's copy of the data files: made before the first write of a day, as the files were;
 // the newest fourteen days kept; a copy that cannot be made stops no save and is told once a day.
 #include "corefixture.h"
-#include "platform/backups.h"
-#include "platform/codepage.h"
+#include "platform/filesystem/backups.h"
+#include "platform/formats/codepage.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "corefixture.h"
 #include "core/tooltip.h"
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include <QMenu>
 
 namespace coretest {

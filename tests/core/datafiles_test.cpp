@@ -2,8 +2,8 @@
 // as the window writes and reads them in C:\WINDOWS.
 #include "core/datafiles.h"
 #include "corefixture.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/formats/codepage.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // damaged or cut short gives no files, naming the line.
 #include "core/datafiles.h"
 #include "core/exchange.h"
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 

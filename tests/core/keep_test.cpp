@@ -4,8 +4,8 @@
 #include "core/setkof.h"
 #include "core/tooltip.h"
 #include "corefixture.h"
-#include "platform/codepage.h"
-#include "platform/icons.h"
+#include "platform/formats/codepage.h"
+#include "platform/formats/icons.h"
 #include <QDialog>
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // over the buttons, Return starts the marked one, Esc gives the keyboard back.
 #include "core/frmmain.h"
 #include "corefixture.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // panel's surfaces, the clock strip's page cycling and the end of the program.
 #include "core/tooltip.h"
 #include "corefixture.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "platform/screen.h"
-#include "platform/session.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/session.h"
+#include "platform/formats/codepage.h"
 #include "support/scoped.h"
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "core/cursors.h"
 #include "core/setkof.h"
 #include "corefixture.h"
-#include "platform/dialogs.h"
-#include "platform/session.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/session.h"
 #include <QCoreApplication>
 #include <QTest>
 #include <csignal>

@@ -3,9 +3,9 @@
 #include "core/pageshift.h"
 #include "core/store.h"
 #include "corefixture.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/formats/codepage.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

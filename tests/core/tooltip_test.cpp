@@ -2,7 +2,7 @@
 // that it never takes the focus.
 #include "core/tooltip.h"
 #include "corefixture.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>

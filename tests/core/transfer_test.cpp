@@ -2,9 +2,9 @@
 // a backup; a damaged text changes nothing; the running panel shows what it took.
 #include "core/transfer.h"
 #include "corefixture.h"
-#include "platform/backups.h"
-#include "platform/codepage.h"
-#include "platform/instance.h"
+#include "platform/desktop/instance.h"
+#include "platform/filesystem/backups.h"
+#include "platform/formats/codepage.h"
 #include "support/scoped.h"
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The end as a desktop sends it: the real program gets TERM, TERM and TERM, TERM CONT and HUP,
 // INT and TERM, a few milliseconds apart, at any moment of its life, and every time it saves and
 // ends with status 0.
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QElapsedTimer>

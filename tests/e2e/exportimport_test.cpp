@@ -1,7 +1,7 @@
 // zelnori --export and --import as a user runs them: between two data homes with no panel
 // running, and into a home whose panel runs (offscreen), which takes the files itself so that
 // its own end does not write the old ones back.
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include "support/testenv.h"
 #include "support/waits.h"
 #include <QDir>

@@ -1,6 +1,6 @@
 // A change made through the forms is on disk when its handler returns: the real panel, in a
 // process of its own, is killed with SIGKILL right after each change, and the files hold it.
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // Rich-text documents against a real word processor: LibreOffice reads what the writer writes,
 // and the reader reads what LibreOffice writes, with the same text.
-#include "platform/richtext.h"
+#include "platform/formats/richtext.h"
 #include "support/testenv.h"
 #include "support/tools.h"
 #include <QDir>

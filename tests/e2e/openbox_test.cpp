@@ -1,7 +1,7 @@
 // The real program under a window manager (openbox on a private Xvfb display): the panel with
 // the frame openbox gives it stays within the screen and does not move when the splash goes;
 // the splash of a long load shows each step, in colour, in front of the panel.
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 #include "support/datafiles.h"
 #include "support/scoped.h"
 #include "support/testenv.h"

@@ -1,6 +1,6 @@
 // The real program on a private X display: first start, the orderly end on SIGTERM, a file
 // dropped from another X client and the settings dialog worked with the keyboard.
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include "support/datafiles.h"
 #include "support/scoped.h"
 #include "support/testenv.h"

@@ -1,5 +1,5 @@
 #include "xsession.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 #include "support/waits.h"
 #include <QDir>
 #include <QFile>

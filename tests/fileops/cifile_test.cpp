@@ -2,9 +2,9 @@
 // and nothing lost when a step fails.
 #include "../buttons/panelfixture.h"
 #include "fileops/cifile.h"
-#include "platform/drives.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
+#include "platform/desktop/filelists.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/files.h"
 #include "support/waits.h"
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Deleting and renaming a button's target in place.
 #include "../buttons/panelfixture.h"
-#include "platform/files.h"
+#include "platform/filesystem/files.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

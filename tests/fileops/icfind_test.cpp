@@ -1,7 +1,7 @@
 // The icon chooser: the strip of a file's icons, browsing, and putting an icon on a button.
 #include "../buttons/panelfixture.h"
 #include "fileops/icfind.h"
-#include "platform/icons.h"
+#include "platform/formats/icons.h"
 #include "support/iconfixtures.h"
 #include <QTest>
 

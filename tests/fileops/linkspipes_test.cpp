@@ -4,9 +4,9 @@
 #include "fileops/cifile.h"
 #include "fileops/newfile.h"
 #include "fileops/skat.h"
-#include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/richtext.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/richtext.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // The new-file dialog: documents, bitmaps and folders, and their buttons.
 #include "../buttons/panelfixture.h"
 #include "fileops/newfile.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
-#include "platform/richtext.h"
+#include "platform/desktop/filelists.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/codepage.h"
+#include "platform/formats/richtext.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // The quick viewer, printing and the printer setup from the button menu.
 #include "../buttons/panelfixture.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "platform/tools.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/tools.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/codepage.h"
 #include "support/tools.h"
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "../buttons/panelfixture.h"
 #include "fileops/cifile.h"
 #include "fileops/zokhen.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>

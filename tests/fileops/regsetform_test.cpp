@@ -3,9 +3,9 @@
 // refusal of names without an extension.
 #include "fileops/regsetform.h"
 #include "opsfixture.h"
-#include "platform/registry.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "platform/desktop/registry.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/shell.h"
 #include "support/mimefixture.h"
 #include "support/scoped.h"
 #include <QDir>

@@ -11,10 +11,10 @@
 #include "fileops/regsetform.h"
 #include "fileops/skat.h"
 #include "fileops/zokhen.h"
-#include "platform/drives.h"
-#include "platform/filelists.h"
-#include "platform/files.h"
-#include "platform/richtext.h"
+#include "platform/desktop/filelists.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/files.h"
+#include "platform/formats/richtext.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>

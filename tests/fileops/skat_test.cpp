@@ -3,11 +3,11 @@
 #include "fileops/roriveda.h"
 #include "fileops/skat.h"
 #include "opsfixture.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/filelists.h"
-#include "platform/shell.h"
-#include "platform/shortcut.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/filelists.h"
+#include "platform/desktop/shell.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/shortcut.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

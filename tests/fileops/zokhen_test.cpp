@@ -1,7 +1,7 @@
 // The attribute dialog opened from the button menu.
 #include "../buttons/panelfixture.h"
 #include "fileops/zokhen.h"
-#include "platform/files.h"
+#include "platform/filesystem/files.h"
 #include <QFile>
 #include <sys/stat.h>
 #include <sys/xattr.h>

@@ -4,8 +4,8 @@
 // words; a file handed to an Exec line is never lost.
 #include "core/cmdline.h"
 #include "fuzzsupport.h"
-#include "platform/archive.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
+#include "platform/formats/archive.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // comes back as the same entries, and every value line is written back as the very bytes it was
 // read from (the button count and icon index lines are numbers, written in their own form).
 #include "core/datafiles.h"
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

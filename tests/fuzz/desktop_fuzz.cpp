@@ -2,9 +2,9 @@
 // start (planned, never started) and its icon. The plan is an error code or a program that
 // exists with its words; every icon handle handed out is released.
 #include "fuzzsupport.h"
-#include "platform/drives.h"
-#include "platform/icons.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/icons.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

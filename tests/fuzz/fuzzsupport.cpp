@@ -1,6 +1,6 @@
 #include "fuzzsupport.h"
-#include "platform/drives.h"
-#include "platform/icons.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/icons.h"
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // file and reading that back gives the same entries, and the image nearest the face's side
 // comes out the same whether found by decoding little or all.
 #include "fuzzsupport.h"
-#include "platform/iconres.h"
+#include "platform/formats/iconres.h"
 #include <algorithm>
 
 namespace {

@@ -5,8 +5,8 @@
 // beside the archive), no link may point out of it, and a failed extraction leaves the
 // destination as it was (empty).
 #include "fuzzsupport.h"
-#include "platform/archive.h"
-#include "platform/archive_lzh.h"
+#include "platform/formats/archive.h"
+#include "platform/formats/archive_lzh.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

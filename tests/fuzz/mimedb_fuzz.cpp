@@ -2,7 +2,7 @@
 // file (the bytes before the first NUL) and a types file (the bytes after it). Every key the
 // enumeration lists can be opened and read, and every extension key is a plain extension.
 #include "fuzzsupport.h"
-#include "platform/registry.h"
+#include "platform/desktop/registry.h"
 #include <QDir>
 #include <QFile>
 #include <QStringList>

@@ -5,7 +5,7 @@
 //  - the package: one that is read holds plain extensions and types, and written again it
 //    reads back as the same reassignments.
 #include "fuzzsupport.h"
-#include "platform/registry.h"
+#include "platform/desktop/registry.h"
 #include <QXmlStreamWriter>
 
 namespace {

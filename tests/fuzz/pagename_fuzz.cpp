@@ -4,8 +4,8 @@
 #include "core/datafiles.h"
 #include "core/store.h"
 #include "fuzzsupport.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/codepage.h"
 #include <QFile>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -3,7 +3,7 @@
 // sizes taken from the input; what is read does not depend on them. A request read is within
 // the limits, and sent again as a later start sends it, reads back the same.
 #include "fuzzsupport.h"
-#include "platform/instance.h"
+#include "platform/desktop/instance.h"
 #include <algorithm>
 
 namespace {

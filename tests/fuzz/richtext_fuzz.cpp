@@ -2,8 +2,8 @@
 // the RTF writer (with a font name taken from the text as well), reads back the same, paragraph
 // ends and all. A plain text file read, written and read again gives the same text.
 #include "fuzzsupport.h"
-#include "platform/codepage.h"
-#include "platform/richtext.h"
+#include "platform/formats/codepage.h"
+#include "platform/formats/richtext.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // bytes, through ExtractIcon as the program uses it: the count, every icon up to a few, and one
 // past the last. Every handle handed out is released, so the run also catches leaked icons.
 #include "fuzzsupport.h"
-#include "platform/drives.h"
-#include "platform/icons.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/icons.h"
 #include <QFile>
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the writer, reads back to the same target. The same bytes taken as UTF-16 text make a target
 // for the writer, whose link must read back to exactly that target.
 #include "fuzzsupport.h"
-#include "platform/shortcut.h"
+#include "platform/formats/shortcut.h"
 
 namespace {
 

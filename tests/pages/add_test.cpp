@@ -2,8 +2,8 @@
 // holds only "999" until it is first written, and a file error changes nothing.
 #include "core/tooltip.h"
 #include "pagesfixture.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // pages move down one number (all of them or none), and the new last page is shown.
 #include "core/tooltip.h"
 #include "pagesfixture.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // power service for 17 or 67 and ending the launcher whatever the answer.
 #include "pages/exwindows.h"
 #include "pagesfixture.h"
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include <QDialog>
 #include <gtest/gtest.h>
 

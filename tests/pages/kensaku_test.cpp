@@ -4,8 +4,8 @@
 #include "pages/kensaku.h"
 #include "pages/kensp.h"
 #include "pagesfixture.h"
-#include "platform/filelists.h"
-#include "platform/screen.h"
+#include "platform/desktop/filelists.h"
+#include "platform/desktop/screen.h"
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #pragma once
 // A data home with pages prepared byte by byte, and the main window started on it.
 #include "core/filezelnori.h"
-#include "platform/codepage.h"
-#include "platform/drives.h"
+#include "platform/filesystem/drives.h"
+#include "platform/formats/codepage.h"
 #include "support/datafiles.h"
 #include "support/testenv.h"
 #include <QDateTime>

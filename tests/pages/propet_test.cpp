@@ -1,7 +1,7 @@
 // The properties dialog opened from the button menu.
 #include "../buttons/panelfixture.h"
 #include "pages/propet.h"
-#include "platform/files.h"
+#include "platform/filesystem/files.h"
 #include <QFile>
 #include <sys/xattr.h>
 

@@ -2,8 +2,8 @@
 // cannot be read, the kernel's file systems and the progress over the root's subfolders.
 #include "pages/filesearch.h"
 #include "pagesfixture.h"
-#include "platform/drives.h"
-#include "platform/folderscan.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/folderscan.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 // that fails keeps the page on screen.
 #include "core/tooltip.h"
 #include "pagesfixture.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include <QTest>
 
 namespace {

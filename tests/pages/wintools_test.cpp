@@ -1,7 +1,7 @@
 // The menu items that start Windows' own tools: program, window style, failures and the
 // desktop's own counterparts for the four items that are always offered.
 #include "pagesfixture.h"
-#include "platform/tools.h"
+#include "platform/desktop/tools.h"
 #include "support/scoped.h"
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "datafiles.h"
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include "testenv.h"
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shell links built byte by byte, the way Windows lays them out, independent of the program's
 // own writer. Shared by the shortcut and launcher tests.
-#include "platform/codepage.h"
+#include "platform/formats/codepage.h"
 #include <QByteArray>
 #include <QString>
 

@@ -3,9 +3,9 @@
 // and applications, one with an extension and no application, one with neither. It stands
 // instead of the desktop's system database; the user's database (in the test program's own
 // XDG_DATA_HOME) is emptied before and after each test.
-#include "platform/drives.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
+#include "platform/desktop/registry.h"
+#include "platform/desktop/shell.h"
+#include "platform/filesystem/drives.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QFile>

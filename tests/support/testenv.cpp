@@ -1,8 +1,8 @@
 #include "testenv.h"
-#include "platform/backups.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
+#include "platform/filesystem/backups.h"
+#include "platform/filesystem/drives.h"
+#include "platform/filesystem/errors.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #pragma once
 // Test environment: a temporary data home, the fakes for every service that reaches outside
 // the program, a virtual clock, a fixed screen and pointer.
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/notify.h"
-#include "platform/power.h"
-#include "platform/printer.h"
-#include "platform/shell.h"
-#include "platform/tray.h"
-#include "platform/wallpaper.h"
-#include "platform/windowing.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/notify.h"
+#include "platform/desktop/power.h"
+#include "platform/desktop/printer.h"
+#include "platform/desktop/shell.h"
+#include "platform/desktop/tray.h"
+#include "platform/desktop/wallpaper.h"
+#include "platform/desktop/windowing.h"
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Test main: a hermetic desktop (XDG folders of our own, set before GLib reads them), then a
 // QApplication on the offscreen platform.
 #include "pages/bevel/bevelleddialog.h"
-#include "platform/icons.h"
-#include "platform/power.h"
-#include "platform/tray.h"
+#include "platform/desktop/power.h"
+#include "platform/desktop/tray.h"
+#include "platform/formats/icons.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QDir>

@@ -5,11 +5,11 @@
 #include "core/filezelnori.h"
 #include "core/setkof.h"
 #include "pages/bevel/bevelleddialog.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/power.h"
-#include "platform/shell.h"
-#include "platform/tray.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/power.h"
+#include "platform/desktop/shell.h"
+#include "platform/desktop/tray.h"
+#include "platform/filesystem/drives.h"
 #include <QApplication>
 #include <QDialog>
 #include <cstdio>
