@@ -26,10 +26,11 @@ void BM_LoadPageOf999Buttons(benchmark::State& state) {
     for (auto _ : state) {
         core::FileZelnori w;
         w.wdir = plat::GetWindowsDirectory();
-        w.store.pageCount = 2;
-        w.store.curPage = 2;
+        core::Settings two = w.store.settings();
+        two.pageCount = 2;
+        w.store.settingsRead(two, false);
         w.ReadPage(2);
-        benchmark::DoNotOptimize(w.store.page.btnCount);
+        benchmark::DoNotOptimize(w.store.page().count());
         state.PauseTiming();
         w.clearPanel();
         state.ResumeTiming();

@@ -51,11 +51,11 @@ btnchange::btnchange(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::Beve
 }
 
 void btnchange::listButtons() {
-    for (int i = 0; i < owner_->store.page.btnCount; ++i) {
+    for (int i = 0; i < owner_->store.page().count(); ++i) {
         if (i < List1->count())
-            List1->item(i)->setText(owner_->store.page.btnCaption[size_t(i)]);
+            List1->item(i)->setText(owner_->store.page().caption(i));
         else
-            List1->addItem(owner_->store.page.btnCaption[size_t(i)]);
+            List1->addItem(owner_->store.page().caption(i));
     }
 }
 
@@ -64,8 +64,7 @@ void btnchange::Form_Load() {
     move((s.width() - width()) / 2, (s.height() - height()) / 2);
     swapBtn = owner_->selBtn;
     listButtons();
-    mir->setText(owner_->store.page.valid(swapBtn) ? owner_->store.page.btnCaption[size_t(swapBtn)]
-                                                   : QString());
+    mir->setText(owner_->store.page().valid(swapBtn) ? owner_->store.page().caption(swapBtn) : QString());
     ok->setEnabled(false);
 }
 
@@ -73,9 +72,8 @@ void btnchange::List1_Click() {
     const int j = List1->currentRow();
     if (j < 0 || !List1->currentItem()->isSelected()) return;
     // Both names as the table holds them now: a button renamed meanwhile shows its new name.
-    mir->setText(owner_->store.page.valid(swapBtn) ? owner_->store.page.btnCaption[size_t(swapBtn)]
-                                                   : QString());
-    sir->setText(owner_->store.page.valid(j) ? owner_->store.page.btnCaption[size_t(j)] : QString());
+    mir->setText(owner_->store.page().valid(swapBtn) ? owner_->store.page().caption(swapBtn) : QString());
+    sir->setText(owner_->store.page().valid(j) ? owner_->store.page().caption(j) : QString());
     ok->setEnabled(mir->text() != sir->text());
 }
 

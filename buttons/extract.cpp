@@ -19,7 +19,7 @@ void FileZelnori::ExtractArchive(const QString& path, ExtractVariant variant, pl
     try {
         ShowTip(QString());
         QString dest;
-        if (store.settings.optExtractDir == 0) {
+        if (store.settings().optExtractDir == 0) {
             const int dot = path.indexOf('.');
             const QString folder = dot < 0 ? path : path.left(dot);
             const int answer = plat::MsgBox(QStringLiteral("新しいフォルダ ") + folder +

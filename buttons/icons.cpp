@@ -63,8 +63,8 @@ void FileZelnori::keepFacesSoon() {
 }
 
 void FileZelnori::restoreButtonIcon(int i) {
-    const QString& file = store.page.btnIconFile[size_t(i)];
-    const int index = store.page.btnIconIndex[size_t(i)];
+    const QString& file = store.page().iconFile(i);
+    const int index = store.page().iconIndex(i);
     // Buttons that show the same icon share one face, drawn when it is first needed and again
     // only once its file has changed.
     const plat::IconSourceStamp stamp = plat::iconSourceStamp(file);
@@ -94,29 +94,23 @@ void FileZelnori::showUnavailableFace(int k) {
     transferPicture(k);
 }
 
-void FileZelnori::SetButtonIcon(const QString& path) {
-    SetButtonIconAt(store.page.btnCount, path);
-}
-
-void FileZelnori::SetButtonIconAt(int k, const QString& path) {
+void FileZelnori::SetButtonIcon(const QString& path, ButtonEntry& e) {
     const QString program = plat::FindProgramIconFile(path);
     plat::HICON h = program.isEmpty() ? 0 : plat::ExtractIcon(program, 0);
-    store.page.btnIconFile[size_t(k)] = program;
-    store.page.btnIconIndex[size_t(k)] = 0;
+    e.iconFile = program;
+    e.iconIndex = 0;
     clearPic1();
     if (h < 1) {
         const QString tail = path.right(3);
+        e.iconFile = shellLibrary(wdir);
         if (tail == QLatin1String("lnk") || tail == QLatin1String("LNK")) {
-            h = plat::ExtractIcon(shellLibrary(wdir), 29);
-            store.page.btnIconFile[size_t(k)] = shellLibrary(wdir);
-            store.page.btnIconIndex[size_t(k)] = 29;
+            h = plat::ExtractIcon(e.iconFile, 29);
+            e.iconIndex = 29;
         } else {
-            h = plat::ExtractIcon(shellLibrary(wdir), 0);
-            store.page.btnIconFile[size_t(k)] = shellLibrary(wdir);
+            h = plat::ExtractIcon(e.iconFile, 0);
         }
     }
     drawPic1(h);
-    transferPicture(k);
     if (h > 1) plat::DestroyIcon(h);
 }
 

@@ -11,7 +11,7 @@
 namespace core {
 
 bool FileZelnori::targetAway(int index) {
-    const QString& path = store.page.btnPath[size_t(index)];
+    const QString& path = store.page().path(index);
     const bool away = !plat::DirExists(path, 62) && targetUnreachable(path);
     PanelButton* b = size_t(index) < btn.size() ? btn[size_t(index)] : nullptr;
     if (b && b->unavailable() != away) {
@@ -27,7 +27,7 @@ bool FileZelnori::targetAway(int index) {
 void FileZelnori::btn_Click(int index) {
     try {
         ShowTip(QString());
-        const QString path = store.page.btnPath[size_t(index)];
+        const QString path = store.page().path(index);
         if (targetAway(index)) {
             // A stick or a share that is not there now: the button waits for it.
             plat::MsgBox(
@@ -49,7 +49,7 @@ void FileZelnori::btn_Click(int index) {
                          plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
         };
         const int result = plat::launcher().shellExecuteWatched(
-            QString(), path, QString(), program, store.settings.optRunStyle,
+            QString(), path, QString(), program, store.settings().optRunStyle,
             [self = QPointer<FileZelnori>(this), cannotOpen](int exitCode) {
                 if (self) cannotOpen(plat::watchedFailure(exitCode));
             });

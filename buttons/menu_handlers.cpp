@@ -13,7 +13,7 @@ void FileZelnori::btn_MouseDown(int index, int button, int, int, int) {
     ShowTip(QString());
     selBtn = index;
     if (button != vbRightButton) return;
-    const QString p = store.page.btnPath[size_t(selBtn)];
+    const QString p = store.page().path(selBtn);
     const QString tail = p.right(3);
     const QString lower = tail.toLower();
     Ckabe->setEnabled(tail == QLatin1String("bmp") || tail == QLatin1String("BMP"));
@@ -26,23 +26,22 @@ void FileZelnori::btn_MouseDown(int index, int button, int, int, int) {
     const int a = plat::GetAttrOr(p, plat::vbArchive); // a target that vanished counts as a plain file
     Kzuke->setEnabled(!(a == plat::vbDirectory || lower == QLatin1String("exe")));
     Cdelfile->setEnabled(a != plat::vbDirectory);
-    Gfilecaption->setText(store.page.btnCaption[size_t(selBtn)]);
+    Gfilecaption->setText(store.page().caption(selBtn));
     Timer2->stop();
     PopupMenu(Bt);
     if (!parked()) Timer2->start(); // parking from the menu keeps it off
 }
 
 void FileZelnori::btn_MouseMove(int index, int, int, int, int) {
-    if (store.settings.optNoTips != 0) return;
+    if (store.settings().optNoTips != 0) return;
     // Only a dimmed button is looked at again: its medium may have come since.
     const bool away = size_t(index) < btn.size() && btn[size_t(index)] && btn[size_t(index)]->unavailable() &&
                       targetAway(index);
-    ShowTip(store.page.btnCaption[size_t(index)] +
-            (away ? QStringLiteral("（現在使用できません）") : QString()));
+    ShowTip(store.page().caption(index) + (away ? QStringLiteral("（現在使用できません）") : QString()));
 }
 
 void FileZelnori::main_MouseMove(int, int, int, int) {
-    if (store.settings.optNoTips == 0) ShowTip(QStringLiteral("ボタンの追加、設定、終了など"));
+    if (store.settings().optNoTips == 0) ShowTip(QStringLiteral("ボタンの追加、設定、終了など"));
 }
 
 void FileZelnori::main_Click() {
@@ -51,7 +50,7 @@ void FileZelnori::main_Click() {
         MakeWindowsDirCurrent();
         for (int i = 1; i <= 9; ++i) {
             if (plat::DirExists(pageFileName(i), 46)) {
-                if (i > store.pageCount) break;
+                if (i > store.pageCount()) break;
                 Pchange[size_t(i)]->setEnabled(true);
             } else {
                 Pchange[size_t(i)]->setEnabled(false);

@@ -11,14 +11,14 @@
 namespace core {
 
 void FileZelnori::addControl(int k) {
-    if (store.page.btnCount > 0)
+    if (k > 0)
         LoadButton(k);
     else
         btn[0]->show();
 }
 
 void FileZelnori::growPanelSteps12() {
-    if (store.page.btnCount * H() >= panelMinHeight) GrowPanel();
+    if (store.page().count() * H() >= panelMinHeight) GrowPanel();
     reachLastButton();
     back->resize(btn[0]->width() + 13, back->height());
     table->resize(back->width() - 9, table->height());
@@ -30,80 +30,65 @@ void FileZelnori::growPanelStep3() {
     VScroll1->setValue(VScroll1->maximum());
 }
 
-bool FileZelnori::isDuplicate(const QString& path, bool systemModal) {
-    if (store.page.find(path) < 0) return false;
-    plat::MsgBox(QStringLiteral("既にボタンは存在します"),
-                 plat::vbOKOnly | (systemModal ? plat::vbSystemModal : 0));
-    return true;
+bool FileZelnori::refuse(Refusal why, const QString& path, bool systemModal) {
+    const int modal = systemModal ? plat::vbSystemModal : 0;
+    switch (why) {
+    case Refusal::None:
+        return false;
+    case Refusal::Duplicate:
+        plat::MsgBox(QStringLiteral("既にボタンは存在します"), plat::vbOKOnly | modal);
+        return true;
+    case Refusal::PageFull:
+        plat::MsgBox(QStringLiteral("このページにはこれ以上ボタンを登録できません（１ページ999個まで）。\n"
+                                    "ページを追加してから登録して下さい"),
+                     plat::vbOKOnly | plat::vbExclamation | modal, QStringLiteral("ボタンの登録"));
+        return true;
+    case Refusal::LineBreak:
+        // A name with a line break could not be kept in the page file, whose lines hold one
+        // value each.
+        plat::MsgBox(QStringLiteral("名前に改行が含まれているため、ボタンに登録できません。\n%1")
+                         .arg(withoutLineBreaks(path)),
+                     plat::vbOKOnly | plat::vbCritical | modal, QStringLiteral("ボタンの登録"));
+        return true;
+    }
+    return false;
 }
 
-bool FileZelnori::pageFull(bool systemModal) {
-    if (store.page.btnCount < MaxButtons) return false;
-    plat::MsgBox(QStringLiteral("このページにはこれ以上ボタンを登録できません（１ページ999個まで）。\n"
-                                "ページを追加してから登録して下さい"),
-                 plat::vbOKOnly | plat::vbExclamation | (systemModal ? plat::vbSystemModal : 0),
-                 QStringLiteral("ボタンの登録"));
-    return true;
-}
-
-// A name with a line break could not be kept in the page file, whose lines hold one value each.
-bool FileZelnori::refuseLineBreak(const QString& path, bool systemModal) {
-    if (!hasLineBreak(path)) return false;
-    plat::MsgBox(QStringLiteral("名前に改行が含まれているため、ボタンに登録できません。\n%1")
-                     .arg(withoutLineBreaks(path)),
-                 plat::vbOKOnly | plat::vbCritical | (systemModal ? plat::vbSystemModal : 0),
-                 QStringLiteral("ボタンの登録"));
+bool FileZelnori::addButton(const ButtonEntry& e, bool systemModal) {
+    const Outcome out = store.addButton(e);
+    if (refuse(out.refused, e.path, systemModal)) return false;
+    // The face drawn in pic1 goes on the new button.
+    const int k = store.page().count() - 1;
+    addControl(k);
+    transferPicture(k);
+    growPanelSteps12();
+    report(out);
     return true;
 }
 
 bool FileZelnori::registerFolder(const QString& path, bool systemModal) {
-    if (refuseLineBreak(path, systemModal)) return false;
+    if (hasLineBreak(path)) return !refuse(Refusal::LineBreak, path, systemModal);
     const QString library = wdir + QStringLiteral("\\system\\shell32.dll");
     clearPic1();
     const plat::HICON h = plat::ExtractIcon(library, 3);
     drawPic1(h);
     if (h > 1) plat::DestroyIcon(h);
-    if (isDuplicate(path, systemModal) || pageFull(systemModal)) return false;
-    const int k = store.page.btnCount;
-    addControl(k);
-    store.page.btnPath[size_t(k)] = path;
-    store.page.btnCaption[size_t(k)] = path;
-    store.page.btnIconIndex[size_t(k)] = 3;
-    store.page.btnIconFile[size_t(k)] = library;
-    transferPicture(k);
-    store.page.btnCount += 1;
-    growPanelSteps12();
-    writeThrough();
-    return true;
+    return addButton({path, library, path, 3}, systemModal);
 }
 
 bool FileZelnori::registerPlainFile(const QString& path, bool systemModal) {
-    if (refuseLineBreak(path, systemModal)) return false;
+    if (hasLineBreak(path)) return !refuse(Refusal::LineBreak, path, systemModal);
+    ButtonEntry e{path, path, fileNameOf(path), 0};
     const plat::HICON h = plat::ExtractIcon(path, 0);
     if (h > 1) {
         clearPic1();
         drawPic1(h);
         plat::DestroyIcon(h);
-        if (isDuplicate(path, systemModal) || pageFull(systemModal)) return false;
-        const int k = store.page.btnCount;
-        addControl(k);
-        store.page.btnIconFile[size_t(k)] = path;
-        store.page.btnPath[size_t(k)] = path;
-        store.page.btnCaption[size_t(k)] = fileNameOf(path);
-        store.page.btnIconIndex[size_t(k)] = 0;
-        transferPicture(k);
     } else {
-        if (isDuplicate(path, systemModal) || pageFull(systemModal)) return false;
-        const int k = store.page.btnCount;
-        addControl(k);
-        SetButtonIcon(path);
-        store.page.btnPath[size_t(k)] = path;
-        store.page.btnCaption[size_t(k)] = fileNameOf(path);
+        if (refuse(store.refusalFor(path), path, systemModal)) return false;
+        SetButtonIcon(path, e);
     }
-    store.page.btnCount += 1;
-    growPanelSteps12();
-    writeThrough();
-    return true;
+    return addButton(e, systemModal);
 }
 
 void FileZelnori::RegisterFile(const QString& path) {

@@ -1,10 +1,9 @@
 #pragma once
-// The button table of the page on screen: for each button its target, icon file, caption and
-// icon index; entries 0 to btnCount - 1 are valid, the rest are empty. The table knows nothing
-// of controls: the main window shows entry i on btn(i) and keeps the two in step.
+// The buttons of the page on screen, in order: for each its target, icon file, caption and icon
+// index (one ButtonEntry). The table knows nothing of controls: the main window shows entry i on
+// btn(i). Only the store changes the table of the page on screen; it reads as a const table.
 #include "core/datafiles.h"
 #include <QString>
-#include <array>
 #include <vector>
 
 namespace core {
@@ -13,28 +12,33 @@ class ButtonModel {
   public:
     static constexpr int Capacity = 1000; // entries 0 to 999
 
-    std::array<QString, Capacity> btnPath;
-    std::array<QString, Capacity> btnIconFile;
-    std::array<QString, Capacity> btnCaption;
-    std::array<int, Capacity> btnIconIndex{};
-    int btnCount = 0;
-
-    bool valid(int i) const { return i >= 0 && i < btnCount; }
-    ButtonEntry entry(int i) const;
-    // Fills slot i (0 to Capacity - 1); the count is the caller's.
-    void setEntry(int i, const ButtonEntry& e);
-    // Entries 0 to btnCount - 1 in order.
-    std::vector<ButtonEntry> entries() const;
+    int count() const { return int(entries_.size()); }
+    bool valid(int i) const { return i >= 0 && i < count(); }
+    // Entry i; an empty entry for an index outside the table.
+    const ButtonEntry& entry(int i) const;
+    const QString& path(int i) const { return entry(i).path; }
+    const QString& iconFile(int i) const { return entry(i).iconFile; }
+    const QString& caption(int i) const { return entry(i).caption; }
+    int iconIndex(int i) const { return entry(i).iconIndex; }
+    const std::vector<ButtonEntry>& entries() const { return entries_; }
     // Index of the first entry whose target is exactly path (case and all), or -1.
     int find(const QString& path) const;
 
-    // Entry i leaves the table: every later entry moves up one place, the last one is cleared
-    // and the count drops by one. False, and nothing changes, when i is not a valid entry.
+    // A new last entry. False, and nothing changes, when the table is at its capacity.
+    bool append(const ButtonEntry& e);
+    // Entry i replaced. False, and nothing changes, when i is not a valid entry.
+    bool set(int i, const ButtonEntry& e);
+    // Entry i leaves the table: every later entry moves up one place. False, and nothing
+    // changes, when i is not a valid entry.
     bool remove(int i);
     // Entries i and j trade places. False, and nothing changes, unless both are valid.
     bool swap(int i, int j);
-    // Every entry cleared, the count 0.
-    void clear();
+    // The table holds these entries (at most Capacity), in order.
+    void assign(std::vector<ButtonEntry> entries);
+    void clear() { entries_.clear(); }
+
+  private:
+    std::vector<ButtonEntry> entries_;
 };
 
 } // namespace core

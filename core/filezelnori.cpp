@@ -197,15 +197,21 @@ FileZelnori::FileZelnori(QWidget* parent)
     pic1.fill(Qt::transparent);
     createControls();
     createMenus();
+    // A page renamed: the title bar and its item in the page menu show the new name.
+    store.observe([this](const StoreChange& c) {
+        if (c.kind != StoreChange::Kind::PageRenamed) return;
+        Pchange[size_t(c.index)]->setText(boundedTitle(store.pageNameOf(c.index)));
+        if (c.index == store.curPage()) showCaption();
+    });
     for (int n = 1; n <= MaxPages; ++n)
-        store.pageNames[size_t(n)] = Pchange[size_t(n)]->text();
+        store.pageNameRead(n, Pchange[size_t(n)]->text());
     setBackColor(0x800000);
     setWidth(1000);
 }
 
 FileZelnori::~FileZelnori() {
     if (g_main == this) g_main = nullptr;
-    plat::setBackupFailureReporter(nullptr);
+    plat::setBackupFailureReporter(plat::backupFailureNotice);
     delete splash_;
     plat::releaseSingleInstance();
 }
@@ -393,7 +399,7 @@ void FileZelnori::dropEvent(QDropEvent* e) {
 }
 
 std::vector<ButtonEntry> FileZelnori::entries() const {
-    return store.page.entries();
+    return store.page().entries();
 }
 
 void CenterForm(QWidget* form) {

@@ -177,7 +177,6 @@ class FileZelnori : public QWidget {
     // The name of the page on screen, whole; the title bar shows at most its first
     // MaxTitleLength characters.
     QString Caption() const;
-    void setCaption(const QString& c);
     void showCaption(); // the title bar shows the store's page name
     // Page n's item in the page menu: it keeps the name whole and shows it bounded, as the title
     // bar does.
@@ -201,13 +200,12 @@ class FileZelnori : public QWidget {
     // ---- data files ----
     void CreateDefaultFiles();
     QString ReadPageName(int n);
-    void ReadPage(int n); // page switch and deletion form: read whole, shown, then told
-    // Makes a page read whole the page on screen and shows it (the panel was cleared before).
+    // Shows page n: read whole, the panel cleared, made the page on screen and shown, the
+    // settings written through, then what there is to tell about its file. The start, a page
+    // switch, a deletion and an import all show a page this way.
+    void ReadPage(int n);
+    // The same for a page already read (the start shows it under the splash).
     void showLoadedPage(const LoadedPage& page);
-    // Throws plat::RuntimeError when the file cannot be written. A page whose file could not be
-    // read is not written while it is unchanged; the same holds for the settings.
-    void WritePage(int n);
-    void WriteSettings(); // throws plat::RuntimeError
     void MakeWindowsDirCurrent();
     std::vector<ButtonEntry> entries() const;
 
@@ -237,14 +235,12 @@ class FileZelnori : public QWidget {
     // notification, and nothing waits. Returns false when the user chose to stay, and while the
     // start runs (the end then follows the start).
     bool Form_Unload(bool interactive = true);
-    // Writes the settings and the page on screen, each on its own, as the end does. Returns the
-    // files that could not be written, with why.
-    std::vector<std::pair<QString, QString>> saveState();
-    // Writes through what a handler changed (settings and the page on screen, where they differ
-    // from their files) and tells the user of each file that could not be written. Every handler
-    // that changes what the user keeps ends with it. False when a file could not be written.
-    // settingsOnly: a page was shown, not changed (showing one stored as empty resets settings).
-    bool writeThrough(bool settingsOnly = false);
+    // Tells the user of each file a change of the store could not write (the one error box).
+    // False when there was one.
+    bool report(const Outcome& outcome);
+    void tellSaveFailures(const std::vector<SaveFailure>& failures);
+    // Writes the settings and the page on screen where they differ from their files, and tells.
+    bool writeThrough();
     // The end without saving: timer, tooltip and the one-copy lock let go, then onEnd.
     void endProgram();
     // Scroll bar value kept within its maximum, table moved to match.
@@ -262,9 +258,9 @@ class FileZelnori : public QWidget {
     // button's dimming follows the answer, so that a medium that came or went shows at once.
     bool targetAway(int index);
     void ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop = 0);
-    void SetButtonIcon(const QString& path); // for the button being added, at btnCount
-    // The same icon rules for button k: recorded in the table and drawn on btn(k).
-    void SetButtonIconAt(int k, const QString& path);
+    // The icon of a target without one of its own (its program's, else the shell's): drawn in
+    // pic1 and recorded in e.
+    void SetButtonIcon(const QString& path, ButtonEntry& e);
     void clearPic1();
     void drawPic1(plat::HICON h);
     void transferPicture(int k); // pic1 -> pic2 -> btn(k)
@@ -279,11 +275,10 @@ class FileZelnori : public QWidget {
     void addControl(int k);
     void growPanelSteps12();
     void growPanelStep3();
-    bool isDuplicate(const QString& path, bool systemModal);
-    // A page holds at most 999 buttons; a further one is refused with a message.
-    bool pageFull(bool systemModal);
-    // Refuses, with a message, a target whose name holds a line break.
-    bool refuseLineBreak(const QString& path, bool systemModal);
+    // Tells why the store refused a target; false for Refusal::None.
+    bool refuse(Refusal why, const QString& path, bool systemModal);
+    // The store adds e; the face drawn in pic1 goes on its new button. False when refused.
+    bool addButton(const ButtonEntry& e, bool systemModal);
     // Registers a folder button (dialog and drop). False when refused.
     bool registerFolder(const QString& path, bool systemModal);
     // Registers a file button whose path is known not to be an archive. False when refused.
@@ -447,7 +442,6 @@ class FileZelnori : public QWidget {
     bool startUp();
     void failStart(const QString& text);
     void applyMousePointerSetting(int value);
-    void reportSaveError(const QString& file, const QString& why);
     // Starts the tool at the Windows directory plus program ("\CALC.exe") in a window style.
     void startTool(QAction* item, const QString& program, int style);
 

@@ -49,7 +49,7 @@ void FileZelnori::enterKeyboard() {
     keyboardMode_ = true;
     typed_.clear();
     ws.takeKeyboard(this);
-    markButton(store.page.btnCount > 0 ? 0 : -1);
+    markButton(store.page().count() > 0 ? 0 : -1);
 }
 
 void FileZelnori::leaveKeyboard(bool giveBack) {
@@ -63,7 +63,7 @@ void FileZelnori::leaveKeyboard(bool giveBack) {
 }
 
 void FileZelnori::markButton(int k) {
-    if (k < 0 || k >= store.page.btnCount) k = -1;
+    if (k < 0 || k >= store.page().count()) k = -1;
     if (marked_ >= 0 && size_t(marked_) < btn.size() && btn[size_t(marked_)])
         btn[size_t(marked_)]->setMarked(false);
     marked_ = k;
@@ -84,7 +84,7 @@ void FileZelnori::markButton(int k) {
 }
 
 void FileZelnori::jumpToCaption(const QString& letters) {
-    const int count = store.page.btnCount;
+    const int count = store.page().count();
     if (count <= 0) return;
     const double now = plat::clock().timer();
     const bool goesOn = !typed_.isEmpty() && now - typedAt_ >= 0 && now - typedAt_ < TypingPause;
@@ -94,7 +94,7 @@ void FileZelnori::jumpToCaption(const QString& letters) {
     const int from = goesOn ? std::max(marked_, 0) : marked_ + 1;
     for (int step = 0; step < count; ++step) {
         const int k = (from + step) % count;
-        if (store.page.btnCaption[size_t(k)].startsWith(typed_, Qt::CaseInsensitive)) {
+        if (store.page().caption(k).startsWith(typed_, Qt::CaseInsensitive)) {
             markButton(k);
             return;
         }
@@ -106,7 +106,7 @@ void FileZelnori::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
-    const int count = store.page.btnCount;
+    const int count = store.page().count();
     const int page = std::max(1, back->height() / std::max(1, H()));
     const int m = marked_;
     const bool menuKey =
@@ -146,11 +146,11 @@ void FileZelnori::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Right:
         // As the clock strip's clicks: the left button goes on to the next page, the right back.
         Ltime_MouseDown(e->key() == Qt::Key_Right ? vbLeftButton : vbRightButton, 0, 0, 0);
-        if (keyboardMode_) markButton(store.page.btnCount > 0 ? 0 : -1);
+        if (keyboardMode_) markButton(store.page().count() > 0 ? 0 : -1);
         return;
     case Qt::Key_Escape:
         leaveKeyboard(true);
-        if (store.settings.optAutoHide == 1) {
+        if (store.settings().optAutoHide == 1) {
             holdShown_ = false;
             hide();
         }
@@ -178,7 +178,7 @@ void FileZelnori::changeEvent(QEvent* e) {
 
 void FileZelnori::markPageOnScreen() {
     for (int n = 1; n <= MaxPages; ++n)
-        if (Pchange[size_t(n)]) Pchange[size_t(n)]->setChecked(n == store.curPage);
+        if (Pchange[size_t(n)]) Pchange[size_t(n)]->setChecked(n == store.curPage());
 }
 
 } // namespace core

@@ -26,33 +26,14 @@ QString FileZelnori::ReadPageName(int n) {
     return store.readPageName(n);
 }
 
-void FileZelnori::WriteSettings() {
-    store.saveSettings();
-}
-
-void FileZelnori::WritePage(int n) {
-    pageFile = pageFileName(n);
-    if (n == store.curPage) {
-        store.savePage(); // backs up itself
-    } else {
-        plat::backupBeforeWrite();
-        plat::writeTextFile(store.filePath(pageFile), store.pageLines());
-    }
-}
-
-void FileZelnori::setCaption(const QString& c) {
-    store.pageName = c;
-    showCaption();
-}
-
 void FileZelnori::showCaption() {
     // A name may be as long as the file holds it; the title bar gets a bounded part of it.
-    setWindowTitle(boundedTitle(store.pageName));
+    setWindowTitle(boundedTitle(store.pageName()));
     markPageOnScreen();
 }
 
 QString FileZelnori::Caption() const {
-    return store.pageName;
+    return store.pageName();
 }
 
 QString boundedTitle(const QString& name) {
@@ -60,25 +41,22 @@ QString boundedTitle(const QString& name) {
 }
 
 void FileZelnori::setPageItemName(int n, const QString& name) {
-    store.pageNames[size_t(n)] = name;
+    store.pageNameRead(n, name);
     Pchange[size_t(n)]->setText(boundedTitle(name));
 }
 
 QString FileZelnori::pageItemName(int n) const {
-    return store.pageNames[size_t(n)];
+    return store.pageNameOf(n);
 }
 
 void FileZelnori::showEmptyPage() {
     showCaption();
     setWidth(1000);
-    store.settings.width = 1000;
     Ltime->resize(ScaleWidth(), Ltime->height());
     main->resize(ScaleWidth(), main->height());
     setEnabled(true);
     unsetCursor();
     btn[0]->hide();
-    store.settings.optMouseIcon = 1;
-    store.settings.optRunStyle = 1;
 }
 
 void FileZelnori::notice(const QString& text, const QString& title) {
@@ -119,28 +97,45 @@ void FileZelnori::tellAboutPage(const LoadedPage& page) {
 }
 
 void FileZelnori::ReadPage(int n) {
+    // Read whole before anything on screen changes; what there is to tell about it comes once
+    // it is shown.
     const LoadedPage page = store.readPage(n);
     showLoadedPage(page);
     tellAboutPage(page);
 }
 
 void FileZelnori::showLoadedPage(const LoadedPage& page) {
-    // The page is whole in the store before the window shows any of it.
-    store.showPage(page);
+    const bool starting = phase_ == Phase::Starting;
+    if (!starting) clearPanel();
+    // The page is whole in the store before the window shows any of it. The start writes once
+    // it is done.
+    const Outcome out = store.showPage(page, starting ? Store::Write::Later : Store::Write::Through);
     pageFile = pageFileName(page.number);
-    if (page.storedEmpty) {
-        showEmptyPage();
+    if (starting) {
+        // The splash shows the progress; the page menu has the names already.
+        showCaption();
+        if (page.storedEmpty) {
+            finishEmptyFirstPage();
+        } else {
+            loadButtons(page.unavailable, true);
+            finishLoadedFirstPage();
+        }
         return;
     }
-    showCaption();
-    setPageItemName(store.curPage, store.pageName);
-    plat::setBusyCursor(true);
-    loadButtons(page.unavailable, false);
-    layoutAfterLoad();
-    setEnabled(true);
-    unsetCursor();
-    reachLastButton();
-    plat::setBusyCursor(false);
+    if (page.storedEmpty) {
+        showEmptyPage();
+    } else {
+        showCaption();
+        setPageItemName(store.curPage(), store.pageName());
+        plat::setBusyCursor(true);
+        loadButtons(page.unavailable, false);
+        layoutAfterLoad();
+        setEnabled(true);
+        unsetCursor();
+        reachLastButton();
+        plat::setBusyCursor(false);
+    }
+    report(out);
 }
 
 FileZelnori::ColumnFill::ColumnFill(FileZelnori& w)
@@ -156,13 +151,12 @@ FileZelnori::ColumnFill::~ColumnFill() {
 
 void FileZelnori::loadButtons(const std::vector<bool>& unavailable, bool startup) {
     const plat::LookupScope lookups;
-    const int n = store.page.btnCount;
+    const int n = store.page().count();
     const ColumnFill fill(*this);
     if (n == 0) btn[0]->hide(); // every target gone
     for (int k = 0; k < n; ++k) {
         if (startup && splash_)
-            splash_->Label1->setText(QStringLiteral("Load in Progress - ") +
-                                     store.page.btnCaption[size_t(k)]);
+            splash_->Label1->setText(QStringLiteral("Load in Progress - ") + store.page().caption(k));
         // The button and its icon (buttons with the same icon file and index share one face).
         if (k > 0)
             LoadButton(k);

@@ -45,7 +45,7 @@ void FileZelnori::followHeight(int delta) {
 
 void FileZelnori::reachLastButton() {
     // The bottom of the last button in table's coordinates, and the part of back the window shows.
-    const int column = btn[0]->y() + store.page.btnCount * H();
+    const int column = btn[0]->y() + store.page().count() * H();
     const int view = ScaleHeight() - back->y();
     while (table->height() < column || VScroll1->maximum() < column - view)
         GrowPanel();
@@ -136,12 +136,17 @@ void FileZelnori::columnWheel(int angleDelta) {
 void FileZelnori::Timer2_Timer() {
     Ltime->setText(plat::clock().timeOfDay().toString(QStringLiteral("H:mm:ss")));
     setLeft(0);
-    store.settings.left = 0; // pinned while it runs: the end saves the edge it is at
+    // Pinned while it runs: the end saves the edge it is at.
+    if (store.settings().left != 0) {
+        Settings pinned = store.settings();
+        pinned.left = 0;
+        store.setSettings(pinned, Store::Write::Later);
+    }
     setTop(0);
     fitToScreen();
     const QPoint pt = plat::GetCursorPos();
     const int leftPx = plat::twipsToPx(Left());
-    if (store.settings.optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width())
+    if (store.settings().optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width())
         ShowTip(QString());
     const bool away = pt.x() > leftPx + ScaleWidth() + back->width() + VScroll1->width();
     // Shown from outside, the panel stays until the pointer has been over it and gone again.
@@ -151,7 +156,7 @@ void FileZelnori::Timer2_Timer() {
         else if (pointerCame_)
             holdShown_ = false;
     }
-    if (store.settings.optAutoHide == 1) {
+    if (store.settings().optAutoHide == 1) {
         if (away && !holdShown_) {
             if (isVisible()) leaveKeyboard(true);
             hide();
@@ -195,13 +200,13 @@ void FileZelnori::table_MouseMove(int, int, int, int) {
 
 void FileZelnori::Ltime_MouseDown(int button, int, int, int) {
     if (button == vbLeftButton)
-        Pchange_Click(store.curPage + 1 > store.pageCount ? 1 : store.curPage + 1);
+        Pchange_Click(store.curPage() + 1 > store.pageCount() ? 1 : store.curPage() + 1);
     else if (button == vbRightButton)
-        Pchange_Click(store.curPage - 1 < 1 ? store.pageCount : store.curPage - 1);
+        Pchange_Click(store.curPage() - 1 < 1 ? store.pageCount() : store.curPage() - 1);
 }
 
 void FileZelnori::Ltime_MouseMove(int, int, int, int) {
-    if (store.settings.optNoTips == 0) ShowTip(QString());
+    if (store.settings().optNoTips == 0) ShowTip(QString());
 }
 
 void FileZelnori::end_Click() {
@@ -211,30 +216,30 @@ void FileZelnori::end3_Click() {
     close();
 }
 
-void FileZelnori::reportSaveError(const QString& file, const QString& why) {
-    plat::MsgBox(QStringLiteral("%1 に保存できませんでした。\n%2").arg(file, why),
-                 plat::vbCritical | plat::vbOKOnly, QStringLiteral("保存エラー"));
-}
-
-std::vector<std::pair<QString, QString>> FileZelnori::saveState() {
-    // Each file on its own: one that cannot be written does not keep the other from being saved.
-    std::vector<std::pair<QString, QString>> failures;
-    for (const SaveFailure& f : store.commit())
-        failures.emplace_back(f.file, f.why);
-    return failures;
-}
-
-bool FileZelnori::writeThrough(bool settingsOnly) {
-    std::vector<std::pair<QString, QString>> failures;
-    if (settingsOnly) {
-        for (const SaveFailure& f : store.commitSettings())
-            failures.emplace_back(f.file, f.why);
-    } else {
-        failures = saveState();
+void FileZelnori::tellSaveFailures(const std::vector<SaveFailure>& failures) {
+    for (const SaveFailure& f : failures) {
+        if (f.unchanged) {
+            // Nothing of the change was made: the page is as it was.
+            plat::MsgBox(
+                QStringLiteral("ページファイル %1 を処理できませんでした。\n%2\nページは元のままです。")
+                    .arg(f.file, f.why),
+                plat::vbOKOnly | plat::vbCritical, QStringLiteral("ページエラー"));
+        } else {
+            plat::MsgBox(QStringLiteral("%1 に保存できませんでした。\n%2").arg(f.file, f.why),
+                         plat::vbCritical | plat::vbOKOnly, QStringLiteral("保存エラー"));
+        }
     }
-    for (const auto& [file, why] : failures)
-        reportSaveError(file, why);
-    return failures.empty();
+}
+
+bool FileZelnori::report(const Outcome& outcome) {
+    tellSaveFailures(outcome.failures);
+    return outcome.failures.empty();
+}
+
+bool FileZelnori::writeThrough() {
+    Outcome written;
+    written.failures = store.commit();
+    return report(written);
 }
 
 void FileZelnori::enterPhase(Phase next) {
@@ -278,18 +283,17 @@ bool FileZelnori::Form_Unload(bool interactive) {
     // A dialog still open is closed as its cancel before anything is saved: a width being tried
     // in the settings, say, is not what the user kept.
     if (!interactive) plat::closeOpenDialogs();
-    std::vector<std::pair<QString, QString>> failures = saveState();
+    std::vector<SaveFailure> failures = store.commit();
     if (!failures.empty() && interactive) {
         plat::endWaitsForUser();
-        for (const auto& [file, why] : failures)
-            reportSaveError(file, why);
+        tellSaveFailures(failures);
         const int answer = plat::MsgBox(QStringLiteral("変更は保存されていません。このまま終了しますか"),
                                         plat::vbYesNo | plat::vbQuestion, QStringLiteral("終了の確認"));
         if (outsideEndWhileAsking_) {
             // Ended from outside meanwhile: what can be saved now is saved (room may have been
             // made on the disk), the rest is told without waiting.
             plat::endSaveBegins();
-            failures = saveState();
+            failures = store.commit();
             interactive = false;
         } else if (answer != plat::vbYes) {
             // The panel goes on; a later end, from outside too, is a new one with its own save.
@@ -301,11 +305,11 @@ bool FileZelnori::Form_Unload(bool interactive) {
     if (!failures.empty()) {
         if (!interactive)
             // Nobody may be there to answer: nothing waits for a reply.
-            for (const auto& [file, why] : failures)
+            for (const SaveFailure& f : failures)
                 plat::reportWithoutWaiting(
                     QStringLiteral("保存エラー"),
                     QStringLiteral("%1 に保存できませんでした。%2 変更は保存されていません。")
-                        .arg(file, why));
+                        .arg(f.file, f.why));
         // Work was lost: whoever started the program learns it from its status.
         exitCode_ = 1;
     }

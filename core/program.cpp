@@ -7,8 +7,10 @@
 #include "platform/desktop/display.h"
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/instance.h"
+#include "platform/desktop/notify.h"
 #include "platform/desktop/session.h"
 #include "platform/desktop/tools.h"
+#include "platform/filesystem/backups.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/errors.h"
 #include "platform/formats/codepage.h"
@@ -130,6 +132,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const CommandLine cl = parseCommandLine(args);
+    // A backup that cannot be made is told where the user looks; the panel tells it in a box.
+    plat::setBackupFailureReporter(plat::backupFailureNotice);
     // The command-line modes keep the default signals: INT or TERM simply ends them.
     if (cl.action == CommandLine::Export || cl.action == CommandLine::Import) return transfer(argc, argv, cl);
     if (cl.action != CommandLine::Run) {

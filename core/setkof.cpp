@@ -104,7 +104,7 @@ void setkof::Form_Load() {
     wds1->setText(QString::number(origWidth));
     origColor = owner_->BackColor();
     showColour(origColor);
-    switch (owner_->store.settings.optMouseIcon) {
+    switch (owner_->store.settings().optMouseIcon) {
     case 2:
         op2->setChecked(true);
         break;
@@ -115,11 +115,11 @@ void setkof::Form_Load() {
         op1->setChecked(true);
         break;
     }
-    Check1->setChecked(owner_->store.settings.optExtractDir != 0);
-    const int style = owner_->store.settings.optRunStyle;
+    Check1->setChecked(owner_->store.settings().optExtractDir != 0);
+    const int style = owner_->store.settings().optRunStyle;
     if (style >= 1 && style <= 3) wb[size_t(style)]->setChecked(true);
-    Check2->setChecked(owner_->store.settings.optAutoHide != 0);
-    Check3->setChecked(owner_->store.settings.optNoTips != 0);
+    Check2->setChecked(owner_->store.settings().optAutoHide != 0);
+    Check3->setChecked(owner_->store.settings().optNoTips != 0);
 }
 
 void setkof::showColour(long colour) {
@@ -163,19 +163,22 @@ void setkof::bkc_Click() {
 }
 
 void setkof::ok_Click() {
+    Settings s = owner_->store.settings();
     for (int k = 1; k <= 3; ++k)
-        if (wb[size_t(k)]->isChecked()) owner_->store.settings.optRunStyle = k;
+        if (wb[size_t(k)]->isChecked()) s.optRunStyle = k;
     const int pointer = op2->isChecked() ? 2 : op3->isChecked() ? 3 : 1;
-    owner_->applyPointerChoice(pointer);
-    owner_->store.settings.optExtractDir = Check1->isChecked() ? 1 : 0;
-    owner_->store.settings.optAutoHide = Check2->isChecked() ? 1 : 0;
-    owner_->store.settings.optNoTips = Check3->isChecked() ? 1 : 0;
+    s.optMouseIcon = pointer;
+    s.optExtractDir = Check1->isChecked() ? 1 : 0;
+    s.optAutoHide = Check2->isChecked() ? 1 : 0;
+    s.optNoTips = Check3->isChecked() ? 1 : 0;
     // The width and colour tried on the panel are kept only now.
-    owner_->store.settings.width = owner_->Width();
-    owner_->store.settings.backColor = owner_->BackColor();
+    s.width = owner_->Width();
+    s.backColor = owner_->BackColor();
     closing_ = true;
     accept();
-    owner_->writeThrough();
+    const Outcome out = owner_->store.setSettings(s);
+    owner_->applyPointerChoice(pointer);
+    owner_->report(out);
 }
 
 void setkof::can_Click() {
@@ -193,13 +196,12 @@ void setkof::reject() {
 }
 
 void FileZelnori::applyPointerChoice(int choice) {
-    store.settings.optMouseIcon = choice;
     // The buttons on the page take it now; on an empty page btn(0) keeps its pointer, which
     // buttons made later copy until the next start applies the choice to all.
-    if (store.page.btnCount == 0) return;
+    if (store.page().count() == 0) return;
     btnMousePointer = choice == 1 ? vbArrow : vbCustom;
     btnMouseIcon = choice == 1 ? 0 : choice;
-    for (int i = 0; i < store.page.btnCount; ++i)
+    for (int i = 0; i < store.page().count(); ++i)
         applyButtonPointer(btn[size_t(i)]);
 }
 

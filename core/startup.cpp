@@ -172,12 +172,9 @@ bool FileZelnori::startUp() {
         if (first.unreadable.isEmpty() && !first.damaged && first.storedEmpty) {
             // The settings file holds the marker, not these values: the first save writes them.
             store.settingsRead(Settings(), false);
-            store.pageCount = 1;
             // The first page's name as the page file holds it, so that the first save keeps it.
-            store.showPage(first);
-            showCaption();
             setPageItemName(1, first.name);
-            finishEmptyFirstPage();
+            showLoadedPage(first);
             return true;
         }
     }
@@ -211,7 +208,9 @@ bool FileZelnori::startUp() {
     const int screenTw = plat::pxToTwips(plat::screenSizePx().width());
     if (Left() > screenTw - Width()) {
         setLeft(screenTw - Width());
-        store.settings.left = Left();
+        Settings within = store.settings();
+        within.left = Left();
+        store.setSettings(within, Store::Write::Later);
     }
     setBackColor(st.backColor);
     applyMousePointerSetting(st.optMouseIcon);
@@ -219,19 +218,11 @@ bool FileZelnori::startUp() {
     // its buttons come from that one reading.
     const LoadedPage first = store.readPage(1);
     setPageItemName(1, first.name);
-    for (int n = 2; n <= store.pageCount; ++n)
+    for (int n = 2; n <= store.pageCount(); ++n)
         setPageItemName(n, ReadPageName(n));
     // 18. Page 1, whole in the store before the panel shows it.
-    store.showPage(first);
-    pageFile = pageFileName(1);
     tellAboutPage(first);
-    showCaption();
-    if (first.storedEmpty) {
-        finishEmptyFirstPage();
-        return true;
-    }
-    loadButtons(first.unavailable, true);
-    finishLoadedFirstPage();
+    showLoadedPage(first);
     return true;
 }
 
@@ -250,9 +241,8 @@ void FileZelnori::reloadDataFiles() {
     setBackColor(st.backColor);
     applyMousePointerSetting(st.optMouseIcon);
     for (int n = 1; n <= MaxPages; ++n)
-        setPageItemName(n, n <= store.pageCount ? ReadPageName(n) : QStringLiteral("ページ%1").arg(n));
-    const LoadedPage page = store.readPage(std::min(store.curPage, store.pageCount));
-    if (store.page.btnCount > 0) clearPanel();
+        setPageItemName(n, n <= store.pageCount() ? ReadPageName(n) : QStringLiteral("ページ%1").arg(n));
+    const LoadedPage page = store.readPage(std::min(store.curPage(), store.pageCount()));
     leaveKeyboard(false);
     showLoadedPage(page);
     // The import that asked for the reload is answered first: a notice waits for the user, the
@@ -261,15 +251,17 @@ void FileZelnori::reloadDataFiles() {
 }
 
 void FileZelnori::applyMousePointerSetting(int value) {
+    Settings s = store.settings();
     if (value == 2 || value == 3) {
         btnMouseIcon = value;
         btnMousePointer = vbCustom;
-        store.settings.optMouseIcon = value;
+        s.optMouseIcon = value;
     } else {
-        store.settings.optMouseIcon = 1;
+        s.optMouseIcon = 1;
         btnMouseIcon = 0;
         btnMousePointer = value;
     }
+    store.setSettings(s, Store::Write::Later);
     applyButtonPointer(btn[0]);
 }
 
@@ -296,13 +288,10 @@ void FileZelnori::finishEmptyFirstPage() {
     Timer2->start();
     Wait(1);
     setWidth(1000);
-    store.settings.width = 1000;
     Ltime->resize(ScaleWidth(), Ltime->height());
     main->resize(ScaleWidth(), main->height());
     closeSplash();
     btn[0]->hide();
-    store.settings.optMouseIcon = 1;
-    store.settings.optRunStyle = 1;
 }
 
 void FileZelnori::finishLoadedFirstPage() {

@@ -79,42 +79,186 @@ QString Store::readPageName(int n) const {
     }
 }
 
-void Store::showPage(const LoadedPage& p) {
-    curPage = p.number;
-    pageName = p.name;
-    page.clear();
-    for (size_t i = 0; i < p.buttons.size(); ++i)
-        page.setEntry(int(i), p.buttons[i]);
-    page.btnCount = int(p.buttons.size());
+Refusal refusalFor(const ButtonModel& page, const QString& path) {
+    if (hasLineBreak(path)) return Refusal::LineBreak;
+    if (page.find(path) >= 0) return Refusal::Duplicate;
+    if (page.count() >= MaxButtons) return Refusal::PageFull;
+    return Refusal::None;
+}
+
+const QString& Store::pageNameOf(int n) const {
+    static const QString none;
+    return n >= 1 && n <= MaxPages ? pageNames_[size_t(n)] : none;
+}
+
+void Store::tell(StoreChange::Kind kind, int index, int other) {
+    const StoreChange change{kind, index, other};
+    for (const Observer& o : observers_)
+        o(change);
+}
+
+Outcome Store::made(StoreChange::Kind kind, int index, int other) {
+    Outcome out;
+    out.failures = commit();
+    tell(kind, index, other);
+    return out;
+}
+
+Outcome Store::addButton(const ButtonEntry& e) {
+    const Refusal r = refusalFor(e.path);
+    if (r != Refusal::None) return {r, {}};
+    page_.append(e);
+    return made(StoreChange::Kind::ButtonAdded, page_.count() - 1);
+}
+
+Outcome Store::removeButton(int i) {
+    if (!page_.remove(i)) return {};
+    return made(StoreChange::Kind::ButtonRemoved, i);
+}
+
+Outcome Store::swapButtons(int i, int j) {
+    if (!page_.swap(i, j)) return {};
+    return made(StoreChange::Kind::ButtonsSwapped, i, j);
+}
+
+Outcome Store::retarget(int i, const ButtonEntry& e) {
+    if (!page_.valid(i)) return {};
+    if (hasLineBreak(e.path)) return {Refusal::LineBreak, {}};
+    if (page_.find(e.path) >= 0) return {Refusal::Duplicate, {}};
+    page_.set(i, e);
+    return made(StoreChange::Kind::ButtonChanged, i);
+}
+
+Outcome Store::moveTarget(int i, const QString& path) {
+    if (!page_.valid(i)) return {};
+    if (hasLineBreak(path)) return {Refusal::LineBreak, {}};
+    ButtonEntry e = page_.entry(i);
+    e.path = path;
+    page_.set(i, e);
+    return made(StoreChange::Kind::ButtonChanged, i);
+}
+
+Outcome Store::renameButton(int i, const QString& caption) {
+    if (!page_.valid(i)) return {};
+    if (hasLineBreak(caption)) return {Refusal::LineBreak, {}};
+    ButtonEntry e = page_.entry(i);
+    e.caption = caption;
+    page_.set(i, e);
+    return made(StoreChange::Kind::ButtonChanged, i);
+}
+
+Outcome Store::changeIcon(int i, const QString& iconFile, int iconIndex) {
+    if (!page_.valid(i)) return {};
+    if (hasLineBreak(iconFile)) return {Refusal::LineBreak, {}};
+    ButtonEntry e = page_.entry(i);
+    e.iconFile = iconFile;
+    e.iconIndex = iconIndex;
+    page_.set(i, e);
+    return made(StoreChange::Kind::ButtonChanged, i);
+}
+
+void Store::pageNameRead(int n, const QString& name) {
+    if (n >= 1 && n <= MaxPages) pageNames_[size_t(n)] = name;
+}
+
+Outcome Store::showPage(const LoadedPage& p, Write write) {
+    curPage_ = p.number;
+    pageName_ = p.name;
+    // A page stored as empty keeps the name its menu item has.
+    if (!p.storedEmpty) pageNameRead(p.number, p.name);
+    page_.assign(p.buttons);
     guard_.reset();
     if (!p.unreadable.isEmpty())
         guard_ = Guard{p.number, pageLines(), false};
     else if (p.damaged)
         guard_ = Guard{p.number, pageLines(), true};
+    if (p.storedEmpty) {
+        // A page stored as empty starts the panel afresh.
+        settings_.width = 1000;
+        settings_.optMouseIcon = 1;
+        settings_.optRunStyle = 1;
+    }
+    Outcome out;
+    if (write == Write::Through) out.failures = commitSettings();
+    tell(StoreChange::Kind::PageShown, p.number);
+    return out;
 }
 
-void Store::showNewPage(int n, const QString& name) {
-    curPage = n;
-    pageName = name;
-    page.clear();
+Outcome Store::addPage() {
+    const int n = pageCount_ + 1;
+    if (n > MaxPages) return {};
+    // The new page's file first: if it cannot be made, nothing has changed yet.
+    const QString file = filePath(pageFileName(n));
+    try {
+        if (!frozen_) {
+            plat::backupBeforeWrite();
+            plat::writeTextFile(file, {QString::number(EmptyPageMarker)});
+        }
+    } catch (const plat::RuntimeError& e) {
+        return {Refusal::None, {{file, e.text(), true}}};
+    }
+    // The page on screen is on disk before it is left; if it cannot be written, it stays.
+    Outcome out;
+    out.failures = commit();
+    if (!out.failures.empty()) {
+        try {
+            plat::Kill(file);
+        } catch (const plat::RuntimeError&) {
+        }
+        return out;
+    }
+    pageCount_ = n;
+    // The new page is named as its menu item reads, and written so at once.
+    curPage_ = n;
+    pageName_ = pageNames_[size_t(n)];
+    page_.clear();
     guard_.reset();
+    out.failures = commit();
+    tell(StoreChange::Kind::PagesChanged);
+    tell(StoreChange::Kind::PageShown, n);
+    return out;
+}
+
+Outcome Store::renamePage(const QString& name) {
+    if (hasLineBreak(name)) return {Refusal::LineBreak, {}};
+    pageName_ = name;
+    pageNameRead(curPage_, name);
+    return made(StoreChange::Kind::PageRenamed, curPage_);
+}
+
+Outcome Store::pageDeleted() {
+    if (pageCount_ <= 1) return {};
+    pageCount_ -= 1;
+    Outcome out;
+    out.failures = commitSettings();
+    tell(StoreChange::Kind::PagesChanged);
+    return out;
 }
 
 void Store::settingsRead(const Settings& s, bool unreadable) {
-    settings = s;
-    pageCount = s.pageCount;
+    settings_ = s;
+    pageCount_ = s.pageCount;
     settingsGuard_.reset();
     if (unreadable) settingsGuard_ = settingsLines();
 }
 
+Outcome Store::setSettings(const Settings& s, Write write) {
+    settings_ = s;
+    settings_.pageCount = pageCount_;
+    Outcome out;
+    if (write == Write::Through) out.failures = commitSettings();
+    tell(StoreChange::Kind::SettingsChanged);
+    return out;
+}
+
 QStringList Store::settingsLines() const {
-    Settings s = settings;
-    s.pageCount = pageCount;
+    Settings s = settings_;
+    s.pageCount = pageCount_;
     return formatSettings(s);
 }
 
 QStringList Store::pageLines() const {
-    return formatPage(pageName, page.entries());
+    return formatPage(pageName_, page_.entries());
 }
 
 void Store::saveSettings() {
@@ -152,13 +296,13 @@ void Store::savePage() {
     if (frozen_) return;
     plat::backupBeforeWrite();
     const QStringList lines = pageLines();
-    const QString file = filePath(pageFileName(curPage));
-    if (guard_ && guard_->page == curPage) {
+    const QString file = filePath(pageFileName(curPage_));
+    if (guard_ && guard_->page == curPage_) {
         // A damaged or unreadable file stays as it is while the page is unchanged.
         if (lines == guard_->loaded) return;
         // Before its first rewrite the original is kept beside it, once: a later damaged file
         // never replaces the first one kept.
-        const QString kept = filePath(keptName(curPage));
+        const QString kept = filePath(keptName(curPage_));
         if (!guard_->readable) {
             // Kept and written in one: a write that fails leaves the original where it was, and
             // the next save tries again.
@@ -195,7 +339,7 @@ std::vector<SaveFailure> Store::commit() {
     try {
         savePage();
     } catch (const plat::RuntimeError& e) {
-        failures.push_back({filePath(pageFileName(curPage)), e.text()});
+        failures.push_back({filePath(pageFileName(curPage_)), e.text()});
     }
     return failures;
 }

@@ -117,8 +117,7 @@ void CIFile::Open() {
     copyBtn = owner_->selBtn;
     setWindowTitle(QStringLiteral("ファイルの") + word());
     MCopyCap->setText(word() + QStringLiteral("するファイル名"));
-    MCopyName->setText(owner_->store.page.valid(copyBtn) ? owner_->store.page.btnPath[size_t(copyBtn)]
-                                                         : QString());
+    MCopyName->setText(owner_->store.page().valid(copyBtn) ? owner_->store.page().path(copyBtn) : QString());
     SCopyCap->setText(word() + QStringLiteral("先フォルダ"));
     cap->setText(word() + QStringLiteral("先のパスを入力して下さい"));
 }
@@ -158,11 +157,10 @@ void CIFile::fail(const QString& why) {
 void CIFile::retarget(const QString& source, const QString& dest) {
     int k = copyBtn;
     // The buttons may have traded places since the dialog opened: follow the target.
-    if (!owner_->store.page.valid(k) || owner_->store.page.btnPath[size_t(k)] != source)
-        k = owner_->store.page.find(source);
+    if (!owner_->store.page().valid(k) || owner_->store.page().path(k) != source)
+        k = owner_->store.page().find(source);
     if (k < 0) return;
-    owner_->store.page.btnPath[size_t(k)] = dest;
-    owner_->writeThrough();
+    owner_->report(owner_->store.moveTarget(k, dest));
 }
 
 void CIFile::ok_Click() {
@@ -248,7 +246,7 @@ CIFile* FileZelnori::copyDialog() const {
 }
 
 void FileZelnori::openCopyDialog(bool move) {
-    if (!store.page.valid(selBtn)) return;
+    if (!store.page().valid(selBtn)) return;
     moveMode = move;
     if (!copyDialog_) copyDialog_ = new CIFile(this);
     copyDialog_->Open();

@@ -29,8 +29,8 @@ QString renameProblem(const QString& name, bool folder) {
 
 void FileZelnori::Cdelfile_Click() {
     const int k = selBtn;
-    if (!store.page.valid(k)) return;
-    const QString p = store.page.btnPath[size_t(k)];
+    if (!store.page().valid(k)) return;
+    const QString p = store.page().path(k);
     if (plat::MsgBox(p + QStringLiteral("を削除します。よろしいですか？"),
                      plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal, kDeleteTitle) != plat::vbYes)
         return;
@@ -53,8 +53,8 @@ void FileZelnori::Cdelfile_Click() {
 
 void FileZelnori::rnm_Click() {
     const int k = selBtn;
-    if (!store.page.valid(k)) return;
-    const QString old = store.page.btnPath[size_t(k)];
+    if (!store.page().valid(k)) return;
+    const QString old = store.page().path(k);
     const QString name = fileNameOf(old);
     const QString folder = folderPartOf(old);
     if (folder.isEmpty() || name.isEmpty()) {
@@ -78,17 +78,15 @@ void FileZelnori::rnm_Click() {
     }
     const QString renamed = folder + answer;
     if (renamed == old) return;
-    store.page.btnPath[size_t(k)] = renamed;
     try {
         plat::Name(old, renamed);
     } catch (const plat::RuntimeError& e) {
         // The file keeps its name, and the button its target.
-        store.page.btnPath[size_t(k)] = old;
         plat::MsgBox(old + QStringLiteral("の名前を変更できませんでした。\r\n") + e.text(), kRefusal,
                      kRenameTitle);
         return;
     }
-    writeThrough();
+    report(store.moveTarget(k, renamed));
 }
 
 } // namespace core

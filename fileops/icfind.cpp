@@ -79,7 +79,7 @@ icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     no->setGeometry(302, buttonTop, 76, 22);
 
     const int b = owner_->iconBtn;
-    iconSel = owner_->store.page.btnIconIndex[size_t(b)];
+    iconSel = owner_->store.page().iconIndex(b);
     const QWidget* btn0 = owner_->btn[0];
     // The button's size less its edge, and never less than the whole icon.
     pic[0]->setGeometry(0, 0, std::max(btn0->width() - 4, kIconSide),
@@ -87,7 +87,7 @@ icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     sp->setGeometry(90, below - 2, btn0->width(), btn0->height());
     if (size_t(b) < owner_->btn.size() && owner_->btn[size_t(b)])
         sp->setPixmap(owner_->btn[size_t(b)]->picture());
-    iconFile = owner_->store.page.btnIconFile[size_t(b)];
+    iconFile = owner_->store.page().iconFile(b);
     showIcons();
 
     connect(pic[0], &IconCell::Click, this, [this](int i) { pic_Click(i); });
@@ -198,12 +198,11 @@ void icfind::san_Click() {
 
 void icfind::ok_Click() {
     const int b = owner_->iconBtn;
-    owner_->store.page.btnIconFile[size_t(b)] = iconFile;
-    owner_->store.page.btnIconIndex[size_t(b)] = iconSel;
+    const Outcome out = owner_->store.changeIcon(b, iconFile, iconSel);
     // The face is drawn from the recorded pair, exactly as the next load of the page draws it.
     owner_->restoreButtonIcon(b);
     accept();
-    owner_->writeThrough();
+    owner_->report(out);
 }
 
 void icfind::no_Click() {
@@ -212,7 +211,7 @@ void icfind::no_Click() {
 
 void FileZelnori::chico_Click() {
     ShowTip(QString());
-    if (selBtn < 0 || selBtn >= store.page.btnCount) return;
+    if (selBtn < 0 || selBtn >= store.page().count()) return;
     iconBtn = selBtn;
     icfind dlg(this);
     plat::dialogs().showModal(&dlg);

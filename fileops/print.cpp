@@ -14,15 +14,15 @@ namespace core {
 
 void FileZelnori::CViewer_Click() {
     ShowTip(QString());
-    if (!store.page.valid(selBtn)) return;
+    if (!store.page().valid(selBtn)) return;
     // The target goes over as one word, blanks and all.
     const QString commandLine =
-        plat::quickViewerPath(sdir) + QStringLiteral(" \"") + store.page.btnPath[size_t(selBtn)] + u'"';
+        plat::quickViewerPath(sdir) + QStringLiteral(" \"") + store.page().path(selBtn) + u'"';
     try {
         // The viewer starts at once and may then find nothing that opens the file.
-        const QString path = store.page.btnPath[size_t(selBtn)];
+        const QString path = store.page().path(selBtn);
         plat::launcher().shellWatched(
-            commandLine, store.settings.optRunStyle,
+            commandLine, store.settings().optRunStyle,
             [self = QPointer<FileZelnori>(this), path](int exitCode) {
                 if (!self) return;
                 plat::MsgBox(path + QStringLiteral("をクイックビューワで開けませんでした。\n") +
@@ -47,10 +47,10 @@ struct Hourglass {
 
 void FileZelnori::CPRINT_Click() {
     ShowTip(QString());
-    if (!store.page.valid(selBtn)) return;
+    if (!store.page().valid(selBtn)) return;
     if (plat::MsgBox(QStringLiteral("印刷しますか。"), plat::vbYesNo | plat::vbQuestion) != plat::vbYes)
         return;
-    const QString path = store.page.btnPath[size_t(selBtn)];
+    const QString path = store.page().path(selBtn);
     if (!rt) {
         rt = new plat::RichTextBox(this);
         rt->hide();

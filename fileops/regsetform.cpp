@@ -148,7 +148,7 @@ void RegSetForm::no_Click() {
 namespace core {
 
 void FileZelnori::Kzuke_Click() {
-    const QString ext = fileops::extensionOf(store.page.btnPath[size_t(selBtn)]);
+    const QString ext = fileops::extensionOf(store.page().path(selBtn));
     if (!fileops::isExtension(ext)) {
         plat::MsgBox(QStringLiteral("このファイルには拡張子がないため、関連付けできません"),
                      plat::vbOKOnly | plat::vbCritical, QStringLiteral("関連付け"));

@@ -119,7 +119,7 @@ void Skat::no_Click() {
 namespace core {
 
 void FileZelnori::Cshortkat_Click() {
-    fileops::Skat form(store.page.btnPath[size_t(selBtn)], this);
+    fileops::Skat form(store.page().path(selBtn), this);
     plat::dialogs().showModal(&form);
 }
 

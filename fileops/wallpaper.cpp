@@ -19,8 +19,8 @@ void askDesktop(const QString& path, const QString& failed) {
 
 void FileZelnori::Ckabe_Click() {
     ShowTip(QString());
-    if (!store.page.valid(selBtn)) return;
-    const QString path = store.page.btnPath[size_t(selBtn)];
+    if (!store.page().valid(selBtn)) return;
+    const QString path = store.page().path(selBtn);
     if (plat::MsgBox(path + QStringLiteral("を壁紙に設定しますか？"), plat::vbYesNo | plat::vbQuestion,
                      title) != plat::vbYes)
         return;

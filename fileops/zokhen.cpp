@@ -87,8 +87,8 @@ void zokhen::no_Click() {
 
 void FileZelnori::Czoku_Click() {
     ShowTip(QString());
-    if (!store.page.valid(selBtn)) return;
-    propInfo.targetPath = store.page.btnPath[size_t(selBtn)];
+    if (!store.page().valid(selBtn)) return;
+    propInfo.targetPath = store.page().path(selBtn);
     try {
         propInfo.targetAttr = plat::GetAttr(propInfo.targetPath);
     } catch (const plat::RuntimeError&) {

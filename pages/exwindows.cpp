@@ -86,10 +86,9 @@ void EXWindows::SSCommand2_Click() {
 }
 
 void FileZelnori::exwin_Click() {
-    const std::vector<std::pair<QString, QString>> failures = saveState();
+    const std::vector<SaveFailure> failures = store.commit();
     if (!failures.empty()) {
-        for (const auto& [file, why] : failures)
-            reportSaveError(file, why);
+        tellSaveFailures(failures);
         if (plat::MsgBox(QStringLiteral("変更は保存されていません。このままＷｉｎｄｏｗｓの終了に進みますか"),
                          plat::vbYesNo | plat::vbQuestion,
                          QStringLiteral("Ｗｉｎｄｏｗｓの終了")) != plat::vbYes)

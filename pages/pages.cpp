@@ -13,14 +13,6 @@
 
 namespace core {
 
-namespace {
-void reportPageError(const QString& wdir, const QString& file, const plat::RuntimeError& e) {
-    plat::MsgBox(QStringLiteral("ページファイル %1\\%2 を処理できませんでした。\n%3\nページは元のままです。")
-                     .arg(wdir, file, e.text()),
-                 plat::vbOKOnly | plat::vbCritical, QStringLiteral("ページエラー"));
-}
-} // namespace
-
 void FileZelnori::resetPanel() {
     VScroll1->setRange(0, 0);
     VScroll1->hide();
@@ -30,9 +22,9 @@ void FileZelnori::resetPanel() {
 }
 
 void FileZelnori::clearPanel() {
-    // Only the panel: the store's page is replaced whole by the page shown next.
+    // Only the panel: the store's page is replaced whole by the page shown next (or has been).
     const ColumnFill fill(*this);
-    for (int i = store.page.btnCount - 1; i >= 0; --i) {
+    for (int i = int(btn.size()) - 1; i >= 0; --i) {
         if (i == 0) {
             btn[0]->setPicture(QPixmap());
             btn[0]->setUnavailable(false);
@@ -46,51 +38,35 @@ void FileZelnori::clearPanel() {
 }
 
 void FileZelnori::pagein_Click() {
-    if (store.pageCount > 8) return;
+    if (store.pageCount() > 8) return;
     ShowTip(QString());
-    const int newPage = store.pageCount + 1;
-    // The new page's file first: if it cannot be made, nothing has changed yet.
-    try {
-        plat::backupBeforeWrite();
-        plat::writeTextFile(store.filePath(pageFileName(newPage)), {QString::number(EmptyPageMarker)});
-    } catch (const plat::RuntimeError& e) {
-        reportPageError(wdir, pageFileName(newPage), e);
-        return;
+    // The store makes the new page's file, writes the page left and then shows the new one;
+    // where a step fails the page on screen stays.
+    const int shown = store.curPage();
+    const Outcome out = store.addPage();
+    if (store.curPage() != shown) {
+        clearPanel();
+        pageFile = pageFileName(store.curPage());
+        showCaption();
     }
-    // The page on screen is on disk before it is left; if it cannot be written, it stays.
-    if (!writeThrough()) {
-        try {
-            plat::Kill(store.filePath(pageFileName(newPage)));
-        } catch (const plat::RuntimeError&) {
-        }
-        return;
-    }
-    if (store.page.btnCount > 0) clearPanel();
-    store.pageCount = newPage;
-    // The new page is named as its menu item reads, and written so at once.
-    store.showNewPage(newPage, pageItemName(newPage));
-    pageFile = pageFileName(newPage);
-    showCaption();
-    writeThrough();
+    report(out);
 }
 
 void FileZelnori::Pchange_Click(int index) {
-    if (index == store.curPage || index < 1 || index > MaxPages) return;
+    if (index == store.curPage() || index < 1 || index > MaxPages) return;
     ShowTip(QString());
     // The page left is on disk before another is shown; if it cannot be written, it stays.
-    try {
-        WritePage(store.curPage);
-    } catch (const plat::RuntimeError& e) {
-        reportPageError(wdir, pageFileName(store.curPage), e);
-        return;
-    }
-    // The next page is read whole before anything on screen changes; what there is to tell
-    // about it comes once it is shown.
-    const LoadedPage next = store.readPage(index);
-    if (store.page.btnCount > 0) clearPanel();
-    showLoadedPage(next);
-    writeThrough(true);
-    tellAboutPage(next);
+    std::vector<SaveFailure> failures = store.commit();
+    const QString leftFile = store.filePath(pageFileName(store.curPage()));
+    bool pageKept = true;
+    for (SaveFailure& f : failures)
+        if (f.file == leftFile) {
+            f.unchanged = true;
+            pageKept = false;
+        }
+    tellSaveFailures(failures);
+    if (!pageKept) return;
+    ReadPage(index);
 }
 
 void FileZelnori::pnchange_Click() {
@@ -99,13 +75,11 @@ void FileZelnori::pnchange_Click() {
     const QString answer = withoutLineBreaks(plat::InputBox(name + QStringLiteral("の変更名を入力して下さい"),
                                                             QStringLiteral("ページ名の変更"), name));
     if (answer.isEmpty()) return;
-    setCaption(answer);
-    setPageItemName(store.curPage, answer);
-    writeThrough();
+    report(store.renamePage(answer));
 }
 
 void FileZelnori::pagedel_Click() {
-    if (store.curPage == 1) {
+    if (store.curPage() == 1) {
         plat::MsgBox(QStringLiteral("このページは削除できません"), plat::vbCritical | plat::vbSystemModal,
                      QStringLiteral("削除エラー"));
         return;
@@ -118,31 +92,19 @@ void FileZelnori::pagedel_Click() {
     ShowTip(QString());
     // The later pages move down one number by renaming, so that a move needs no room on the
     // disk and can be undone. Either all of them move or none does; the new page count is
-    // saved before the deletion is complete, so that a kill cannot leave the two apart.
+    // saved before the deletion is complete, so that a kill cannot leave the two apart (a
+    // settings file that cannot be written is told when the next page is shown).
     QString failed;
     try {
         MakeWindowsDirCurrent();
         deletePageFiles(
-            store.curPage, store.pageCount,
-            [this] {
-                store.pageCount -= 1;
-                try {
-                    store.saveSettings();
-                } catch (const plat::RuntimeError&) {
-                    // Written through again below, and told then.
-                }
-            },
-            &failed);
+            store.curPage(), store.pageCount(), [this] { store.pageDeleted(); }, &failed);
     } catch (const plat::RuntimeError& e) {
-        reportPageError(wdir, failed, e);
+        tellSaveFailures({{store.filePath(failed), e.text(), true}});
         return;
     }
     // The deleted page's buttons are discarded; the new last page is read whole and shown.
-    const LoadedPage next = store.readPage(store.pageCount);
-    clearPanel();
-    showLoadedPage(next);
-    writeThrough(true);
-    tellAboutPage(next);
+    ReadPage(store.pageCount());
 }
 
 } // namespace core

@@ -91,14 +91,14 @@ void propet::Form_Load() {
 
 void FileZelnori::prop_Click() {
     ShowTip(QString());
-    if (!store.page.valid(selBtn)) return;
+    if (!store.page().valid(selBtn)) return;
     // Every fact is read afresh: one that cannot be read is left empty, never taken over from
     // the target shown before.
-    const QString path = store.page.btnPath[size_t(selBtn)];
+    const QString path = store.page().path(selBtn);
     FileProps p;
     p.targetPath = path;
     p.assocExe = plat::FindExecutable(path);
-    p.iconSource = store.page.btnIconFile[size_t(selBtn)];
+    p.iconSource = store.page().iconFile(selBtn);
     auto read = [](auto&& f) {
         try {
             f();
@@ -108,8 +108,8 @@ void FileZelnori::prop_Click() {
     read([&] { p.targetAttr = plat::GetAttr(path); });
     read([&] { p.targetDate = plat::FileDateTime(path); });
     read([&] { p.targetSize = plat::FileLen(path); });
-    p.displayName = p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ")
-                                                      : store.page.btnCaption[size_t(selBtn)];
+    p.displayName =
+        p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ") : store.page().caption(selBtn);
     propInfo = p;
     propet dlg(this);
     plat::dialogs().showModal(&dlg);

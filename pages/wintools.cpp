@@ -67,49 +67,49 @@ void FileZelnori::startTool(QAction* item, const QString& program, int style) {
 }
 
 void FileZelnori::conpane_Click() {
-    startTool(conpane, QStringLiteral("\\control.exe"), store.settings.optRunStyle);
+    startTool(conpane, QStringLiteral("\\control.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::progman_Click() {
     startTool(progman, QStringLiteral("\\progman.exe"), 1);
 }
 void FileZelnori::winfile_Click() {
-    startTool(winfile, QStringLiteral("\\winfile.exe"), store.settings.optRunStyle);
+    startTool(winfile, QStringLiteral("\\winfile.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::exp_Click() {
-    startTool(exp, QStringLiteral("\\explorer.exe"), store.settings.optRunStyle);
+    startTool(exp, QStringLiteral("\\explorer.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MAnotepad_Click() {
-    startTool(MAnotepad, QStringLiteral("\\NOTEPAD.exe"), store.settings.optRunStyle);
+    startTool(MAnotepad, QStringLiteral("\\NOTEPAD.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MAwrite_Click() {
-    startTool(MAwrite, QStringLiteral("\\WRITE.exe"), store.settings.optRunStyle);
+    startTool(MAwrite, QStringLiteral("\\WRITE.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MDdefrag_Click() {
-    startTool(MDdefrag, QStringLiteral("\\DEFRAG.exe"), store.settings.optRunStyle);
+    startTool(MDdefrag, QStringLiteral("\\DEFRAG.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MDdrvspace_Click() {
-    startTool(MDdrvspace, QStringLiteral("\\DRVSPACE.exe"), store.settings.optRunStyle);
+    startTool(MDdrvspace, QStringLiteral("\\DRVSPACE.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MDscandisk_Click() {
-    startTool(MDscandisk, QStringLiteral("\\SCANDSKW.exe"), store.settings.optRunStyle);
+    startTool(MDscandisk, QStringLiteral("\\SCANDSKW.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MAcalc_Click() {
-    startTool(MAcalc, QStringLiteral("\\CALC.exe"), store.settings.optRunStyle);
+    startTool(MAcalc, QStringLiteral("\\CALC.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MAcdplayer_Click() {
-    startTool(MAcdplayer, QStringLiteral("\\CDPLAYER.exe"), store.settings.optRunStyle);
+    startTool(MAcdplayer, QStringLiteral("\\CDPLAYER.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MAmplayer_Click() {
-    startTool(MAmplayer, QStringLiteral("\\MPLAYER.exe"), store.settings.optRunStyle);
+    startTool(MAmplayer, QStringLiteral("\\MPLAYER.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MApbrush_Click() {
-    startTool(MApbrush, QStringLiteral("\\PBRUSH.exe"), store.settings.optRunStyle);
+    startTool(MApbrush, QStringLiteral("\\PBRUSH.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MAtaskman_Click() {
-    startTool(MAtaskman, QStringLiteral("\\TASKMAN.exe"), store.settings.optRunStyle);
+    startTool(MAtaskman, QStringLiteral("\\TASKMAN.exe"), store.settings().optRunStyle);
 }
 void FileZelnori::MAdialer_Click() {
-    startTool(MAdialer, QStringLiteral("\\DIALER.exe"), store.settings.optRunStyle);
+    startTool(MAdialer, QStringLiteral("\\DIALER.exe"), store.settings().optRunStyle);
 }
 
 } // namespace core

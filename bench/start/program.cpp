@@ -127,7 +127,8 @@ class PaintWatch : public QObject {
     bool painted = false; // a button painted while the page had its buttons
     std::function<void()> onFirst;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && w_.store.page.btnCount > 0 && qobject_cast<core::PanelButton*>(o)) {
+        if (e->type() == QEvent::Paint && w_.store.page().count() > 0 &&
+            qobject_cast<core::PanelButton*>(o)) {
             const bool first = !painted;
             painted = true;
             if (first && onFirst) onFirst();
@@ -181,13 +182,16 @@ void buildFixture(const QString& root) {
         core::FileZelnori w;
         w.wdir = plat::GetWindowsDirectory();
         w.sdir = plat::GetSystemDirectory();
-        w.store.pageCount = kPages;
-        w.store.curPage = page;
+        core::Settings pages = w.store.settings();
+        pages.pageCount = kPages;
+        w.store.settingsRead(pages, false);
+        core::LoadedPage empty;
+        empty.number = page;
+        empty.storedEmpty = false;
+        w.store.showPage(empty, core::Store::Write::Later);
         const std::vector<QString> gone = registerPage(w, root, page, page < kPages, files);
         vanish.insert(vanish.end(), gone.begin(), gone.end());
-        w.setCaption(QStringLiteral("ページ%1").arg(page));
-        w.WritePage(page);
-        if (page == 1) w.WriteSettings();
+        if (!w.store.renamePage(QStringLiteral("ページ%1").arg(page)).saved()) ::_exit(1);
     }
     for (const QString& host : vanish)
         if (!QFile::remove(host)) QDir(host).removeRecursively();
@@ -261,13 +265,13 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
         auto* ready = new QTimer(&w);
         ready->setInterval(1);
         QObject::connect(ready, &QTimer::timeout, &w, [&w, watch, ready, root, rounds] {
-            if (w.splash() || w.store.page.btnCount == 0 || !w.isEnabled()) return;
+            if (w.splash() || w.store.page().count() == 0 || !w.isEnabled()) return;
             ready->stop();
             if (!processUntil([&] { return watch->painted; })) ::_exit(1);
             // Switches between the two mixed pages, each page file as built.
             std::vector<double> switches, cpu;
             for (int r = 0; r < rounds; ++r) {
-                const int dest = w.store.curPage == 1 ? 2 : 1;
+                const int dest = w.store.curPage() == 1 ? 2 : 1;
                 copyFile(keptName(root, core::pageFileName(dest)),
                          windowsHost() + QLatin1Char('/') + core::pageFileName(dest));
                 watch->painted = false;
@@ -282,8 +286,9 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
             report("switch_cpu_ms", median(cpu));
             // The save of the page of kButtons buttons that all exist, and the settings.
             w.Pchange_Click(kPages);
-            if (w.store.page.btnCount != kButtons)
-                std::fprintf(stderr, "startbench: page %d shows %d buttons\n", kPages, w.store.page.btnCount);
+            if (w.store.page().count() != kButtons)
+                std::fprintf(stderr, "startbench: page %d shows %d buttons\n", kPages,
+                             w.store.page().count());
             const QString dir = windowsHost();
             const QString pageName = core::pageFileName(kPages);
             std::vector<double> saves, plains;
@@ -291,10 +296,14 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
             for (int r = 0; r < rounds; ++r) {
                 // A page and a setting changed each time, so that both files are written anew
                 // (a file that already holds the bytes is left alone).
-                w.setCaption(pageName3 + (r % 2 ? QStringLiteral("b") : QStringLiteral("a")));
-                w.store.settings.optNoTips = r % 2;
+                core::Settings tips = w.store.settings();
+                tips.optNoTips = r % 2;
+                w.store.setSettings(tips, core::Store::Write::Later);
+                // The rename writes the page and the settings through.
                 double t = nowMs();
-                if (!w.saveState().empty()) ::_exit(1);
+                if (!w.store.renamePage(pageName3 + (r % 2 ? QStringLiteral("b") : QStringLiteral("a")))
+                         .saved())
+                    ::_exit(1);
                 saves.push_back(nowMs() - t);
                 const QByteArray settings = plat::readFileBytes(core::SettingsFile);
                 const QByteArray pageBytes = plat::readFileBytes(pageName);

@@ -51,4 +51,8 @@ void reportWithoutWaiting(const QString& title, const QString& text) {
     notifier().notify(title, text);
 }
 
+void backupFailureNotice(const QString& text) {
+    reportWithoutWaiting(QStringLiteral("バックアップエラー"), text);
+}
+
 } // namespace plat

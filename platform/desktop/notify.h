@@ -29,4 +29,8 @@ class RecordingNotifier : public Notifier {
 // Standard error, then the notifier.
 void reportWithoutWaiting(const QString& title, const QString& text);
 
+// A backup that could not be made, told without waiting (the reporter of the command-line modes
+// and of the time without a panel).
+void backupFailureNotice(const QString& text);
+
 } // namespace plat

@@ -1,5 +1,4 @@
 #include "platform/filesystem/backups.h"
-#include "platform/desktop/notify.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/xdg.h"
@@ -9,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTime>
+#include <cstdio>
 #include <set>
 #include <unistd.h>
 #include <utility>
@@ -170,7 +170,7 @@ void backupBeforeWrite() {
     if (g_reporter)
         g_reporter(text);
     else
-        reportWithoutWaiting(QStringLiteral("バックアップエラー"), text);
+        std::fprintf(stderr, "zelnori: %s\n", QString(text).replace(u'\n', u' ').toLocal8Bit().constData());
 }
 
 void setBackupFailureReporter(std::function<void(const QString&)> reporter) {

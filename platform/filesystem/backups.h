@@ -36,8 +36,8 @@ bool backupDataFilesNow(const QDate& day, QString* why = nullptr);
 // told once a day, through the reporter below.
 void backupBeforeWrite();
 // Where a backup that could not be made is told (the text says what and why). Without one (an
-// empty function restores that) it goes to stderr and a desktop notification
-// (reportWithoutWaiting).
+// empty function restores that) it goes to stderr alone: the program installs one that reaches
+// the user (plat::backupFailureNotice, or a box while the panel runs).
 void setBackupFailureReporter(std::function<void(const QString& text)> reporter);
 // Tests: the day backupBeforeWrite takes (an invalid date restores today).
 void setBackupDay(const QDate& day);

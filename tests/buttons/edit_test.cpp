@@ -6,6 +6,7 @@
 #include "platform/desktop/dragdrop.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/files.h"
+#include "support/storeedit.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
@@ -55,9 +56,9 @@ TEST_F(EditTest, DeleteAsksThenClosesTheGapWithThePictures) {
         EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal);
 
         const int n = int(c.left.size());
-        ASSERT_EQ(w->store.page.btnCount, n);
+        ASSERT_EQ(w->store.page().count(), n);
         for (int k = 0; k < n; ++k) {
-            EXPECT_EQ(w->store.page.btnCaption[size_t(k)], QStringLiteral("F%1").arg(c.left[size_t(k)])) << k;
+            EXPECT_EQ(w->store.page().caption(k), QStringLiteral("F%1").arg(c.left[size_t(k)])) << k;
             EXPECT_TRUE(showsFace(k, c.left[size_t(k)])) << k;
             EXPECT_FALSE(w->btn[size_t(k)]->isHidden()) << k;
         }
@@ -72,11 +73,11 @@ TEST_F(EditTest, DeleteAsksThenClosesTheGapWithThePictures) {
 
 TEST_F(EditTest, DeletingTheOnlyButtonSavesAnEmptyPage) {
     facedPage(1);
-    w->setCaption(QStringLiteral("ページ１"));
+    w->store.renamePage(QStringLiteral("ページ１"));
     w->selBtn = 0;
     env->dialogs.msgAnswers = {plat::vbYes};
     w->del_Click();
-    w->WritePage(1);
+    w->writeThrough();
     EXPECT_EQ(testenv::readFile(env->windowsHost() + "/znP1.ini"),
               QByteArray("999\r\n\x83y\x81[\x83W\x82P\r\n"));
 }
@@ -98,7 +99,7 @@ TEST_F(EditTest, DeletionShrinksAnOverflowingColumnByOneButton) {
     const Step steps[] = {{6, 2}, {5, 1}, {4, 0}, {3, 0}, {0, 0}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.count);
-        while (w->store.page.btnCount > s.count) {
+        while (w->store.page().count() > s.count) {
             w->selBtn = 0;
             env->dialogs.msgAnswers = {plat::vbYes};
             w->del_Click();
@@ -127,7 +128,7 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
         {QString("\r\n"), "F0"},             // and nothing else is nothing
     };
     for (const Case& c : cases) {
-        w->store.page.btnCaption[0] = "F0";
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString("F0"));
         w->selBtn = 0;
         env->dialogs.inputs.clear();
         env->dialogs.inputAnswers = {c.answer};
@@ -137,8 +138,8 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
                   QStringLiteral("F0の変更名を入力してください\r\n(ぬもZelnoriで表示されるボタン名です)"));
         EXPECT_EQ(env->dialogs.inputs[0].title, QStringLiteral("名前の変更"));
         EXPECT_EQ(env->dialogs.inputs[0].defaultText, QStringLiteral("F0"));
-        EXPECT_EQ(w->store.page.btnCaption[0], c.caption);
-        EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
+        EXPECT_EQ(w->store.page().caption(0), c.caption);
+        EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\F0.TXT"));
     }
     EXPECT_TRUE(messages().empty());
 }
@@ -153,8 +154,8 @@ TEST_F(EditTest, NewTargetWhoseNameHoldsALineBreakIsRefused) {
     w->filechange_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("ボタンの登録"));
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\F1.TXT"));
-    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("F1"));
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\F1.TXT"));
+    EXPECT_EQ(w->store.page().caption(1), QStringLiteral("F1"));
 }
 
 TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
@@ -192,11 +193,11 @@ TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
                   QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*"));
         EXPECT_EQ(env->dialogs.openRequests[0].filterIndex, 2);
         EXPECT_TRUE(messages().empty());
-        EXPECT_EQ(w->store.page.btnCount, 3);
+        EXPECT_EQ(w->store.page().count(), 3);
         EXPECT_EQ(entry(1), c.expected);
         EXPECT_NE(w->btn[1]->picture().toImage(), before);
-        EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("FIRST.TXT"));
-        EXPECT_EQ(w->store.page.btnCaption[2], QStringLiteral("LAST.TXT"));
+        EXPECT_EQ(w->store.page().caption(0), QStringLiteral("FIRST.TXT"));
+        EXPECT_EQ(w->store.page().caption(2), QStringLiteral("LAST.TXT"));
     }
 }
 
@@ -232,7 +233,7 @@ TEST_F(EditTest, NewTargetThatIsAlreadyAButtonOrCancelledChangesNothing) {
         }
         EXPECT_EQ(entry(0), before);
         EXPECT_EQ(w->btn[0]->picture().toImage(), face0);
-        EXPECT_EQ(w->store.page.btnCount, 2);
+        EXPECT_EQ(w->store.page().count(), 2);
     }
 }
 
@@ -248,14 +249,15 @@ TEST_F(EditTest, NewTargetThatIsAnArchiveIsExtractedInstead) {
     EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion); // not system-modal here
     EXPECT_EQ(testenv::readFile(env->host("C:\\DL\\TOOL\\subdir\\subdir2\\hello.txt")),
               QByteArray("hello world\n"));
-    EXPECT_EQ(w->store.page.btnCount, 2);
+    EXPECT_EQ(w->store.page().count(), 2);
     EXPECT_EQ(entry(1), (Entry{"C:\\DATA\\F1.TXT", "F1", shellLibrary(), 0}));
     EXPECT_TRUE(showsFace(1, 1));
 }
 
 TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     facedPage(3);
-    w->store.page.btnCaption[2] = "F0"; // another button with the same caption
+    testenv::setButtonField(w->store, 2, &core::ButtonEntry::caption,
+                            QString("F0")); // another button with the same caption
     core::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(env->dialogs.modelessForms, std::vector<QString>{"btnchange"});
@@ -273,7 +275,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     EXPECT_FALSE(d->ok->isEnabled());
     d->ok_Click();
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("F1"));
+    EXPECT_EQ(w->store.page().caption(1), QStringLiteral("F1"));
     struct Click {
         int row;
         QString sir;
@@ -292,7 +294,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     EXPECT_EQ(d->sir->text(), QString());
     EXPECT_FALSE(d->ok->isEnabled());
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\F0.TXT"));
+    EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\F0.TXT"));
 
     // Renamed while the dialog is open: the next choice compares the new name.
     env->dialogs.inputAnswers = {QStringLiteral("F1")};
@@ -304,7 +306,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
 
 TEST_F(EditTest, SwapTradesEntriesAndPicturesOfTheButtonItWasOpenedFor) {
     facedPage(4);
-    w->store.page.btnIconIndex[3] = 3;
+    testenv::setButtonField(w->store, 3, &core::ButtonEntry::iconIndex, int(3));
     core::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
     w->selBtn = 2; // another press while the dialog is open does not change its button
@@ -368,8 +370,8 @@ TEST_F(EditTest, SwapListShowsButtonsAddedAndRenamedWhileItIsOpen) {
     d->List1->setCurrentRow(2);
     EXPECT_EQ(d->sir->text(), "NEW.TXT");
     d->ok->click();
-    EXPECT_EQ(w->store.page.btnCaption[0], "NEW.TXT");
-    EXPECT_EQ(w->store.page.btnCaption[2], "F0");
+    EXPECT_EQ(w->store.page().caption(0), "NEW.TXT");
+    EXPECT_EQ(w->store.page().caption(2), "F0");
 }
 
 } // namespace

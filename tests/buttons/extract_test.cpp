@@ -5,6 +5,7 @@
 #include "platform/desktop/dragdrop.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/errors.h"
+#include "support/storeedit.h"
 #include <QDir>
 
 using namespace btntest;
@@ -55,7 +56,7 @@ TEST_F(ExtractTest, YesMakesTheFolderAndUnpacksWithMemberFolders) {
               QByteArray("hello world\n"));
     EXPECT_EQ(entriesOf("C:\\DL"), QStringList({"TOOL", "TOOL.LZH"})); // the archive stays
     EXPECT_EQ(messages().size(), 1u);                                  // no completion message
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
 }
 
 TEST_F(ExtractTest, DotInAFolderNameCutsTheProposedFolderThere) {
@@ -109,7 +110,7 @@ TEST_F(ExtractTest, VariantsDifferInModalityAndInTheErrorOfAnExistingFolder) {
 }
 
 TEST_F(ExtractTest, AskedDestinationTakesTheCurrentFolderAsDefault) {
-    w->store.settings.optExtractDir = 1;
+    testenv::setOption(w->store, &core::Settings::optExtractDir, 1);
     const QString arc = copyArchive(kFlat, "C:\\DL\\SRC.LZH");
     plat::ChDir("C:\\WINDOWS");
     w->ExtractArchive(arc, ExtractVariant::Register); // cancelled
@@ -122,7 +123,7 @@ TEST_F(ExtractTest, AskedDestinationTakesTheCurrentFolderAsDefault) {
 }
 
 TEST_F(ExtractTest, AskedDestinationIsCompletedMadeOneLevelOrRefused) {
-    w->store.settings.optExtractDir = 1;
+    testenv::setOption(w->store, &core::Settings::optExtractDir, 1);
     const QString arc = copyArchive(kFlat, "C:\\DL\\SRC.LZH");
     makeFolder("C:\\TEMP");
     makeFolder("C:\\HAVE");
@@ -156,7 +157,7 @@ TEST_F(ExtractTest, AskedDestinationIsCompletedMadeOneLevelOrRefused) {
 }
 
 TEST_F(ExtractTest, ClickReportsADestinationThatCannotBeMade) {
-    w->store.settings.optExtractDir = 1;
+    testenv::setOption(w->store, &core::Settings::optExtractDir, 1);
     const QString arc = copyArchive(kFlat, "C:\\DL\\SRC.lzh");
     putButton(arc);
     env->dialogs.inputAnswers = {QStringLiteral("C:\\NOPE\\DEEP")};
@@ -190,7 +191,7 @@ TEST_F(ExtractTest, DropReleasesTheHandleOnEveryWayOut) {
         QDir(env->host("C:\\DL")).removeRecursively();
         const QString arc = copyArchive(kFlat, "C:\\DL\\SRC.LZH");
         if (c.precreate) makeFolder("C:\\DL\\SRC");
-        w->store.settings.optExtractDir = c.extractDir;
+        testenv::setOption(w->store, &core::Settings::optExtractDir, c.extractDir);
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = c.answers;
         env->dialogs.inputAnswers = c.inputs;
@@ -203,7 +204,7 @@ TEST_F(ExtractTest, DropReleasesTheHandleOnEveryWayOut) {
         } else {
             EXPECT_TRUE(messages().empty());
         }
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
     }
 }
 
@@ -220,18 +221,18 @@ TEST_F(ExtractTest, RegisteringAnArchiveUnpacksInsteadOfMakingAButton) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString arc = copyArchive(kFlat, c.name);
-        const int count = w->store.page.btnCount;
+        const int count = w->store.page().count();
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = {plat::vbYes};
         w->RegisterFile(arc);
         if (c.archive) {
-            EXPECT_EQ(w->store.page.btnCount, count);
+            EXPECT_EQ(w->store.page().count(), count);
             ASSERT_EQ(messages().size(), 1u);
             EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal);
             EXPECT_TRUE(exists(c.name.left(c.name.indexOf('.')) + "\\GPL-2"));
         } else {
-            EXPECT_EQ(w->store.page.btnCount, count + 1);
-            EXPECT_EQ(w->store.page.btnPath[size_t(count)], arc);
+            EXPECT_EQ(w->store.page().count(), count + 1);
+            EXPECT_EQ(w->store.page().path(count), arc);
             EXPECT_TRUE(messages().empty());
         }
     }
@@ -261,7 +262,7 @@ TEST_F(DamagedArchiveTest, DropOfADamagedArchiveLeavesAnEmptyFolderAndReleasesTh
     EXPECT_GT(messages()[1].text.size(), QStringLiteral("解凍できませんでした。\n").size());
     EXPECT_EQ(messages()[1].title, QStringLiteral("UNLHA32.DLL"));
     EXPECT_EQ(messages()[1].style, plat::vbOKOnly | plat::vbExclamation);
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
 }
 
 TEST_F(DamagedArchiveTest, PathsWithBlanksAndJapaneseReachTheLibraryWhole) {

@@ -6,6 +6,7 @@
 #include "platform/formats/codepage.h"
 #include "platform/formats/icons.h"
 #include "support/iconfixtures.h"
+#include "support/storeedit.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -48,7 +49,7 @@ class IconTest : public PanelTest {
 TEST_F(IconTest, OwnIconIsDrawnAtItsNaturalSizeInTheTopLeftCorner) {
     const QString own = makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes());
     w->RegisterFile(own);
-    ASSERT_EQ(w->store.page.btnCount, 1);
+    ASSERT_EQ(w->store.page().count(), 1);
     const QImage img = face(0);
     ASSERT_EQ(img.size(), QSize(36, 36));
     const QColor inside = img.pixelColor(16, 16);
@@ -85,11 +86,11 @@ TEST_F(IconTest, RestoringDrawsTheRecordedIconOrLeavesTheFaceEmpty) {
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].what);
         // Another button drawn just before must not show through.
-        w->store.page.btnIconFile[0] = own;
-        w->store.page.btnIconIndex[0] = 0;
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconFile, QString(own));
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconIndex, int(0));
         w->restoreButtonIcon(0);
-        w->store.page.btnIconFile[size_t(i)] = cases[i].file;
-        w->store.page.btnIconIndex[size_t(i)] = cases[i].index;
+        testenv::setButtonField(w->store, i, &core::ButtonEntry::iconFile, QString(cases[i].file));
+        testenv::setButtonField(w->store, i, &core::ButtonEntry::iconIndex, int(cases[i].index));
         w->restoreButtonIcon(i);
         const QImage img = face(i);
         EXPECT_EQ(img.size(), QSize(36, 36));
@@ -107,9 +108,9 @@ TEST_F(IconTest, RegistrationReleasesEveryIconHandle) {
     w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
     w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2))); // refused
     w->WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
-    EXPECT_EQ(w->store.page.btnCount, 5);
+    EXPECT_EQ(w->store.page().count(), 5);
     EXPECT_EQ(plat::liveIconCount(), handles);
-    for (int i = 0; i < w->store.page.btnCount; ++i)
+    for (int i = 0; i < w->store.page().count(); ++i)
         EXPECT_FALSE(blank(face(i))) << i;
 }
 
@@ -151,7 +152,7 @@ TEST_F(IconTest, PageLoadsDrawEachIconOnceAndAgainWhenItsFileChanged) {
     const auto load = [&] {
         w->clearPanel();
         w->ReadPage(1);
-        ASSERT_EQ(w->store.page.btnCount, 5);
+        ASSERT_EQ(w->store.page().count(), 5);
     };
     const auto key = [&](int i) { return w->btn[size_t(i)]->picture().cacheKey(); };
     const auto colour = [&](int i) { return face(i).pixel(16, 16); };
@@ -222,7 +223,7 @@ class KeptFaceTest : public IconTest {
     void start() {
         fresh();
         w->ReadPage(1);
-        ASSERT_EQ(w->store.page.btnCount, 2);
+        ASSERT_EQ(w->store.page().count(), 2);
     }
     // Runs the program on until it has written the faces of its page.
     void keepFaces() {
@@ -322,7 +323,7 @@ TEST_F(IconTest, ButtonsShowTheIconOfTheirSource) {
     w->RegisterFile(own);
     w->WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
     w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
-    ASSERT_EQ(w->store.page.btnCount, 3);
+    ASSERT_EQ(w->store.page().count(), 3);
     const struct {
         const char* what;
         QString file;
@@ -334,8 +335,8 @@ TEST_F(IconTest, ButtonsShowTheIconOfTheirSource) {
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].what);
-        EXPECT_EQ(w->store.page.btnIconFile[size_t(i)], expected[i].file);
-        EXPECT_EQ(w->store.page.btnIconIndex[size_t(i)], expected[i].index);
+        EXPECT_EQ(w->store.page().iconFile(i), expected[i].file);
+        EXPECT_EQ(w->store.page().iconIndex(i), expected[i].index);
         const QImage want = iconFace(expected[i].file, expected[i].index);
         ASSERT_FALSE(blank(want)) << "the expected icon itself is missing";
         EXPECT_EQ(face(i).convertToFormat(QImage::Format_ARGB32), want);
@@ -372,10 +373,10 @@ TEST_F(IconTest, DenseScreensDrawTheFaceFromTheLargerImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ratio << " " << c.file.toStdString());
-        if (w->store.page.btnCount == 0) putButton("C:\\X\\A");
+        if (w->store.page().count() == 0) putButton("C:\\X\\A");
         w->pictureRatio = c.ratio;
-        w->store.page.btnIconFile[0] = c.file;
-        w->store.page.btnIconIndex[0] = 0;
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconFile, QString(c.file));
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconIndex, int(0));
         w->restoreButtonIcon(0);
         const QPixmap pic = w->btn[0]->picture();
         EXPECT_EQ(pic.size(), QSize(c.pixels, c.pixels));

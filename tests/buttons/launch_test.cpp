@@ -3,6 +3,7 @@
 #include "panelfixture.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/shell.h"
+#include "support/storeedit.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -19,7 +20,7 @@ TEST_F(LaunchTest, TextFileOpensWithItsProgramAsDirectoryAndTheRunStyle) {
     for (int style : {1, 2, 3}) {
         SCOPED_TRACE(style);
         env->launcher.executed.clear();
-        w->store.settings.optRunStyle = style;
+        testenv::setOption(w->store, &core::Settings::optRunStyle, style);
         w->btn_Click(0);
         ASSERT_EQ(env->launcher.executed.size(), 1u);
         const auto& e = env->launcher.executed[0];
@@ -102,7 +103,7 @@ TEST_F(LaunchTest, FirstItemOfTheButtonMenuLaunchesTheButtonPressed) {
     const QString b = makeFile("C:\\DATA\\B.TXT");
     putButton(a, "first");
     putButton(b, "second");
-    w->store.settings.optRunStyle = 3;
+    testenv::setOption(w->store, &core::Settings::optRunStyle, 3);
     onPopup = [this](QMenu* m) {
         ASSERT_EQ(m, w->Bt);
         EXPECT_EQ(w->Gfilecaption->text(), QStringLiteral("second"));
@@ -136,8 +137,8 @@ TEST_F(MouseTest, RealClicksReachTheButtonUnderThePointer) {
     const QString c = makeFolder("C:\\DATA\\C");
     for (const QString& p : {a, b, c})
         w->RegisterFile(p);
-    w->store.page.btnCaption[2] = QStringLiteral("the folder");
-    w->store.settings.optRunStyle = 2;
+    testenv::setButtonField(w->store, 2, &core::ButtonEntry::caption, QString(QStringLiteral("the folder")));
+    testenv::setOption(w->store, &core::Settings::optRunStyle, 2);
     w->show();
     struct Case {
         int index;
@@ -150,7 +151,7 @@ TEST_F(MouseTest, RealClicksReachTheButtonUnderThePointer) {
         QTest::mouseClick(w->btn[size_t(k.index)], Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(w->selBtn, k.index);
         ASSERT_EQ(env->launcher.executed.size(), 1u);
-        EXPECT_EQ(env->launcher.executed[0].file, w->store.page.btnPath[size_t(k.index)]);
+        EXPECT_EQ(env->launcher.executed[0].file, w->store.page().path(k.index));
         EXPECT_EQ(env->launcher.executed[0].directory, k.directory);
         EXPECT_EQ(env->launcher.executed[0].showCmd, 2);
     }

@@ -5,6 +5,7 @@
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/files.h"
 #include "support/scoped.h"
+#include "support/storeedit.h"
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -202,7 +203,7 @@ TEST_F(MenuTest, ButtonMenuItemsFollowTheTarget) {
         EXPECT_EQ(w->SETPRINT->isEnabled(), c.print);
         EXPECT_EQ(w->Kzuke->isEnabled(), c.associate);
         EXPECT_EQ(w->Cdelfile->isEnabled(), c.shred);
-        EXPECT_EQ(w->Gfilecaption->text(), w->store.page.btnCaption[size_t(i)]);
+        EXPECT_EQ(w->Gfilecaption->text(), w->store.page().caption(i));
     }
 }
 
@@ -313,7 +314,7 @@ TEST_F(MenuTest, MainMenuEnablesThePagesUpToThePageCount) {
             QFile::remove(env->host(QStringLiteral("C:\\WINDOWS\\znP%1.ini").arg(i)));
         for (int i : c.files)
             makeFile(QStringLiteral("C:\\WINDOWS\\znP%1.ini").arg(i), "999\npage\n");
-        w->store.pageCount = c.pageCount;
+        testenv::setPageCount(w->store, c.pageCount);
         for (int i = 1; i <= 9; ++i)
             w->Pchange[size_t(i)]->setEnabled(c.before);
         plat::ChDir("C:\\");
@@ -343,7 +344,7 @@ TEST_F(MenuTest, TooltipsOfButtonsAndTheMenuButtonFollowTheSetting) {
         SCOPED_TRACE(c.tip.toStdString());
         ::ShowTip(QString());
         ::tipWindow()->lastTip.clear();
-        w->store.settings.optNoTips = c.noTips;
+        testenv::setOption(w->store, &core::Settings::optNoTips, c.noTips);
         c.move();
         EXPECT_EQ(::tipWindow()->tmrToolTip->isActive(), !c.tip.isEmpty());
         EXPECT_EQ(::tipWindow()->lastTip, c.tip);

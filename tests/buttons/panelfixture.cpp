@@ -2,6 +2,7 @@
 #include "core/tooltip.h"
 #include "platform/filesystem/drives.h"
 #include "platform/formats/icons.h"
+#include "support/storeedit.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ void PanelTest::SetUp() {
     w->wdir = plat::GetWindowsDirectory();
     w->sdir = plat::GetSystemDirectory();
     w->btn[0]->hide();
-    w->store.page.btnCount = 0;
+    testenv::setButtonCount(w->store, 0);
     w->popupHook = [this](QMenu* m) {
         popups.push_back(m->objectName());
         if (onPopup) onPopup(m);
@@ -132,13 +133,11 @@ bool PanelTest::exists(const QString& win) const {
 }
 
 void PanelTest::putButton(const QString& path, const QString& caption) {
-    const int k = w->store.page.btnCount;
+    const int k = w->store.page().count();
     w->addControl(k);
-    w->store.page.btnPath[size_t(k)] = path;
-    w->store.page.btnCaption[size_t(k)] = caption.isEmpty() ? path.mid(path.lastIndexOf('\\') + 1) : caption;
-    w->store.page.btnIconFile[size_t(k)] = shellLibrary();
-    w->store.page.btnIconIndex[size_t(k)] = 0;
-    w->store.page.btnCount += 1;
+    testenv::putButton(
+        w->store, k,
+        {path, shellLibrary(), caption.isEmpty() ? path.mid(path.lastIndexOf('\\') + 1) : caption, 0});
 }
 
 } // namespace btntest

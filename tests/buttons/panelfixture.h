@@ -3,6 +3,7 @@
 // directories are set, the shell icon library is in place and the page is empty (btn(0)
 // hidden). Popup menus are not shown; the hook records them and may act while one is "open".
 #include "core/filezelnori.h"
+#include "support/storeedit.h"
 #include "support/testenv.h"
 #include <QColor>
 #include <QMenu>
@@ -68,8 +69,8 @@ class PanelTest : public testenv::EnvTest {
 
     // Entry i of the table.
     Entry entry(int i) const {
-        return {w->store.page.btnPath[size_t(i)], w->store.page.btnCaption[size_t(i)],
-                w->store.page.btnIconFile[size_t(i)], w->store.page.btnIconIndex[size_t(i)]};
+        return {w->store.page().path(i), w->store.page().caption(i), w->store.page().iconFile(i),
+                w->store.page().iconIndex(i)};
     }
 
     // A face of one colour, so that the tests can tell whose picture a button shows.
@@ -97,7 +98,7 @@ class PanelTest : public testenv::EnvTest {
     QByteArray bytes(const QString& win) const { return testenv::readFile(env->host(win)); }
     // The targets the page file names after page 1 is saved.
     QStringList savedTargets() {
-        w->WritePage(1);
+        w->writeThrough();
         const QList<QByteArray> lines = bytes("C:\\WINDOWS\\znP1.ini").split('\n');
         QStringList out;
         for (qsizetype i = 2; i + 3 < lines.size(); i += 4)

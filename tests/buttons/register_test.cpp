@@ -7,6 +7,7 @@
 #include "platform/desktop/tools.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/files.h"
+#include "support/storeedit.h"
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -75,8 +76,8 @@ TEST_F(RegisterTest, IconAndCaptionFollowTheKindOfTarget) {
     for (const Entry& e : expected)
         w->RegisterFile(e.path);
     EXPECT_TRUE(messages().empty());
-    ASSERT_EQ(w->store.page.btnCount, int(std::size(expected)));
-    for (int i = 0; i < w->store.page.btnCount; ++i) {
+    ASSERT_EQ(w->store.page().count(), int(std::size(expected)));
+    for (int i = 0; i < w->store.page().count(); ++i) {
         EXPECT_EQ(entry(i), expected[i]) << i;
         ASSERT_LT(size_t(i), w->btn.size());
         EXPECT_FALSE(w->btn[size_t(i)]->picture().isNull()) << i;
@@ -98,13 +99,13 @@ TEST_F(RegisterTest, SamePathTwiceIsRefusedCaseSensitively) {
     EXPECT_EQ(messages()[0].text, QStringLiteral("既にボタンは存在します"));
     EXPECT_EQ(messages()[0].style, plat::vbSystemModal);
     EXPECT_EQ(messages()[0].title, QString());
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
     EXPECT_EQ(w->btn.size(), 1u);
 
     // Another spelling of the same file is another button.
     w->RegisterFile("c:\\tools\\edit.exe");
-    EXPECT_EQ(w->store.page.btnCount, 2);
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("c:\\tools\\edit.exe"));
+    EXPECT_EQ(w->store.page().count(), 2);
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("c:\\tools\\edit.exe"));
     EXPECT_EQ(messages().size(), 1u);
 }
 
@@ -113,7 +114,7 @@ TEST_F(RegisterTest, DuplicatesAreRefusedOnEveryWayIn) {
     const QString folder = makeFolder("C:\\DATA\\SUB");
     w->RegisterFile(file);
     drop({folder});
-    ASSERT_EQ(w->store.page.btnCount, 2);
+    ASSERT_EQ(w->store.page().count(), 2);
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -141,7 +142,7 @@ TEST_F(RegisterTest, DuplicatesAreRefusedOnEveryWayIn) {
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].text, QStringLiteral("既にボタンは存在します"));
         EXPECT_EQ(messages()[0].style, c.style);
-        EXPECT_EQ(w->store.page.btnCount, 2);
+        EXPECT_EQ(w->store.page().count(), 2);
         EXPECT_EQ(w->btn.size(), 2u);
     }
 }
@@ -178,7 +179,7 @@ TEST_F(RegisterTest, PanelGrowsFromTheButtonThatReachesTheMinimumHeight) {
     for (int i = 0; i < int(std::size(steps)); ++i) {
         SCOPED_TRACE(i + 1);
         w->RegisterFile(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i)));
-        ASSERT_EQ(w->store.page.btnCount, i + 1);
+        ASSERT_EQ(w->store.page().count(), i + 1);
         EXPECT_EQ(w->back->height(), steps[i].backHeight);
         EXPECT_EQ(w->table->height(), steps[i].backHeight);
         EXPECT_EQ(w->VScroll1->maximum(), steps[i].maximum);
@@ -203,7 +204,7 @@ TEST_F(RegisterTest, EveryWayInGrowsThePanelAndScrollsToTheEnd) {
         f->Text1->setText(makeFolder("C:\\DATA\\D"));
         f->ok_Click();
     });
-    ASSERT_EQ(w->store.page.btnCount, 4);
+    ASSERT_EQ(w->store.page().count(), 4);
     EXPECT_EQ(w->back->height(), 5 * h);
     EXPECT_EQ(w->VScroll1->maximum(), 4 * h);
     EXPECT_EQ(w->VScroll1->value(), 4 * h);
@@ -214,15 +215,15 @@ TEST_F(RegisterTest, OpenFileDialogOffersAllFilesAndACancelChangesNothing) {
     ASSERT_EQ(env->dialogs.openRequests.size(), 1u);
     EXPECT_EQ(env->dialogs.openRequests[0].filter, QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*"));
     EXPECT_EQ(env->dialogs.openRequests[0].filterIndex, 2);
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_TRUE(messages().empty());
 
     const QString file = makeFile("C:\\DATA\\MEMO.TXT");
     env->dialogs.openAnswers = {file};
     w->filein_Click();
-    ASSERT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnPath[0], file);
-    EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("MEMO.TXT"));
+    ASSERT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().path(0), file);
+    EXPECT_EQ(w->store.page().caption(0), QStringLiteral("MEMO.TXT"));
 }
 
 TEST_F(RegisterTest, MenuItemsOfBothMenusOpenTheSameDialogs) {
@@ -249,7 +250,7 @@ TEST_F(RegisterTest, FolderDialogRegistersTheWholePathAsCaption) {
         closed = !f->isVisible() && f->result() == QDialog::Accepted;
     });
     EXPECT_TRUE(closed);
-    ASSERT_EQ(w->store.page.btnCount, 1);
+    ASSERT_EQ(w->store.page().count(), 1);
     EXPECT_EQ(entry(0), (Entry{folder, folder, shellLibrary(), 3}));
     EXPECT_FALSE(w->btn[0]->isHidden());
     EXPECT_FALSE(w->btn[0]->picture().isNull());
@@ -273,16 +274,16 @@ TEST_F(RegisterTest, FolderDialogTakesATypedLinuxPathInItsWindowsForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        w->store.page.btnCount = 0;
+        testenv::setButtonCount(w->store, 0);
         folderDialog([&](core::InFold* f) {
             f->Text1->setText(c.typed);
             f->ok_Click();
             EXPECT_FALSE(f->isVisible());
         });
         EXPECT_TRUE(messages().empty());
-        ASSERT_EQ(w->store.page.btnCount, 1);
-        EXPECT_EQ(w->store.page.btnPath[0], c.registered);
-        EXPECT_TRUE(plat::FolderExists(w->store.page.btnPath[0]));
+        ASSERT_EQ(w->store.page().count(), 1);
+        EXPECT_EQ(w->store.page().path(0), c.registered);
+        EXPECT_TRUE(plat::FolderExists(w->store.page().path(0)));
     }
     EXPECT_TRUE(plat::windowsPath(outside.path()).startsWith("Z:\\"));
 }
@@ -322,7 +323,7 @@ TEST_F(RegisterTest, FolderDialogKeepsItselfOpenForTextsItCannotUse) {
             EXPECT_EQ(messages()[0].title, QStringLiteral("ファイルエラー"));
             EXPECT_EQ(messages()[0].style, 0);
         }
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
     }
 }
@@ -352,7 +353,7 @@ TEST_F(RegisterTest, FolderDialogListPicksAndCancel) {
         f->no_Click();
         EXPECT_FALSE(f->isVisible());
     });
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -371,8 +372,8 @@ TEST_F(RegisterTest, DroppingSeveralItemsRegistersTheLastOnly) {
     const QString b = makeFile("C:\\DATA\\B.TXT");
     const QString c = makeFile("C:\\DATA\\C.TXT");
     drop({a, b, c});
-    ASSERT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnPath[0], c);
+    ASSERT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().path(0), c);
     EXPECT_EQ(w->Text1, c);
     EXPECT_TRUE(messages().empty());
 }
@@ -399,8 +400,8 @@ TEST_F(RegisterTest, DroppedItemsTakeTheirButtonByKind) {
     QFile::setPermissions(env->host(locked),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(messages().empty());
-    ASSERT_EQ(w->store.page.btnCount, int(std::size(expected)));
-    for (int i = 0; i < w->store.page.btnCount; ++i)
+    ASSERT_EQ(w->store.page().count(), int(std::size(expected)));
+    for (int i = 0; i < w->store.page().count(); ++i)
         EXPECT_EQ(entry(i), expected[i]) << i;
 }
 
@@ -412,8 +413,8 @@ TEST_F(RegisterTest, DroppedNamesThatDoNotExistEndWithoutAButtonOrAWord) {
     for (const char* p : gone)
         drop({QString::fromLatin1(p)}); // released every time (checked by drop)
     EXPECT_TRUE(messages().empty());
-    ASSERT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnPath[0], kept);
+    ASSERT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().path(0), kept);
 }
 
 TEST_F(RegisterTest, NamesWithALineBreakAreRefusedOnEveryWayIn) {
@@ -442,7 +443,7 @@ TEST_F(RegisterTest, NamesWithALineBreakAreRefusedOnEveryWayIn) {
         SCOPED_TRACE(way.what);
         env->dialogs.messages.clear();
         way.act();
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].title, QStringLiteral("ボタンの登録"));
         EXPECT_EQ(messages()[0].style & 0xF0, plat::vbCritical);
@@ -453,9 +454,10 @@ TEST_F(RegisterTest, FullPageRefusesEveryWayIn) {
     const QString file = makeFile("C:\\DATA\\A.TXT");
     const QString own = makeFile("C:\\DATA\\B.ICO", icoBytes());
     const QString folder = makeFolder("C:\\DATA\\SUB");
-    w->store.page.btnCount = core::MaxButtons;
+    testenv::setButtonCount(w->store, core::MaxButtons);
     for (int i = 0; i < core::MaxButtons; ++i)
-        w->store.page.btnPath[size_t(i)] = QStringLiteral("C:\\P%1").arg(i);
+        testenv::setButtonField(w->store, i, &core::ButtonEntry::path,
+                                QString(QStringLiteral("C:\\P%1").arg(i)));
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -482,9 +484,9 @@ TEST_F(RegisterTest, FullPageRefusesEveryWayIn) {
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_FALSE(messages()[0].text.isEmpty());
         EXPECT_EQ((messages()[0].style & plat::vbSystemModal) != 0, c.systemModal);
-        EXPECT_EQ(w->store.page.btnCount, core::MaxButtons);
+        EXPECT_EQ(w->store.page().count(), core::MaxButtons);
         EXPECT_EQ(w->btn.size(), 1u);
-        EXPECT_EQ(w->store.page.btnPath[size_t(core::MaxButtons)], QString());
+        EXPECT_EQ(w->store.page().path(core::MaxButtons), QString());
     }
 }
 
@@ -500,10 +502,10 @@ TEST_F(DropMessageTest, OnlyTheDropMessageIsHandled) {
     const int live = plat::liveDropCount();
     for (unsigned msg : {0x0200u, 0x0232u, 0x0234u, 0x0111u})
         w->WinMsg1_Message(msg, h);
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_EQ(plat::liveDropCount(), live); // not handled, so not released either
     w->WinMsg1_Message(0x233, h);
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
     EXPECT_EQ(plat::liveDropCount(), live - 1);
 }
 
@@ -525,9 +527,9 @@ TEST_F(ShellDropTest, FilesDraggedFromTheDesktopArriveInWindowsForm) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent ev(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &ev);
-    ASSERT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnPath[0], b);
-    EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("B.TXT"));
+    ASSERT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().path(0), b);
+    EXPECT_EQ(w->store.page().caption(0), QStringLiteral("B.TXT"));
     EXPECT_EQ(plat::liveDropCount(), live);
     delete mime;
 }

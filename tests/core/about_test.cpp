@@ -4,6 +4,7 @@
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/help.h"
 #include "platform/filesystem/drives.h"
+#include "support/storeedit.h"
 #include <QAction>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST_F(AboutTest, HelpFromEveryMenuLeavesTheDataFilesInTheWindowsFolder) {
         viewer->close();
     }
     EXPECT_NE(plat::CurDir(), QStringLiteral("C:\\WINDOWS")); // the program's folder is current now
-    w->store.page.btnCaption[0] = "after help";
+    testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString("after help"));
     w->end_Click();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(windowsFileBytes("zns14.ini"),

@@ -3,6 +3,7 @@
 #include "corefixture.h"
 #include "platform/filesystem/backups.h"
 #include "platform/formats/codepage.h"
+#include "support/storeedit.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,7 @@ class BackupsTest : public CoreTest {
     QStringList dayFolders() const {
         return QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
-    void rename(const QString& name) {
-        w->store.pageName = name;
-        ASSERT_TRUE(w->writeThrough());
-    }
+    void rename(const QString& name) { ASSERT_TRUE(w->store.renamePage(name).saved()); }
 };
 
 TEST_F(BackupsTest, TheFirstWriteOfADayKeepsTheFilesAsTheyWereBeforeIt) {
@@ -202,7 +200,7 @@ TEST_F(BackupsTest, ACopyThatCannotBeMadeStopsNoSaveAndIsToldOnceADay) {
     // The next day is told again, once; at the end, when nobody may be there to answer, as a
     // notification.
     plat::setBackupDay(QDate(2026, 12, 14));
-    w->store.settings.width += 15;
+    testenv::setOption(w->store, &core::Settings::width, w->store.settings().width + 15);
     testing::internal::CaptureStderr();
     w->Form_Unload(false);
     testing::internal::GetCapturedStderr();

@@ -25,8 +25,7 @@ ButtonEntry button(int n) {
 ButtonModel table(int n) {
     ButtonModel m;
     for (int i = 0; i < n; ++i)
-        m.setEntry(i, button(i));
-    m.btnCount = n;
+        m.append(button(i));
     return m;
 }
 
@@ -46,7 +45,7 @@ TEST(ButtonModel, RemoveClosesTheGapAndClearsTheLastEntry) {
         SCOPED_TRACE(c.what);
         ButtonModel m = table(c.count);
         ASSERT_TRUE(m.remove(c.removed));
-        ASSERT_EQ(m.btnCount, int(c.left.size()));
+        ASSERT_EQ(m.count(), int(c.left.size()));
         for (size_t i = 0; i < c.left.size(); ++i)
             EXPECT_EQ(m.entry(int(i)), button(c.left[i])) << i;
         // The slot that fell free is empty, so nothing stale is written or found later.
@@ -68,7 +67,7 @@ TEST(ButtonModel, IndexesOutsideTheTableChangeNothing) {
     }
     ButtonModel empty;
     EXPECT_FALSE(empty.remove(0));
-    EXPECT_EQ(empty.btnCount, 0);
+    EXPECT_EQ(empty.count(), 0);
 }
 
 TEST(ButtonModel, SwapTradesWholeEntries) {
@@ -79,7 +78,7 @@ TEST(ButtonModel, SwapTradesWholeEntries) {
     EXPECT_EQ(m.entry(1), button(1));
     ASSERT_TRUE(m.swap(2, 2));
     EXPECT_EQ(m.entry(2), button(2));
-    EXPECT_EQ(m.btnCount, 4);
+    EXPECT_EQ(m.count(), 4);
 }
 
 TEST(ButtonModel, FindIsExactAndClearEmptiesEverything) {
@@ -88,7 +87,7 @@ TEST(ButtonModel, FindIsExactAndClearEmptiesEverything) {
     EXPECT_EQ(m.find(QStringLiteral("c:\\data\\f1.exe")), -1);
     EXPECT_EQ(m.find(QStringLiteral("C:\\DATA\\F1.EXE ")), -1);
     m.clear();
-    EXPECT_EQ(m.btnCount, 0);
+    EXPECT_EQ(m.count(), 0);
     EXPECT_TRUE(m.entries().empty());
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(m.entry(k), ButtonEntry{});

@@ -4,6 +4,7 @@
 #include "corefixture.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/formats/codepage.h"
+#include "support/storeedit.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,22 +250,21 @@ TEST_F(DataFilesOnDisk, PageSurvivesLoadAndSaveByteForByte) {
               QStringLiteral("  ｶﾀｶﾅ半角  "), " 0"});
     writeWindowsFile("znP1.ini", page);
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->store.page.btnCount, 3);
-    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("\"quoted\", commas "));
-    EXPECT_EQ(w->store.page.btnIconIndex[0], 3);
-    EXPECT_EQ(w->store.page.btnIconIndex[1], -1);
+    ASSERT_EQ(w->store.page().count(), 3);
+    EXPECT_EQ(w->store.page().caption(1), QStringLiteral("\"quoted\", commas "));
+    EXPECT_EQ(w->store.page().iconIndex(0), 3);
+    EXPECT_EQ(w->store.page().iconIndex(1), -1);
     EXPECT_EQ(w->Caption(), QStringLiteral("仕事, \"その１\""));
     writeWindowsFile("znP1.ini", "overwritten");
-    w->WritePage(1);
+    w->writeThrough();
     EXPECT_EQ(windowsFileBytes("znP1.ini"), page);
     EXPECT_EQ(w->pageFile, "znP1.ini");
 }
 
 TEST_F(DataFilesOnDisk, EmptyPageIsSavedAsTheMarkerAndItsName) {
     ASSERT_TRUE(start()); // first start: an empty page named ページ１
-    w->setCaption(QStringLiteral("空き, \"ページ\""));
-    w->WritePage(3);
-    EXPECT_EQ(windowsFileBytes("znP3.ini"), sjis({"999", QStringLiteral("空き, \"ページ\"")}));
+    w->store.renamePage(QStringLiteral("空き, \"ページ\""));
+    EXPECT_EQ(windowsFileBytes("znP1.ini"), sjis({"999", QStringLiteral("空き, \"ページ\"")}));
 }
 
 // A damaged or unreadable page file as page 1 at the start: what the panel shows, what the user
@@ -340,7 +340,7 @@ TEST_F(DataFilesOnDisk, DamagedAndUnreadablePageFilesLoseNothing) {
         }
         ASSERT_TRUE(start()); // a pipe would hold this up for ever if it were opened to wait
         EXPECT_EQ(w->Caption(), c.caption);
-        EXPECT_EQ(w->store.page.btnCount, c.buttons);
+        EXPECT_EQ(w->store.page().count(), c.buttons);
         ASSERT_EQ(env->dialogs.messages.size(), c.told ? 1u : 0u);
         if (c.told) {
             EXPECT_TRUE(env->dialogs.messages[0].text.contains("C:\\WINDOWS\\znP1.ini"))
@@ -382,11 +382,11 @@ TEST_F(DataFilesOnDisk, AnUnreadablePageIsMovedAsideWhenTheUserChangesIt) {
     w->Pchange_Click(2);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.contains("znP2.ini"));
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
     w->Pchange_Click(1); // left unchanged: not written
     EXPECT_TRUE(QFileInfo(windowsFile("znP2.ini")).isSymLink());
     w->Pchange_Click(2);
-    w->setCaption(QStringLiteral("新しい名前")); // a rename is a change
+    w->store.renamePage(QStringLiteral("新しい名前")); // a rename is a change
     w->Pchange_Click(1);
     EXPECT_EQ(windowsFileBytes("znP2.ini"), sjis({"999", QStringLiteral("新しい名前")}));
     // What could not be read is kept as it was, beside the page file.
@@ -410,9 +410,9 @@ TEST_F(DataFilesOnDisk, MissingOrNotYetSavedPagesShowEmptyWithoutAWord) {
         ASSERT_TRUE(start());
         EXPECT_EQ(w->Pchange[2]->text(), QString());
         w->Pchange_Click(2); // the page switch
-        EXPECT_EQ(w->store.curPage, 2);
+        EXPECT_EQ(w->store.curPage(), 2);
         EXPECT_EQ(w->Caption(), QString());
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
         EXPECT_TRUE(env->dialogs.messages.empty());
         w->Pchange_Click(1);
@@ -431,7 +431,7 @@ TEST_F(DataFilesOnDisk, ADamagedPageShownBySwitchingIsReportedThen) {
     EXPECT_TRUE(env->dialogs.messages.empty());
     w->Pchange_Click(2);
     EXPECT_EQ(w->Caption(), "Short");
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.contains("C:\\WINDOWS\\znP2.ini"));
 }
@@ -448,10 +448,10 @@ TEST_F(DataFilesOnDisk, InvalidShiftJisBytesSurviveALoadAndASave) {
     writeSettings(settings(1));
     writeWindowsFile("znP1.ini", page);
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->store.page.btnCount, 1);
+    ASSERT_EQ(w->store.page().count(), 1);
     EXPECT_TRUE(w->Caption().startsWith("Page"));
     EXPECT_TRUE(w->Caption().endsWith("name"));
-    w->WritePage(1);
+    w->writeThrough();
     EXPECT_EQ(windowsFileBytes("znP1.ini"), page);
 }
 
@@ -459,10 +459,9 @@ TEST_F(DataFilesOnDisk, CaptionShiftJisCannotHoldMakesThatFileUtf8AndReadsBack) 
     writeSettings(settings(1));
     writePage(1, QStringLiteral("ページ"), targets(2));
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->store.page.btnCount, 2);
-    w->store.page.btnCaption[1] = QStringLiteral("café 😀 メモ");
-    w->WritePage(1);
-    w->WriteSettings();
+    ASSERT_EQ(w->store.page().count(), 2);
+    testenv::setButtonField(w->store, 1, &core::ButtonEntry::caption, QString(QStringLiteral("café 😀 メモ")));
+    w->writeThrough();
     const QByteArray bytes = windowsFileBytes("znP1.ini");
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.contains(QStringLiteral("café 😀 メモ\r\n").toUtf8()));
@@ -471,10 +470,10 @@ TEST_F(DataFilesOnDisk, CaptionShiftJisCannotHoldMakesThatFileUtf8AndReadsBack) 
 
     w.reset(); // the next start reads it back
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->store.page.btnCount, 2);
+    ASSERT_EQ(w->store.page().count(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ"));
-    EXPECT_EQ(w->store.page.btnCaption[0], "F0");
-    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("café 😀 メモ"));
+    EXPECT_EQ(w->store.page().caption(0), "F0");
+    EXPECT_EQ(w->store.page().caption(1), QStringLiteral("café 😀 メモ"));
 }
 
 TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
@@ -483,8 +482,8 @@ TEST_F(DataFilesOnDisk, SaveInterruptedHalfWayKeepsTheOldFilesAndIsReported) {
     const QByteArray oldSettings = windowsFileBytes("zns14.ini");
     const QByteArray oldPage = windowsFileBytes("znP1.ini");
     ASSERT_TRUE(start());
-    w->store.page.btnCaption[0] = "changed";
-    w->store.settings.width = 1300;
+    testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString("changed"));
+    testenv::setOption(w->store, &core::Settings::width, 1300);
     plat::setWriteFailureAfter(5);
     env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, plat::vbYes};
     w->end_Click();
@@ -510,8 +509,8 @@ TEST_F(DataFilesOnDisk, AFileThatCannotBeSavedDoesNotKeepTheOtherFromIt) {
         writeSettings(settings(1, 1200));
         writePage(1, "P", targets(2));
         ASSERT_TRUE(start());
-        w->store.page.btnCaption[1] = QStringLiteral("変えた");
-        w->store.settings.width = 1300;
+        testenv::setButtonField(w->store, 1, &core::ButtonEntry::caption, QString(QStringLiteral("変えた")));
+        testenv::setOption(w->store, &core::Settings::width, 1300);
         const QByteArray locked = windowsFileBytes(c.locked);
         QFile::setPermissions(windowsFile(c.locked), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         env->dialogs.msgAnswers = {plat::vbOK, plat::vbYes};

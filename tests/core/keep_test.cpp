@@ -141,9 +141,9 @@ TEST_F(KeepTest, ABoxShownByAPageSwitchComesWhenTheSwitchIsWhole) {
         ASSERT_EQ(m.title, QStringLiteral("ページエラー"));
         boxUp = true;
         // The switch is complete while the box is up.
-        EXPECT_EQ(w->store.curPage, 2);
+        EXPECT_EQ(w->store.curPage(), 2);
         EXPECT_EQ(w->Caption(), QStringLiteral("裏"));
-        EXPECT_EQ(w->store.page.btnCount, 1);
+        EXPECT_EQ(w->store.page().count(), 1);
         EXPECT_EQ(w->pageItemName(2), QStringLiteral("裏"));
         // The session ends now.
         EXPECT_TRUE(w->Form_Unload(false));
@@ -181,7 +181,7 @@ TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     writeSettings(settings(1));
     writePage(1, "P", {{"U:\\MUSIC\\song.mp3", "song", ""}, {makeTarget("C:\\DATA\\A.TXT"), "A", ""}});
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->store.page.btnCount, 2);
+    ASSERT_EQ(w->store.page().count(), 2);
     EXPECT_TRUE(w->btn[0]->unavailable());
     EXPECT_FALSE(w->btn[1]->unavailable());
     // Its icon file is away too: the face is the plain document icon, never blank.
@@ -214,7 +214,7 @@ TEST_F(KeepTest, AButtonWhoseMediumComesDuringTheSessionIsAvailableAtOnce) {
     writeSettings(settings(1));
     writePage(1, "P", {{"U:\\MUSIC\\song.mp3", "song", ""}});
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->store.page.btnCount, 1);
+    ASSERT_EQ(w->store.page().count(), 1);
     ASSERT_TRUE(w->btn[0]->unavailable());
 
     testenv::writeFile(stick + "/MUSIC/song.mp3", "ID3");

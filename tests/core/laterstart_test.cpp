@@ -33,7 +33,7 @@ class LaterStartTest : public CoreTest {
         for (const QChar c : letters)
             key(0, Qt::NoModifier, QString(c));
     }
-    QString caption(int k) const { return w->store.page.btnCaption[size_t(k)]; }
+    QString caption(int k) const { return w->store.page().caption(k); }
     void tick() { w->Timer2_Timer(); }
 };
 
@@ -99,10 +99,10 @@ TEST_F(LaterStartTest, ArrowsSidewaysSwitchPagesAndTheMenuKeyOpensTheButtonMenu)
     w->showFromOutside();
     key(Qt::Key_Down);
     key(Qt::Key_Right);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->markedButton(), 0) << "the first button of the page switched to";
     key(Qt::Key_Left);
-    EXPECT_EQ(w->store.curPage, 1);
+    EXPECT_EQ(w->store.curPage(), 1);
     key(Qt::Key_Down);
     for (const auto& [k, mods] :
          {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
@@ -197,7 +197,7 @@ TEST_F(LaterStartTest, ThePageMenuMarksThePageOnScreen) {
     EXPECT_EQ(checked(), std::vector<int>{1});
     w->main_Click(); // the menu opens with the pages there are
     w->Pchange[2]->trigger();
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(checked(), std::vector<int>{2});
     // Choosing the page on screen leaves it marked (a checkable item would flip itself).
     w->Pchange[2]->trigger();

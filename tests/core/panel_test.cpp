@@ -7,6 +7,7 @@
 #include "platform/desktop/session.h"
 #include "platform/formats/codepage.h"
 #include "support/scoped.h"
+#include "support/storeedit.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -30,13 +31,13 @@ class PanelTest : public CoreTest {
         writeSettings(settings(1));
         writePage(1, "P", targets(n));
         ASSERT_TRUE(start());
-        ASSERT_EQ(w->store.page.btnCount, n);
+        ASSERT_EQ(w->store.page().count(), n);
     }
     // Changes that the settings and the page file both have to take (a file that already
     // holds what a save would write is left alone).
     void changeBothFiles() {
-        w->store.settings.width += 15;
-        w->setCaption(QStringLiteral("変えたページ"));
+        testenv::setOption(w->store, &core::Settings::width, w->store.settings().width + 15);
+        testenv::renameInMemory(w->store, QStringLiteral("変えたページ"));
     }
     // A tooltip that is on screen.
     static void showTip(const QString& text) {
@@ -94,7 +95,7 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.e);
         // The last button goes, as a deletion takes it: count first, then control and panel.
-        w->store.page.btnCount = s.e;
+        testenv::setButtonCount(w->store, s.e);
         w->UnloadButton(s.e);
         w->ShrinkPanel(s.e);
         EXPECT_EQ(w->VScroll1->maximum(), s.max * H);
@@ -109,13 +110,13 @@ TEST_F(PanelTest, ShrinkingKeepsTheScrollValueWithinTheNewMaximum) {
 
 // Scrolled to the end, the last button lies whole inside the window, below the menu button.
 ::testing::AssertionResult lastButtonInView(core::FileZelnori& w) {
-    if (w.store.page.btnCount == 0) return ::testing::AssertionSuccess();
+    if (w.store.page().count() == 0) return ::testing::AssertionSuccess();
     w.VScroll1->setValue(w.VScroll1->maximum());
-    const QWidget* last = w.btn[size_t(w.store.page.btnCount - 1)];
+    const QWidget* last = w.btn[size_t(w.store.page().count() - 1)];
     const QRect r(last->mapTo(&w, QPoint(0, 0)), last->size());
     if (r.top() >= w.back->y() && r.bottom() < w.ScaleHeight()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "button " << w.store.page.btnCount << " at " << r.top() << ".." << r.bottom()
+           << "button " << w.store.page().count() << " at " << r.top() << ".." << r.bottom()
            << " in a window of " << w.ScaleHeight() << " (range " << w.VScroll1->maximum() << ")";
 }
 
@@ -170,13 +171,13 @@ TEST_F(PanelTest, LastButtonComesIntoViewAfterEveryChangeOfTheColumn) {
         ASSERT_TRUE(start());
         EXPECT_TRUE(lastButtonInView(*w)) << "start";
         w->Pchange_Click(2);
-        ASSERT_EQ(w->store.page.btnCount, 30);
+        ASSERT_EQ(w->store.page().count(), 30);
         EXPECT_TRUE(lastButtonInView(*w)) << "switch";
         w->RegisterFile(two[57].path);
-        ASSERT_EQ(w->store.page.btnCount, 31);
+        ASSERT_EQ(w->store.page().count(), 31);
         EXPECT_TRUE(lastButtonInView(*w)) << "registration";
         w->Pchange_Click(1);
-        ASSERT_EQ(w->store.page.btnCount, 27);
+        ASSERT_EQ(w->store.page().count(), 27);
         EXPECT_TRUE(lastButtonInView(*w)) << "switch back";
     }
 }
@@ -290,7 +291,7 @@ TEST_F(PanelTest, AutoHideAtTwiceThePanelWidthAndBackAtTheLeftEdge) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "autoHide " << c.autoHide << " x " << c.x << " shown " << c.shownBefore);
-        w->store.settings.optAutoHide = c.autoHide;
+        testenv::setOption(w->store, &core::Settings::optAutoHide, c.autoHide);
         w->setVisible(c.shownBefore);
         plat::setCursorPosOverride(QPoint(c.x, 300));
         w->Timer2_Timer();
@@ -308,7 +309,7 @@ TEST_F(PanelTest, TooltipGoesWhenThePointerLeavesThePanelUnlessTipsAreOff) {
     } cases[] = {{0, edge, true}, {0, edge + 1, false}, {0, 900, false}, {1, edge + 1, true}, {1, 900, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "noTips " << c.noTips << " x " << c.x);
-        w->store.settings.optNoTips = c.noTips;
+        testenv::setOption(w->store, &core::Settings::optNoTips, c.noTips);
         plat::setCursorPosOverride(QPoint(c.x, 300));
         showTip("caption");
         w->Timer2_Timer();
@@ -336,7 +337,7 @@ TEST_F(PanelTest, PointerOverThePanelSurfacesHidesTheTooltip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " noTips " << c.noTips);
-        w->store.settings.optNoTips = c.noTips;
+        testenv::setOption(w->store, &core::Settings::optNoTips, c.noTips);
         showTip("caption");
         (w.get()->*c.handler)(0, 0, 3, 3);
         EXPECT_EQ(tipOnScreen(), c.stays);
@@ -409,7 +410,7 @@ TEST_F(PanelTest, MousePressesStayWithTheControlUnderThePointer) {
         QApplication::sendEvent(c.widget, &release);
         EXPECT_EQ(popups, c.menus);
     }
-    EXPECT_EQ(w->store.curPage, 1);
+    EXPECT_EQ(w->store.curPage(), 1);
     EXPECT_TRUE(env->launcher.executed.empty());
 }
 
@@ -427,11 +428,11 @@ TEST_F(PanelTest, ClockStripCyclesThroughThePages) {
         SCOPED_TRACE(c.button);
         for (int want : c.pages) {
             w->Ltime_MouseDown(c.button, 0, 3, 3);
-            EXPECT_EQ(w->store.curPage, want);
+            EXPECT_EQ(w->store.curPage(), want);
             EXPECT_EQ(w->Caption(), QStringLiteral("P%1").arg(want));
         }
     }
-    EXPECT_EQ(w->store.page.btnCount, 1); // page 1 came back with its button
+    EXPECT_EQ(w->store.page().count(), 1); // page 1 came back with its button
     EXPECT_TRUE(env->dialogs.messages.empty());
 }
 
@@ -440,8 +441,8 @@ TEST_F(PanelTest, ClockStripWithOnePageChangesNothing) {
     const QByteArray page = windowsFileBytes("znP1.ini");
     for (int button : {1, 2}) {
         w->Ltime_MouseDown(button, 0, 3, 3);
-        EXPECT_EQ(w->store.curPage, 1);
-        EXPECT_EQ(w->store.page.btnCount, 2);
+        EXPECT_EQ(w->store.curPage(), 1);
+        EXPECT_EQ(w->store.page().count(), 2);
     }
     EXPECT_EQ(windowsFileBytes("znP1.ini"), page);
 }
@@ -464,8 +465,9 @@ TEST_F(PanelTest, EveryWayToEndWritesTheSettingsAndThePageOnScreen) {
         writePage(1, "One", entries);
         writePage(2, "Two", {});
         ASSERT_TRUE(start());
-        w->store.page.btnCaption[1] = QStringLiteral("新しい名前");
-        w->store.settings.backColor = 0x00FF00;
+        testenv::setButtonField(w->store, 1, &core::ButtonEntry::caption,
+                                QString(QStringLiteral("新しい名前")));
+        testenv::setOption(w->store, &core::Settings::backColor, 0x00FF00L);
         c.end(*w);
         EXPECT_EQ(ended, 1);
         EXPECT_TRUE(env->dialogs.messages.empty());
@@ -483,8 +485,8 @@ TEST_F(PanelTest, EndOnAnotherPageWritesThatPage) {
     writePage(2, "Two", {});
     ASSERT_TRUE(start());
     w->Ltime_MouseDown(1, 0, 3, 3);
-    ASSERT_EQ(w->store.curPage, 2);
-    w->setCaption(QStringLiteral("二"));
+    ASSERT_EQ(w->store.curPage(), 2);
+    w->store.renamePage(QStringLiteral("二"));
     const QByteArray page1 = windowsFileBytes("znP1.ini");
     w->end3_Click();
     EXPECT_EQ(ended, 1);
@@ -613,7 +615,8 @@ TEST_F(PanelTest, AfterDecliningToEndATerminationSignalSaves) {
 
 TEST_F(PanelTest, ReadOnlyWindowsFolderStopsTheEndUntilConfirmed) {
     startWith(1);
-    w->store.settings.width += 15; // so that the end has the settings to write
+    testenv::setOption(w->store, &core::Settings::width,
+                       w->store.settings().width + 15); // so that the end has the settings to write
     const QByteArray settingsBefore = windowsFileBytes("zns14.ini");
     {
         // As root too: the folder is made immutable there.
@@ -637,8 +640,8 @@ TEST_F(PanelTest, TerminationSignalSavesBothFiles) {
     auto entries = targets(1);
     writePage(1, "One", entries);
     ASSERT_TRUE(start());
-    w->store.page.btnCaption[0] = "renamed";
-    w->store.settings.optNoTips = 1;
+    testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString("renamed"));
+    testenv::setOption(w->store, &core::Settings::optNoTips, 1);
     plat::onExternalEnd([this] { w->Form_Unload(false); });
     std::raise(SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended != 0; }));

@@ -25,7 +25,7 @@ class SetkofTest : public CoreTest {
         entries = targets(n);
         writePage(1, "P", entries);
         ASSERT_TRUE(start());
-        ASSERT_EQ(w->store.page.btnCount, n);
+        ASSERT_EQ(w->store.page().count(), n);
     }
     // Opens the dialog from its menu item; act works in it while it is open.
     void dialog(const std::function<void(core::setkof*)>& act) {
@@ -131,7 +131,7 @@ TEST_F(SetkofTest, EnterAfterTypingIsOk) {
         EXPECT_EQ(f->result(), QDialog::Accepted);
     });
     EXPECT_EQ(w->Width(), 1200);
-    EXPECT_EQ(w->store.settings.optMouseIcon, 3);
+    EXPECT_EQ(w->store.settings().optMouseIcon, 3);
 }
 
 TEST_F(SetkofTest, CancelRestoresWidthAndColourAndKeepsTheRest) {
@@ -169,11 +169,11 @@ TEST_F(SetkofTest, CancelRestoresWidthAndColourAndKeepsTheRest) {
         EXPECT_EQ(w->main->width(), w->ScaleWidth());
         EXPECT_EQ(w->BackColor(), 0x800000L);
         EXPECT_EQ(w->palette().color(QPalette::Window), QColor(0, 0, 128));
-        EXPECT_EQ(w->store.settings.optMouseIcon, 1);
-        EXPECT_EQ(w->store.settings.optRunStyle, 1);
-        EXPECT_EQ(w->store.settings.optExtractDir, 0);
-        EXPECT_EQ(w->store.settings.optAutoHide, 0);
-        EXPECT_EQ(w->store.settings.optNoTips, 0);
+        EXPECT_EQ(w->store.settings().optMouseIcon, 1);
+        EXPECT_EQ(w->store.settings().optRunStyle, 1);
+        EXPECT_EQ(w->store.settings().optExtractDir, 0);
+        EXPECT_EQ(w->store.settings().optAutoHide, 0);
+        EXPECT_EQ(w->store.settings().optNoTips, 0);
     }
 }
 
@@ -208,11 +208,11 @@ TEST_F(SetkofTest, OkAppliesSwitchesStyleAndThePointerOfEveryButton) {
             f->Check3->setChecked(true);
             f->ok->click();
         });
-        EXPECT_EQ(w->store.settings.optMouseIcon, c.pointer);
-        EXPECT_EQ(w->store.settings.optRunStyle, 2);
-        EXPECT_EQ(w->store.settings.optExtractDir, 1);
-        EXPECT_EQ(w->store.settings.optAutoHide, 1);
-        EXPECT_EQ(w->store.settings.optNoTips, 1);
+        EXPECT_EQ(w->store.settings().optMouseIcon, c.pointer);
+        EXPECT_EQ(w->store.settings().optRunStyle, 2);
+        EXPECT_EQ(w->store.settings().optExtractDir, 1);
+        EXPECT_EQ(w->store.settings().optAutoHide, 1);
+        EXPECT_EQ(w->store.settings().optNoTips, 1);
         for (int k = 0; k < c.buttons; ++k) {
             EXPECT_EQ(w->btn[size_t(k)]->cursor().shape(), c.shape) << k;
             if (c.pointer > 1) {
@@ -223,7 +223,7 @@ TEST_F(SetkofTest, OkAppliesSwitchesStyleAndThePointerOfEveryButton) {
         }
         // A button made afterwards takes the same pointer.
         w->RegisterFile(makeTarget("C:\\DATA\\NEW.TXT"));
-        ASSERT_EQ(w->store.page.btnCount, c.buttons + 1);
+        ASSERT_EQ(w->store.page().count(), c.buttons + 1);
         EXPECT_EQ(w->btn[size_t(c.buttons)]->cursor().shape(), c.shape);
     }
 }
@@ -232,13 +232,13 @@ TEST_F(SetkofTest, PointerChosenOnAnEmptyPageWaitsForTheNextStart) {
     writeSettings(settings(1));
     writePage(1, "Empty", {});
     ASSERT_TRUE(start());
-    ASSERT_EQ(w->store.page.btnCount, 0);
+    ASSERT_EQ(w->store.page().count(), 0);
     const bool hadCursor = w->btn[0]->testAttribute(Qt::WA_SetCursor);
     dialog([&](core::setkof* f) {
         f->op2->setChecked(true);
         f->ok->click();
     });
-    EXPECT_EQ(w->store.settings.optMouseIcon, 2);
+    EXPECT_EQ(w->store.settings().optMouseIcon, 2);
     EXPECT_EQ(w->btn[0]->testAttribute(Qt::WA_SetCursor), hadCursor);
     // A button registered now copies btn(0) as it was.
     w->RegisterFile(makeTarget("C:\\DATA\\NEW.TXT"));
@@ -248,7 +248,7 @@ TEST_F(SetkofTest, PointerChosenOnAnEmptyPageWaitsForTheNextStart) {
     ASSERT_EQ(ended, 1);
     w.reset();
     ASSERT_TRUE(start());
-    EXPECT_EQ(w->store.settings.optMouseIcon, 2);
+    EXPECT_EQ(w->store.settings().optMouseIcon, 2);
     EXPECT_EQ(w->btn[0]->cursor().shape(), Qt::BitmapCursor);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 #include "platform/formats/codepage.h"
+#include "support/storeedit.h"
 #include <QApplication>
 #include <QFile>
 #include <QLockFile>
@@ -143,15 +144,15 @@ TEST_F(StartupTest, FirstStartMakesTheTwoFilesAndAnEmptyPanelNamedPageOne) {
     EXPECT_EQ(w->frameGeometry().height(), 768);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ１"));
     EXPECT_EQ(w->Pchange[1]->text(), QStringLiteral("ページ１"));
-    EXPECT_EQ(w->store.pageCount, 1);
-    EXPECT_EQ(w->store.curPage, 1);
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.pageCount(), 1);
+    EXPECT_EQ(w->store.curPage(), 1);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_TRUE(w->btn[0]->isHidden());
-    EXPECT_EQ(w->store.settings.optMouseIcon, 1);
-    EXPECT_EQ(w->store.settings.optRunStyle, 1);
-    EXPECT_EQ(w->store.settings.optExtractDir, 0);
-    EXPECT_EQ(w->store.settings.optAutoHide, 0);
-    EXPECT_EQ(w->store.settings.optNoTips, 0);
+    EXPECT_EQ(w->store.settings().optMouseIcon, 1);
+    EXPECT_EQ(w->store.settings().optRunStyle, 1);
+    EXPECT_EQ(w->store.settings().optExtractDir, 0);
+    EXPECT_EQ(w->store.settings().optAutoHide, 0);
+    EXPECT_EQ(w->store.settings().optNoTips, 0);
     EXPECT_EQ(w->BackColor(), 0x800000);
     EXPECT_EQ(w->wdir, "C:\\WINDOWS");
     EXPECT_EQ(w->Ltime->width(), w->ScaleWidth());
@@ -214,9 +215,9 @@ TEST_F(StartupTest, LoadedFirstPageShowsEachCaptionAndItsShareThenWaitsOneSecond
     EXPECT_EQ(rec.splashFaults, QStringList());
     EXPECT_EQ(rec.waitStepsStill, 0);
 
-    EXPECT_EQ(w->store.page.btnCount, 4);
+    EXPECT_EQ(w->store.page().count(), 4);
     EXPECT_TRUE(w->updatesEnabled()); // the panel paints again once the column is full
-    EXPECT_EQ(w->store.curPage, 1);
+    EXPECT_EQ(w->store.curPage(), 1);
     EXPECT_EQ(w->Caption(), QStringLiteral("仕事"));
     EXPECT_EQ(w->Pchange[1]->text(), QStringLiteral("仕事"));
     EXPECT_EQ(w->Width(), 1200);
@@ -233,8 +234,8 @@ TEST_F(StartupTest, LoadedFirstPageShowsEachCaptionAndItsShareThenWaitsOneSecond
         EXPECT_TRUE(w->btn[size_t(k)]->isVisible()) << k;
         EXPECT_EQ(w->btn[size_t(k)]->y(), w->btn[0]->y() + k * w->H()) << k;
         EXPECT_EQ(w->btn[size_t(k)]->x(), w->btn[0]->x()) << k;
-        EXPECT_EQ(w->store.page.btnCaption[size_t(k)], QString::fromUtf8(captions[k]));
-        EXPECT_EQ(w->store.page.btnPath[size_t(k)], entries[size_t(k)].path);
+        EXPECT_EQ(w->store.page().caption(k), QString::fromUtf8(captions[k]));
+        EXPECT_EQ(w->store.page().path(k), entries[size_t(k)].path);
     }
 }
 
@@ -260,7 +261,7 @@ TEST_F(StartupTest, TheSplashPaintsItsStatusAtMostOnceAFrame) {
     qApp->installEventFilter(&bars);
     ASSERT_TRUE(start());
     qApp->removeEventFilter(&bars);
-    EXPECT_EQ(w->store.page.btnCount, 40);
+    EXPECT_EQ(w->store.page().count(), 40);
     // Every caption was set in turn, with its share.
     QStringList set;
     for (const SplashSample& s : rec.samples)
@@ -281,7 +282,7 @@ TEST_F(StartupTest, OneButtonPageFillsTheBarAtOnce) {
     ASSERT_GE(rec.samples.size(), 2u);
     EXPECT_EQ(rec.samples[1].status, "Load in Progress - F0");
     EXPECT_EQ(rec.samples[1].percent, 100);
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
 }
 
 TEST_F(StartupTest, SettingsAreAppliedAndTheLeftEdgeIsPulledBackOntoTheScreen) {
@@ -307,11 +308,11 @@ TEST_F(StartupTest, SettingsAreAppliedAndTheLeftEdgeIsPulledBackOntoTheScreen) {
         EXPECT_EQ(w->Left(), c.wantLeft);
         EXPECT_EQ(w->BackColor(), 0x123456);
         EXPECT_EQ(w->palette().color(QPalette::Window), QColor(0x56, 0x34, 0x12));
-        EXPECT_EQ(w->store.pageCount, 3);
-        EXPECT_EQ(w->store.settings.optExtractDir, 1);
-        EXPECT_EQ(w->store.settings.optRunStyle, 3);
-        EXPECT_EQ(w->store.settings.optAutoHide, 1);
-        EXPECT_EQ(w->store.settings.optNoTips, 1);
+        EXPECT_EQ(w->store.pageCount(), 3);
+        EXPECT_EQ(w->store.settings().optExtractDir, 1);
+        EXPECT_EQ(w->store.settings().optRunStyle, 3);
+        EXPECT_EQ(w->store.settings().optAutoHide, 1);
+        EXPECT_EQ(w->store.settings().optNoTips, 1);
         EXPECT_EQ(w->Pchange[1]->text(), "One");
         EXPECT_EQ(w->Pchange[2]->text(), QStringLiteral("二ページ"));
         EXPECT_EQ(w->Pchange[3]->text(), "Three");
@@ -387,12 +388,12 @@ TEST_F(StartupTest, DamagedSettingsKeepEveryPageFile) {
             }
         }
         ASSERT_TRUE(start());
-        EXPECT_EQ(w->store.pageCount, c.pageCount);
+        EXPECT_EQ(w->store.pageCount(), c.pageCount);
         EXPECT_EQ(w->Width(), c.width);
-        EXPECT_EQ(w->store.settings.optRunStyle, c.runStyle);
+        EXPECT_EQ(w->store.settings().optRunStyle, c.runStyle);
         EXPECT_EQ(w->BackColor(), c.colour);
         EXPECT_EQ(w->Caption(), "P1");
-        EXPECT_EQ(w->store.page.btnCount, 1); // page 1 as it was
+        EXPECT_EQ(w->store.page().count(), 1); // page 1 as it was
         for (int n = 1; n <= c.pages; ++n)
             EXPECT_EQ(w->Pchange[size_t(n)]->text(), QStringLiteral("P%1").arg(n));
         ASSERT_EQ(env->dialogs.messages.size(), c.told ? 1u : 0u);
@@ -424,7 +425,7 @@ TEST_F(StartupTest, BareZeroWhilePageOneHoldsNoButtonsIsAFirstStart) {
     writePage(1, QStringLiteral("私のページ"), {});
     writePage(2, "Two", targets(1));
     ASSERT_TRUE(start());
-    EXPECT_EQ(w->store.pageCount, 1);
+    EXPECT_EQ(w->store.pageCount(), 1);
     EXPECT_EQ(w->Caption(), QStringLiteral("私のページ"));
     EXPECT_TRUE(env->dialogs.messages.empty());
     EXPECT_EQ(windowsFileBytes("zns14.ini"), QByteArray("0\r\n"));
@@ -449,8 +450,8 @@ TEST_F(StartupTest, MousePointerLineSetsEveryButtonsPointer) {
         writeSettings(settings(1, 1000, 0, 0x800000, c.line));
         writePage(1, "P", targets(3));
         ASSERT_TRUE(start());
-        EXPECT_EQ(w->store.settings.optMouseIcon, c.optMouseIcon);
-        ASSERT_EQ(w->store.page.btnCount, 3);
+        EXPECT_EQ(w->store.settings().optMouseIcon, c.optMouseIcon);
+        ASSERT_EQ(w->store.page().count(), 3);
         for (int k = 0; k < 3; ++k) {
             const core::PanelButton* b = w->btn[size_t(k)];
             EXPECT_EQ(b->testAttribute(Qt::WA_SetCursor), c.set) << k;
@@ -487,14 +488,14 @@ TEST_F(StartupTest, EmptyFirstPageResetsWidthAndPointerAndStyleButVanishedButton
         ASSERT_TRUE(start());
         EXPECT_NEAR(env->clock.timer() - t0, c.seconds, 2 * Step);
         EXPECT_EQ(w->Width(), c.width);
-        EXPECT_EQ(w->store.settings.optMouseIcon, c.mouse);
-        EXPECT_EQ(w->store.settings.optRunStyle, c.style);
+        EXPECT_EQ(w->store.settings().optMouseIcon, c.mouse);
+        EXPECT_EQ(w->store.settings().optRunStyle, c.style);
         EXPECT_EQ(w->Caption(), "Leer");
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
         EXPECT_EQ(w->btn.size(), 1u);
         EXPECT_FALSE(w->VScroll1->isVisible());
-        w->WritePage(1);
+        w->writeThrough();
         EXPECT_EQ(windowsFileBytes("znP1.ini"), sjis({"999", "Leer"}));
     }
 }
@@ -513,11 +514,11 @@ TEST_F(StartupTest, MissingTargetsAreDroppedAndTheNextTakesTheirSlot) {
                {hidden, "H", ""}});
     ASSERT_TRUE(start());
     EXPECT_TRUE(env->dialogs.messages.empty());
-    ASSERT_EQ(w->store.page.btnCount, 3);
-    EXPECT_EQ(w->store.page.btnPath[0], b);
-    EXPECT_EQ(w->store.page.btnCaption[0], "B");
-    EXPECT_EQ(w->store.page.btnPath[1], d);
-    EXPECT_EQ(w->store.page.btnPath[2], hidden);
+    ASSERT_EQ(w->store.page().count(), 3);
+    EXPECT_EQ(w->store.page().path(0), b);
+    EXPECT_EQ(w->store.page().caption(0), "B");
+    EXPECT_EQ(w->store.page().path(1), d);
+    EXPECT_EQ(w->store.page().path(2), hidden);
     EXPECT_TRUE(w->btn[0]->isVisible());
     ASSERT_EQ(w->btn.size(), 3u);
     for (int k = 1; k < 3; ++k) {
@@ -526,7 +527,7 @@ TEST_F(StartupTest, MissingTargetsAreDroppedAndTheNextTakesTheirSlot) {
         EXPECT_EQ(w->btn[size_t(k)]->y(), w->btn[0]->y() + k * w->H());
     }
     EXPECT_EQ(w->Width(), 1100); // a loaded page keeps the width
-    w->WritePage(1);
+    w->writeThrough();
     EXPECT_EQ(windowsFileBytes("znP1.ini"),
               sjis(coretest::pageLines("P", {{b, "B", ""}, {d, "D", ""}, {hidden, "H", ""}})));
 }
@@ -537,7 +538,7 @@ TEST_F(StartupTest, FolderTargetsCount) {
     writeSettings(settings(1));
     writePage(1, "P", {{folder, "SUB", ""}});
     ASSERT_TRUE(start());
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
 }
 
 TEST_F(StartupTest, ToolItemsFollowTheProgramsInTheWindowsFolder) {
@@ -606,7 +607,7 @@ TEST_F(StartupTest, PanelGrowsOnceTheColumnReachesTheBottom) {
         writeSettings(settings(1));
         writePage(1, "P", targets(c.buttons));
         ASSERT_TRUE(start());
-        ASSERT_EQ(w->store.page.btnCount, c.buttons);
+        ASSERT_EQ(w->store.page().count(), c.buttons);
         EXPECT_EQ(w->VScroll1->isVisible(), c.overflow > 0);
         EXPECT_EQ(w->VScroll1->maximum(), c.overflow * H);
         EXPECT_EQ(w->back->height(), minHeight + c.overflow * H);
@@ -643,7 +644,7 @@ TEST_F(StartupTest, DroppedButtonsLeaveNoScrollRangeBehind) {
         writePage(1, "P", entries);
         ASSERT_TRUE(start());
         const int kept = c.entries - int(c.missing.size());
-        ASSERT_EQ(w->store.page.btnCount, kept);
+        ASSERT_EQ(w->store.page().count(), kept);
         const int overflow = std::max(0, kept - firstOver + 1);
         EXPECT_EQ(w->VScroll1->maximum(), overflow * H);
         EXPECT_EQ(w->VScroll1->isVisible(), overflow > 0);
@@ -702,7 +703,7 @@ TEST_F(StartupTest, EndAskedForDuringTheStartFollowsIt) {
         EXPECT_TRUE(asked);
         EXPECT_TRUE(w->hasEnded());
         EXPECT_EQ(ended, 1);
-        EXPECT_EQ(w->store.page.btnCount, 3);
+        EXPECT_EQ(w->store.page().count(), 3);
         EXPECT_EQ(windowsFileBytes("znP1.ini"), page1);
         EXPECT_EQ(windowsFileBytes("zns14.ini"), sjis(settings(2, 1200)));
         EXPECT_TRUE(env->dialogs.messages.empty());
@@ -809,7 +810,7 @@ TEST_F(StartupTest, PageDeletionCutShortByAKillIsCompletedAtTheStart) {
                                               : QByteArray());
         const QByteArray d = windowsFileBytes("znP" + QString::number(c.files.size()) + ".ini");
         ASSERT_TRUE(start());
-        EXPECT_EQ(w->store.pageCount, 3);
+        EXPECT_EQ(w->store.pageCount(), 3);
         EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(0), QStringLiteral(" 3"));
         EXPECT_EQ(windowsFileBytes("znP3.ini"), d);
         EXPECT_EQ(plat::decodeLines(windowsFileBytes("znP2.ini")).value(1), QStringLiteral("C"));
@@ -828,7 +829,7 @@ TEST_F(StartupTest, ParkedPageWithoutAGapOnlyGoes) {
     writeWindowsFile(".znP2.ini.del", "old");
     const QByteArray p2 = windowsFileBytes("znP2.ini"), p3 = windowsFileBytes("znP3.ini");
     ASSERT_TRUE(start());
-    EXPECT_EQ(w->store.pageCount, 3);
+    EXPECT_EQ(w->store.pageCount(), 3);
     EXPECT_EQ(windowsFileBytes("znP2.ini"), p2);
     EXPECT_EQ(windowsFileBytes("znP3.ini"), p3);
     EXPECT_FALSE(QFileInfo::exists(windowsFile(".znP2.ini.del")));

@@ -54,23 +54,29 @@ class StoreTest : public coretest::CoreTest {
         struct stat st {};
         return ::lstat(QFile::encodeName(windowsFile(name)).constData(), &st) == 0 ? st.st_ino : 0;
     }
-    // A page file or the settings file that could not be read, and a change to write over it.
+    // A page file or the settings file that could not be read, and a change to write over it
+    // (the change writes itself through; what it could not write is what it returns).
     struct Rewrite {
         QString file;
-        std::function<void()> read, change, save;
+        std::function<void()> read;
+        std::function<std::vector<core::SaveFailure>()> change;
         std::function<void()> expectWritten; // the file holds the change
     };
     Rewrite pageRewrite() {
         return {"znP1.ini", [this] { store.showPage(store.readPage(1)); },
-                [this] { store.pageName = QStringLiteral("変えた"); }, [this] { store.savePage(); },
+                [this] { return store.renamePage(QStringLiteral("変えた")).failures; },
                 [this] {
                     EXPECT_EQ(windowsFileBytes("znP1.ini"),
-                              sjis(core::formatPage(QStringLiteral("変えた"), store.page.entries())));
+                              sjis(core::formatPage(QStringLiteral("変えた"), store.page().entries())));
                 }};
     }
     Rewrite settingsRewrite() {
         return {"zns14.ini", [this] { store.settingsRead(core::Settings(), true); },
-                [this] { store.settings.width = 1400; }, [this] { store.saveSettings(); },
+                [this] {
+                    core::Settings s = store.settings();
+                    s.width = 1400;
+                    return store.setSettings(s).failures;
+                },
                 [this] { EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(2), " 1400"); }};
     }
 };
@@ -109,7 +115,7 @@ TEST_F(StoreTest, ADamagedPageIsLoadedAsFarAsItGoesAndKeptUntilTheUserChangesIt)
         EXPECT_EQ(int(page.buttons.size()), c.shown);
         EXPECT_EQ(page.held, c.complete);
         store.showPage(page);
-        EXPECT_EQ(store.page.btnCount, c.shown);
+        EXPECT_EQ(store.page().count(), c.shown);
         // Shown and saved without a change: the file is as it was, and nothing is kept beside it.
         EXPECT_TRUE(store.commit().empty());
         if (c.damaged) {
@@ -118,10 +124,9 @@ TEST_F(StoreTest, ADamagedPageIsLoadedAsFarAsItGoesAndKeptUntilTheUserChangesIt)
         EXPECT_FALSE(QFileInfo::exists(windowsFile("znP1.ini.damaged")));
 
         // A change: the original is kept whole beside the file first, then the page is written.
-        store.pageName = QStringLiteral("変えた");
-        EXPECT_TRUE(store.commit().empty());
+        EXPECT_TRUE(store.renamePage(QStringLiteral("変えた")).saved());
         EXPECT_EQ(windowsFileBytes("znP1.ini"),
-                  sjis(core::formatPage(QStringLiteral("変えた"), store.page.entries())));
+                  sjis(core::formatPage(QStringLiteral("変えた"), store.page().entries())));
         EXPECT_EQ(QFileInfo::exists(windowsFile("znP1.ini.damaged")), c.damaged);
         if (c.damaged) {
             EXPECT_EQ(windowsFileBytes("znP1.ini.damaged"), original);
@@ -133,13 +138,11 @@ TEST_F(StoreTest, TheFirstKeptCopyIsNeverReplacedByALaterOne) {
     const QByteArray first = sjis(QStringList{" 3", "first"} + entries(1));
     writeWindowsFile("znP1.ini", first);
     store.showPage(store.readPage(1));
-    store.pageName = "a";
-    ASSERT_TRUE(store.commit().empty());
+    ASSERT_TRUE(store.renamePage("a").saved());
     const QByteArray second = sjis(QStringList{" 5", "second"} + entries(2));
     writeWindowsFile("znP1.ini", second);
     store.showPage(store.readPage(1));
-    store.pageName = "b";
-    ASSERT_TRUE(store.commit().empty());
+    ASSERT_TRUE(store.renamePage("b").saved());
     EXPECT_EQ(windowsFileBytes("znP1.ini.damaged"), first);
 }
 
@@ -193,8 +196,9 @@ TEST_F(StoreTest, AnUnreadableSettingsFileIsMovedAsideNotWrittenOver) {
     store.settingsRead(core::Settings(), true);
     EXPECT_TRUE(store.commit().empty());
     EXPECT_TRUE(QFileInfo(windowsFile("zns14.ini")).isSymLink()); // unchanged: left as it was
-    store.settings.width = 1400;
-    EXPECT_TRUE(store.commit().empty());
+    core::Settings wider = store.settings();
+    wider.width = 1400;
+    EXPECT_TRUE(store.setSettings(wider).saved());
     EXPECT_TRUE(QFileInfo(windowsFile("zns14.ini.damaged")).isSymLink());
     EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(2), " 1400");
 }
@@ -211,18 +215,17 @@ TEST_F(StoreTest, AnUnreadableFileIsKeptWholeAsTheNewOneTakesItsName) {
             const QString kept = r.file + ".damaged";
             const ino_t original = makeUnreadable(r.file, kind);
             r.read();
-            r.change();
 
             // A full disk: the new file cannot be written, and the original stays where it was,
             // nothing beside it.
             plat::setWriteFailureAfter(0);
-            EXPECT_THROW(r.save(), plat::RuntimeError);
+            EXPECT_FALSE(r.change().empty());
             plat::setWriteFailureAfter(-1);
             EXPECT_EQ(inodeOf(r.file), original);
             EXPECT_EQ(inodeOf(kept), ino_t(0));
 
             // The next save writes it.
-            r.save();
+            EXPECT_TRUE(store.commit().empty());
             r.expectWritten();
             EXPECT_EQ(inodeOf(kept), original) << "the entry itself is kept";
             if (kind == Unreadable::Folder) {
@@ -240,13 +243,10 @@ TEST_F(StoreTest, AnUnreadableFileIsKeptWholeAsTheNewOneTakesItsName) {
             QFile::remove(windowsFile(r.file));
             const ino_t later = makeUnreadable(r.file, Unreadable::Pipe);
             r.read();
-            r.change();
-            try {
-                r.save();
-                ADD_FAILURE() << "written over";
-            } catch (const plat::RuntimeError& e) {
-                EXPECT_TRUE(e.text().contains(QStringLiteral("既にあります"))) << e.text().toStdString();
-            }
+            const std::vector<core::SaveFailure> refused = r.change();
+            ASSERT_EQ(refused.size(), 1u) << "written over";
+            EXPECT_TRUE(refused[0].why.contains(QStringLiteral("既にあります")))
+                << refused[0].why.toStdString();
             EXPECT_EQ(inodeOf(r.file), later);
             EXPECT_EQ(inodeOf(kept), original);
         }
@@ -281,8 +281,7 @@ TEST_F(StoreTest, AFirstRewriteCutShortByAKillIsFinishedByTheNextStartAndSave) {
         } else {
             EXPECT_EQ(inodeOf(r.file), original);
             r.read();
-            r.change();
-            EXPECT_NO_THROW(r.save());
+            EXPECT_TRUE(r.change().empty());
             r.expectWritten();
             EXPECT_EQ(inodeOf(kept), original) << "the entry itself is kept";
         }
@@ -294,13 +293,150 @@ TEST_F(StoreTest, AFirstRewriteCutShortByAKillIsFinishedByTheNextStartAndSave) {
 
 TEST_F(StoreTest, NothingIsWrittenOnceFrozen) {
     writeWindowsFile("znP1.ini", sjis({"999", "P"}));
-    store.showPage(store.readPage(1));
+    store.showPage(store.readPage(1), core::Store::Write::Later);
     store.freeze();
-    store.pageName = "changed after the end";
-    store.settings.width = 1400;
+    EXPECT_TRUE(store.renamePage("changed after the end").saved());
+    core::Settings wider = store.settings();
+    wider.width = 1400;
+    EXPECT_TRUE(store.setSettings(wider).saved());
     EXPECT_TRUE(store.commit().empty());
     EXPECT_EQ(windowsFileBytes("znP1.ini"), sjis({"999", "P"}));
     EXPECT_FALSE(QFileInfo::exists(windowsFile("zns14.ini")));
+}
+
+// Every change of the buttons is one operation of the store: it applies its rule, is on disk
+// when it returns, and tells the observers what changed.
+TEST_F(StoreTest, EachChangeOfTheButtonsIsWrittenThroughAndTold) {
+    const QString a = makeTarget("C:\\DATA\\A.TXT"), b = makeTarget("C:\\DATA\\B.TXT"),
+                  c = makeTarget("C:\\DATA\\C.TXT");
+    using Kind = core::StoreChange::Kind;
+    const core::ButtonEntry ea{a, a, "A", 0}, eb{b, b, "B", 0}, ec{c, c, "C", 0};
+    const struct {
+        const char* what;
+        std::function<core::Outcome()> change;
+        Kind told;
+        std::vector<core::ButtonEntry> after; // the page file's buttons
+    } cases[] = {
+        {"add", [&] { return store.addButton(ec); }, Kind::ButtonAdded, {ea, eb, ec}},
+        {"remove", [&] { return store.removeButton(0); }, Kind::ButtonRemoved, {eb}},
+        {"swap", [&] { return store.swapButtons(0, 1); }, Kind::ButtonsSwapped, {eb, ea}},
+        {"retarget", [&] { return store.retarget(1, ec); }, Kind::ButtonChanged, {ea, ec}},
+        {"move the target",
+         [&] { return store.moveTarget(0, c); },
+         Kind::ButtonChanged,
+         {{c, a, "A", 0}, eb}},
+        {"rename",
+         [&] { return store.renameButton(1, "新しい"); },
+         Kind::ButtonChanged,
+         {ea, {b, b, "新しい", 0}}},
+        {"change the icon",
+         [&] { return store.changeIcon(0, "C:\\ICONS\\X.ICO", 4); },
+         Kind::ButtonChanged,
+         {{a, "C:\\ICONS\\X.ICO", "A", 4}, eb}},
+    };
+    std::vector<core::StoreChange> told;
+    store.observe([&](const core::StoreChange& ch) { told.push_back(ch); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWindowsFile("znP1.ini", sjis(core::formatPage("P", {ea, eb})));
+        store.showPage(store.readPage(1));
+        told.clear();
+        const core::Outcome out = c.change();
+        EXPECT_TRUE(out.saved());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].kind, c.told);
+        EXPECT_EQ(store.page().entries(), c.after);
+        EXPECT_EQ(windowsFileBytes("znP1.ini"), sjis(core::formatPage("P", c.after))) << "on disk at once";
+    }
+}
+
+TEST_F(StoreTest, ARefusedButtonChangesNothing) {
+    const QString a = makeTarget("C:\\DATA\\A.TXT"), b = makeTarget("C:\\DATA\\B.TXT");
+    std::vector<core::ButtonEntry> full;
+    for (int i = 0; i < core::MaxButtons; ++i)
+        full.push_back({QStringLiteral("C:\\DATA\\F%1.TXT").arg(i), "", "f", 0});
+    const struct {
+        const char* what;
+        std::vector<core::ButtonEntry> page;
+        std::function<core::Outcome()> change;
+        core::Refusal refused;
+    } cases[] = {
+        {"the same target again",
+         {{a, a, "A", 0}},
+         [&] {
+             return store.addButton({a, a, "again", 0});
+         },
+         core::Refusal::Duplicate},
+        {"a line break in the target",
+         {},
+         [&] {
+             return store.addButton({"C:\\DATA\\x\ny", "", "x", 0});
+         },
+         core::Refusal::LineBreak},
+        {"a full page", full,
+         [&] {
+             return store.addButton({b, b, "B", 0});
+         },
+         core::Refusal::PageFull},
+        {"a new target that is the button's own",
+         {{a, a, "A", 0}},
+         [&] {
+             return store.retarget(0, {a, a, "A2", 0});
+         },
+         core::Refusal::Duplicate},
+        {"a new target another button has",
+         {{a, a, "A", 0}, {b, b, "B", 0}},
+         [&] {
+             return store.retarget(0, {b, b, "B2", 0});
+         },
+         core::Refusal::Duplicate},
+        {"a caption with a line break",
+         {{a, a, "A", 0}},
+         [&] { return store.renameButton(0, "x\r\ny"); },
+         core::Refusal::LineBreak},
+    };
+    int told = 0;
+    store.observe([&](const core::StoreChange&) { ++told; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = sjis(core::formatPage("P", c.page));
+        writeWindowsFile("znP1.ini", before);
+        core::LoadedPage p;
+        p.number = 1;
+        p.name = "P";
+        p.buttons = c.page;
+        p.storedEmpty = c.page.empty();
+        store.showPage(p);
+        told = 0;
+        const core::Outcome out = c.change();
+        EXPECT_EQ(out.refused, c.refused);
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(store.page().entries(), c.page);
+        EXPECT_EQ(windowsFileBytes("znP1.ini"), before);
+    }
+}
+
+TEST_F(StoreTest, ANewPageWhoseFileCannotBeMadeChangesNothing) {
+    const QString a = makeTarget("C:\\DATA\\A.TXT");
+    writeWindowsFile("znP1.ini", sjis(core::formatPage("P", {{a, a, "A", 0}})));
+    store.showPage(store.readPage(1));
+    store.pageNameRead(2, "二");
+    plat::setWriteFailureAfter(0);
+    const core::Outcome failed = store.addPage();
+    plat::setWriteFailureAfter(-1);
+    ASSERT_EQ(failed.failures.size(), 1u);
+    EXPECT_TRUE(failed.failures[0].unchanged);
+    EXPECT_EQ(store.pageCount(), 1);
+    EXPECT_EQ(store.curPage(), 1);
+    EXPECT_EQ(store.page().count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(windowsFile("znP2.ini")));
+
+    EXPECT_TRUE(store.addPage().saved());
+    EXPECT_EQ(store.pageCount(), 2);
+    EXPECT_EQ(store.curPage(), 2);
+    EXPECT_EQ(store.page().count(), 0);
+    EXPECT_EQ(windowsFileBytes("znP2.ini"), sjis({"999", "二"}));
+    EXPECT_EQ(plat::decodeLines(windowsFileBytes("zns14.ini")).value(0), " 2");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/tooltip.h"
 #include "corefixture.h"
 #include "platform/desktop/screen.h"
+#include "support/storeedit.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -195,7 +196,7 @@ TEST_F(ToolTipTest, ButtonsAndTheMenuButtonAskForTipsOnlyWhenTipsAreOn) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << " noTips " << noTips);
             ShowTip("");
-            w->store.settings.optNoTips = noTips;
+            testenv::setOption(w->store, &core::Settings::optNoTips, noTips);
             c.move();
             if (noTips) {
                 EXPECT_EQ(state(), State::Hidden);

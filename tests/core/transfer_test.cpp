@@ -106,10 +106,10 @@ TEST_F(TransferTest, TheRunningPanelShowsWhatItTook) {
     ASSERT_TRUE(start());
     const QByteArray answer = w->answerLaterStart(importRequest(), text);
     ASSERT_EQ(answer, "ok") << answer.toStdString();
-    EXPECT_EQ(w->store.pageName, u("取り込んだ"));
-    EXPECT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnCaption[0], u("新しい"));
-    EXPECT_EQ(w->store.pageCount, 2);
+    EXPECT_EQ(w->store.pageName(), u("取り込んだ"));
+    EXPECT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().caption(0), u("新しい"));
+    EXPECT_EQ(w->store.pageCount(), 2);
     EXPECT_EQ(w->Width(), 1500);
     EXPECT_EQ(w->windowTitle(), u("取り込んだ"));
     EXPECT_TRUE(w->Pchange[2]->text() == u("二"));
@@ -184,7 +184,7 @@ TEST_F(TransferTest, ARequestItsSenderGaveUpOnChangesNothing) {
     }
     EXPECT_EQ(w->answerLaterStart("import soon", text).left(6), "error ");
     EXPECT_EQ(dataFiles(), before);
-    EXPECT_EQ(w->store.pageName, u("今の"));
+    EXPECT_EQ(w->store.pageName(), u("今の"));
 }
 
 TEST_F(TransferTest, AnImportThatCannotBeStagedWholeChangesNothing) {

@@ -5,6 +5,7 @@
 #include "platform/desktop/filelists.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/files.h"
+#include "support/storeedit.h"
 #include "support/waits.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -27,8 +28,9 @@ class CopyTest : public PanelTest {
         PanelTest::SetUp();
         putButton(makeFile(kSource, kBytes), QStringLiteral("エー"));
         putButton(makeFile("C:\\DATA\\B.TXT", "b"), QStringLiteral("ビー"));
-        w->store.page.btnIconFile[0] = "C:\\WINDOWS\\NOTEPAD.EXE";
-        w->store.page.btnIconIndex[0] = 2;
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconFile,
+                                QString("C:\\WINDOWS\\NOTEPAD.EXE"));
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconIndex, int(2));
     }
     // Opens the dialog from button k's menu, in move or copy mode.
     core::CIFile* open(int k, bool move) {
@@ -91,7 +93,7 @@ TEST_F(CopyTest, OpeningSetsTheModeTitleAndLabels) {
 
 TEST_F(CopyTest, CopyWithOrWithoutTheBackslashLeavesTheButtonAlone) {
     makeFolder("C:\\DEST");
-    const core::ButtonEntry before = w->store.page.entry(0);
+    const core::ButtonEntry before = w->store.page().entry(0);
     for (const QString& typed : {QStringLiteral("C:\\DEST"), QStringLiteral("C:\\DEST\\")}) {
         SCOPED_TRACE(typed.toStdString());
         QFile::remove(env->host("C:\\DEST\\A.TXT"));
@@ -102,7 +104,7 @@ TEST_F(CopyTest, CopyWithOrWithoutTheBackslashLeavesTheButtonAlone) {
         EXPECT_EQ(messages()[0].text, QStringLiteral("ファイルのコピーが終了しました。　C:\\DEST\\A.TXT"));
         EXPECT_EQ(messages()[0].title, QStringLiteral("終了確認"));
         EXPECT_EQ(messages()[0].style, plat::vbOKOnly | plat::vbSystemModal);
-        EXPECT_EQ(w->store.page.entry(0), before);
+        EXPECT_EQ(w->store.page().entry(0), before);
         EXPECT_FALSE(w->moveMode);
         testenv::deleteClosedWidgets();
         EXPECT_EQ(w->copyDialog(), nullptr);
@@ -123,7 +125,7 @@ TEST_F(CopyTest, CopyKeepsTheModificationTime) {
 
 TEST_F(CopyTest, MoveRetargetsOnlyThePathAndTheButtonLaunchesTheNewPlace) {
     makeFolder("C:\\DEST");
-    const core::ButtonEntry before = w->store.page.entry(0);
+    const core::ButtonEntry before = w->store.page().entry(0);
     const QImage face = w->btn[0]->picture().toImage();
     run(true, "c:\\dest");
     EXPECT_FALSE(exists(kSource));
@@ -135,7 +137,7 @@ TEST_F(CopyTest, MoveRetargetsOnlyThePathAndTheButtonLaunchesTheNewPlace) {
     EXPECT_EQ(messages()[0].style, plat::vbOKOnly | plat::vbSystemModal);
     core::ButtonEntry after = before;
     after.path = QStringLiteral("c:\\dest\\A.TXT");
-    EXPECT_EQ(w->store.page.entry(0), after);
+    EXPECT_EQ(w->store.page().entry(0), after);
     EXPECT_EQ(w->btn[0]->picture().toImage(), face);
     EXPECT_FALSE(w->moveMode);
 
@@ -148,17 +150,17 @@ TEST_F(CopyTest, MoveRetargetsOnlyThePathAndTheButtonLaunchesTheNewPlace) {
 
 TEST_F(CopyTest, AMoveIntoAFolderWhoseNameHoldsALineBreakIsRefused) {
     makeFolder("C:\\TWO\nLINES");
-    const core::ButtonEntry before = w->store.page.entry(0);
+    const core::ButtonEntry before = w->store.page().entry(0);
     run(true, "C:\\TWO\nLINES");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("改行"))) << messages()[0].text.toStdString();
     EXPECT_EQ(bytes(kSource), kBytes);
     EXPECT_FALSE(exists("C:\\TWO\nLINES\\A.TXT"));
-    EXPECT_EQ(w->store.page.entry(0), before);
+    EXPECT_EQ(w->store.page().entry(0), before);
     // A copy there names no button: it is made.
     run(false, "C:\\TWO\nLINES");
     EXPECT_EQ(bytes("C:\\TWO\nLINES\\A.TXT"), kBytes);
-    EXPECT_EQ(w->store.page.entry(0), before);
+    EXPECT_EQ(w->store.page().entry(0), before);
 }
 
 TEST_F(CopyTest, MissingFolderIsMadeAfterYesAndNoKeepsTheDialogOpen) {
@@ -196,7 +198,7 @@ TEST_F(CopyTest, FolderWithAMissingParentEndsInTheFailureMessage) {
         EXPECT_EQ(messages()[1].style, plat::vbOKOnly | plat::vbSystemModal);
         EXPECT_FALSE(exists("C:\\NOPE"));
         EXPECT_EQ(bytes(kSource), kBytes);
-        EXPECT_EQ(w->store.page.btnPath[0], kSource);
+        EXPECT_EQ(w->store.page().path(0), kSource);
         testenv::deleteClosedWidgets();
         EXPECT_EQ(w->copyDialog(), nullptr);
     }
@@ -234,7 +236,7 @@ TEST_F(CopyTest, CopyOrMoveOntoItselfIsRefusedAndTheSourceStays) {
                 (move ? QStringLiteral("移動") : QStringLiteral("コピー")) +
                     QStringLiteral("先が元のファイルと同じフォルダです。別のフォルダを指定して下さい。"));
             EXPECT_EQ(bytes(kSource), kBytes);
-            EXPECT_EQ(w->store.page.btnPath[0], kSource);
+            EXPECT_EQ(w->store.page().path(0), kSource);
             testenv::deleteClosedWidgets();
             EXPECT_TRUE(dialogOpen());
         }
@@ -250,7 +252,7 @@ TEST_F(CopyTest, CopyOrMoveOntoItselfIsRefusedAndTheSourceStays) {
 
 TEST_F(CopyTest, AFolderTargetIsRefusedWhole) {
     makeFile("C:\\DIR\\INSIDE.TXT", "inside");
-    w->store.page.btnPath[0] = "C:\\DIR";
+    testenv::setButtonField(w->store, 0, &core::ButtonEntry::path, QString("C:\\DIR"));
     makeFolder("C:\\DEST");
     for (bool move : {false, true}) {
         SCOPED_TRACE(move);
@@ -261,7 +263,7 @@ TEST_F(CopyTest, AFolderTargetIsRefusedWhole) {
             << messages()[0].text.toStdString();
         EXPECT_EQ(bytes("C:\\DIR\\INSIDE.TXT"), QByteArray("inside"));
         EXPECT_FALSE(exists("C:\\DEST\\DIR"));
-        EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DIR"));
+        EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DIR"));
     }
 }
 
@@ -300,7 +302,7 @@ TEST_F(CrossDiskTest, MoveToAnotherDiskCopiesThenDeletesTheSource) {
     EXPECT_EQ(messages()[0].title, QStringLiteral("終了確認"));
     EXPECT_EQ(testenv::readFile(other_.path() + "/A.TXT"), kBytes);
     EXPECT_FALSE(exists(kSource));
-    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("D:\\A.TXT"));
+    EXPECT_EQ(w->store.page().path(0), QStringLiteral("D:\\A.TXT"));
     EXPECT_EQ(strays(other_.path(), {"A.TXT"}), QStringList());
     EXPECT_EQ(savedTargets(), (QStringList{"D:\\A.TXT", "C:\\DATA\\B.TXT"}));
 }
@@ -311,7 +313,7 @@ TEST_F(CrossDiskTest, AMoveThatFillsTheOtherDiskLeavesTheSourceAndTheButton) {
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("失敗確認"));
     EXPECT_EQ(bytes(kSource).size(), 64 * 1024);
-    EXPECT_EQ(w->store.page.btnPath[0], kSource);
+    EXPECT_EQ(w->store.page().path(0), kSource);
     EXPECT_EQ(strays(other_.path(), {}), QStringList());
 }
 
@@ -325,7 +327,7 @@ TEST_F(CopyTest, TheModeFollowsTheLastCommandAndReopeningRetargets) {
     f->ok_Click();
     EXPECT_TRUE(exists("C:\\DATA\\B.TXT"));
     EXPECT_TRUE(exists("C:\\DEST\\B.TXT"));
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\B.TXT"));
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\B.TXT"));
     testenv::deleteClosedWidgets();
 
     // While open, the other command on another button re-targets the same dialog; what was
@@ -345,8 +347,8 @@ TEST_F(CopyTest, TheModeFollowsTheLastCommandAndReopeningRetargets) {
     env->dialogs.msgAnswers = {plat::vbYes};
     f->ok_Click();
     EXPECT_FALSE(exists("C:\\DATA\\B.TXT"));
-    EXPECT_EQ(w->store.page.btnPath[0], kSource);
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DEST\\B.TXT"));
+    EXPECT_EQ(w->store.page().path(0), kSource);
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DEST\\B.TXT"));
 }
 
 TEST_F(CopyTest, ReferenceUncoversTheListsOnTheTypedFolder) {

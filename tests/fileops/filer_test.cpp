@@ -1,6 +1,7 @@
 // Deleting and renaming a button's target in place.
 #include "../buttons/panelfixture.h"
 #include "platform/filesystem/files.h"
+#include "support/storeedit.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,12 +47,12 @@ TEST_F(FilerTest, DeleteAsksNamingThePathThenRemovesFileAndButton) {
         EXPECT_EQ(exists(target), c.answer != plat::vbYes);
 
         const int n = int(c.left.size());
-        ASSERT_EQ(w->store.page.btnCount, n);
+        ASSERT_EQ(w->store.page().count(), n);
         QStringList targets;
         for (int k = 0; k < n; ++k) {
             const int was = c.left[size_t(k)];
             targets << QStringLiteral("C:\\DATA\\F%1.TXT").arg(was);
-            EXPECT_EQ(w->store.page.btnCaption[size_t(k)], QStringLiteral("F%1").arg(was)) << k;
+            EXPECT_EQ(w->store.page().caption(k), QStringLiteral("F%1").arg(was)) << k;
             EXPECT_TRUE(showsFace(k, was)) << k;
             EXPECT_TRUE(exists(targets.last())) << k;
         }
@@ -91,19 +92,19 @@ TEST_F(FilerTest, ATargetThatCannotBeDeletedIsReportedAndTheButtonStays) {
         SCOPED_TRACE(c.what);
         freshData();
         facedPage(2);
-        w->store.page.btnPath[1] = c.make();
-        const bool there = exists(w->store.page.btnPath[1]);
+        testenv::setButtonField(w->store, 1, &core::ButtonEntry::path, QString(c.make()));
+        const bool there = exists(w->store.page().path(1));
         w->selBtn = 1;
         env->dialogs.msgAnswers = {plat::vbYes};
         w->Cdelfile_Click();
-        EXPECT_EQ(exists(w->store.page.btnPath[1]), there);
+        EXPECT_EQ(exists(w->store.page().path(1)), there);
         ASSERT_EQ(messages().size(), 2u);
         EXPECT_EQ(messages()[1].title, QStringLiteral("ファイルの削除"));
-        EXPECT_TRUE(messages()[1].text.startsWith(w->store.page.btnPath[1] +
+        EXPECT_TRUE(messages()[1].text.startsWith(w->store.page().path(1) +
                                                   QStringLiteral("を削除できませんでした。")));
         EXPECT_TRUE(messages()[1].text.contains(QString::fromUtf8(c.why)))
             << messages()[1].text.toStdString();
-        EXPECT_EQ(w->store.page.btnCount, 2);
+        EXPECT_EQ(w->store.page().count(), 2);
         EXPECT_TRUE(showsFace(1, 1));
     }
 }
@@ -134,8 +135,8 @@ TEST_F(FilerTest, RenameAsksWithTheNamePartAndKeepsTheButtonOnTheFile) {
         EXPECT_EQ(env->dialogs.inputs[0].title, QStringLiteral("名前の変更"));
         EXPECT_EQ(env->dialogs.inputs[0].defaultText, QStringLiteral("F1.TXT"));
         EXPECT_TRUE(messages().empty());
-        EXPECT_EQ(w->store.page.btnPath[1], c.after);
-        EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("F1"));
+        EXPECT_EQ(w->store.page().path(1), c.after);
+        EXPECT_EQ(w->store.page().caption(1), QStringLiteral("F1"));
         EXPECT_TRUE(showsFace(1, 1));
         EXPECT_EQ(QDir(env->host("C:\\DATA")).entryList(QDir::Files).count(), 3);
         EXPECT_EQ(QFileInfo(env->host(c.after)).fileName(), c.after.mid(8)); // spelt as typed
@@ -156,7 +157,7 @@ TEST_F(FilerTest, ANewNameWithALineBreakIsRefusedAndNothingIsRenamed) {
     w->rnm_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("改行")));
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\F1.TXT"));
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\F1.TXT"));
     EXPECT_EQ(bytes("C:\\DATA\\F1.TXT"), QByteArray("1"));
     EXPECT_EQ(QDir(env->host("C:\\DATA")).entryList(QDir::Files).count(), 3);
 }
@@ -186,7 +187,7 @@ TEST_F(FilerTest, AFailingRenameIsReportedAndLeavesFileAndButtonAsTheyWere) {
         EXPECT_EQ(messages()[0].title, QStringLiteral("名前の変更"));
         EXPECT_TRUE(messages()[0].text.contains(QString::fromUtf8(c.why)))
             << messages()[0].text.toStdString();
-        EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\F1.TXT"));
+        EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\F1.TXT"));
         EXPECT_EQ(bytes("C:\\DATA\\F1.TXT"), QByteArray("1"));
         EXPECT_EQ(bytes("C:\\DATA\\F2.TXT"), QByteArray("2"));
         EXPECT_EQ(QDir(env->host("C:\\DATA")).entryList(QDir::Files).count(), 3);
@@ -201,19 +202,19 @@ TEST_F(FilerTest, RenameRenamesAFolderAndLeavesATargetWithoutANamePart) {
     w->selBtn = 1;
     env->dialogs.inputAnswers = {QStringLiteral("FOLDER")};
     w->rnm_Click();
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\FOLDER"));
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\FOLDER"));
     EXPECT_EQ(bytes("C:\\DATA\\FOLDER\\IN.TXT"), QByteArray("in"));
 
     for (const QString& target : {QStringLiteral("C:\\"), QStringLiteral("NOFOLDER")}) {
         SCOPED_TRACE(target.toStdString());
-        w->store.page.btnPath[1] = target;
+        testenv::setButtonField(w->store, 1, &core::ButtonEntry::path, QString(target));
         env->dialogs.inputs.clear();
         env->dialogs.messages.clear();
         env->dialogs.inputAnswers = {QStringLiteral("X")};
         w->rnm_Click();
         EXPECT_TRUE(env->dialogs.inputs.empty());
         ASSERT_EQ(messages().size(), 1u);
-        EXPECT_EQ(w->store.page.btnPath[1], target);
+        EXPECT_EQ(w->store.page().path(1), target);
     }
     EXPECT_EQ(bytes("C:\\DATA\\FOLDER\\IN.TXT"), QByteArray("in"));
 }

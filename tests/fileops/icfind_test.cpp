@@ -3,6 +3,7 @@
 #include "fileops/icfind.h"
 #include "platform/formats/icons.h"
 #include "support/iconfixtures.h"
+#include "support/storeedit.h"
 #include <QTest>
 
 using namespace btntest;
@@ -30,8 +31,8 @@ class IconChooserTest : public PanelTest {
         text = makeFile("C:\\ICONS\\NOTE.TXT", "no icons here\n");
         putButton("C:\\DATA\\first.txt");
         putButton("C:\\DATA\\second.txt");
-        w->store.page.btnIconFile[1] = one;
-        w->store.page.btnIconIndex[1] = 0;
+        testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconFile, QString(one));
+        testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconIndex, int(0));
         w->restoreButtonIcon(1);
         w->selBtn = 1;
     }
@@ -98,15 +99,15 @@ TEST_F(IconChooserTest, AOneIconFileShowsOneCellAndNoScrolling) {
         // Pressed at once, nothing changes.
         f->ok->click();
     });
-    EXPECT_EQ(w->store.page.btnIconFile[1], one);
-    EXPECT_EQ(w->store.page.btnIconIndex[1], 0);
+    EXPECT_EQ(w->store.page().iconFile(1), one);
+    EXPECT_EQ(w->store.page().iconIndex(1), 0);
     EXPECT_EQ(w->btn[1]->picture().toImage(), before);
     EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
-    w->store.page.btnIconFile[1] = many;
-    w->store.page.btnIconIndex[1] = 4;
+    testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconFile, QString(many));
+    testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconIndex, int(4));
     chooser([&](core::icfind* f) {
         expectStrip(f, many, kMany);
         EXPECT_EQ(f->iconSel, 4);
@@ -124,8 +125,8 @@ TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
         EXPECT_EQ(f->sp->pixmap().toImage().pixel(4, 4), qRgb(8 * k, 255 - 8 * k, 128));
         f->ok->click();
     });
-    EXPECT_EQ(w->store.page.btnIconFile[1], many);
-    EXPECT_EQ(w->store.page.btnIconIndex[1], kMany - 1);
+    EXPECT_EQ(w->store.page().iconFile(1), many);
+    EXPECT_EQ(w->store.page().iconIndex(1), kMany - 1);
     // The face is the one the next load of the page shows.
     const QImage chosen = w->btn[1]->picture().toImage();
     w->restoreButtonIcon(1);
@@ -168,8 +169,8 @@ TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelKeepsWhatItShowed) {
         EXPECT_EQ(f->sp->pixmap().toImage(), preview);
         f->ok->click();
     });
-    EXPECT_EQ(w->store.page.btnIconFile[1], many);
-    EXPECT_EQ(w->store.page.btnIconIndex[1], 7);
+    EXPECT_EQ(w->store.page().iconFile(1), many);
+    EXPECT_EQ(w->store.page().iconIndex(1), 7);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -182,8 +183,8 @@ TEST_F(IconChooserTest, CancelAfterAClickLeavesTheButtonAlone) {
         f->no->click();
         EXPECT_FALSE(f->isVisible());
     });
-    EXPECT_EQ(w->store.page.btnIconFile[1], one);
-    EXPECT_EQ(w->store.page.btnIconIndex[1], 0);
+    EXPECT_EQ(w->store.page().iconFile(1), one);
+    EXPECT_EQ(w->store.page().iconIndex(1), 0);
     EXPECT_EQ(w->btn[1]->picture().toImage(), before);
 }
 
@@ -202,7 +203,7 @@ TEST_F(IconChooserTest, AFileWithoutIconsIsSaidSoAndCannotBeApplied) {
 
     // A button whose icon file has gone: said so when the chooser opens.
     env->dialogs.messages.clear();
-    w->store.page.btnIconFile[1] = "C:\\ICONS\\GONE.ICO";
+    testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconFile, QString("C:\\ICONS\\GONE.ICO"));
     chooser([&](core::icfind* f) {
         expectStrip(f, "C:\\ICONS\\GONE.ICO", 0);
         EXPECT_FALSE(f->ok->isEnabled());
@@ -219,8 +220,8 @@ TEST_F(IconChooserTest, TheShellIconLibraryOffersItsIcons) {
         f->pic_Click(3);
         f->ok->click();
     });
-    EXPECT_EQ(w->store.page.btnIconFile[0], shellLibrary());
-    EXPECT_EQ(w->store.page.btnIconIndex[0], 3);
+    EXPECT_EQ(w->store.page().iconFile(0), shellLibrary());
+    EXPECT_EQ(w->store.page().iconIndex(0), 3);
 }
 
 TEST_F(IconChooserTest, TheMenuItemActsOnThePressedButton) {

@@ -125,7 +125,7 @@ TEST_F(LinkAndPipeTest, ANamedPipeAsATargetIsRefusedByTheCopyWithAMessage) {
         EXPECT_TRUE(messages()[0].text.contains(u("通常のファイルではありません")))
             << messages()[0].text.toStdString();
         EXPECT_FALSE(exists("C:\\DEST\\pipe.lnk"));
-        EXPECT_EQ(w->store.page.btnPath[0], pipe);
+        EXPECT_EQ(w->store.page().path(0), pipe);
     }
 }
 

@@ -73,9 +73,9 @@ TEST_F(NewFileTest, CreatingAtOnceMakesAnEmptyTextFileAndItsButton) {
     EXPECT_TRUE(messages().empty());
     ASSERT_TRUE(exists(u("C:\\DATA\\無題.txt")));
     EXPECT_EQ(QFileInfo(env->host(u("C:\\DATA\\無題.txt"))).size(), 0);
-    ASSERT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnPath[0], u("C:\\DATA\\無題.txt"));
-    EXPECT_EQ(w->store.page.btnCaption[0], u("無題.txt"));
+    ASSERT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().path(0), u("C:\\DATA\\無題.txt"));
+    EXPECT_EQ(w->store.page().caption(0), u("無題.txt"));
     EXPECT_FALSE(w->btn[0]->isHidden());
 }
 
@@ -112,7 +112,7 @@ TEST_F(NewFileTest, OnlyRtfDocumentsReceiveRichText) {
             EXPECT_EQ(saved.toHex().toStdString(), plat::toAnsi(crlf).toHex().toStdString());
         }
     }
-    EXPECT_EQ(w->store.page.btnCount, 5);
+    EXPECT_EQ(w->store.page().count(), 5);
     EXPECT_TRUE(messages().empty());
 
     // Text the code page cannot hold goes to a plain document as UTF-8, not as "?".
@@ -154,7 +154,7 @@ TEST_F(NewFileTest, MarkedCheckBoxesMakeTheFileButNoButton) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(dialog(c.act));
         EXPECT_TRUE(exists(u(c.made)));
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
     }
     EXPECT_TRUE(messages().empty());
@@ -194,7 +194,7 @@ TEST_F(NewFileTest, NoToTheOverwriteQuestionKeepsFileAndDialog) {
         EXPECT_EQ(messages()[0].title, u("上書き確認"));
         EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal);
         EXPECT_EQ(bytes(QString::fromLatin1(c.path)), QByteArray(c.content));
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
     }
 
     // Yes replaces the file.
@@ -205,7 +205,7 @@ TEST_F(NewFileTest, NoToTheOverwriteQuestionKeepsFileAndDialog) {
         f->txok->click();
     }));
     EXPECT_EQ(bytes("C:\\DATA\\old.txt"), "new text");
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
 }
 
 TEST_F(NewFileTest, SizeFieldsTakeWholeNumbersFromOneTo4096) {
@@ -245,8 +245,8 @@ TEST_F(NewFileTest, SizeFieldsTakeWholeNumbersFromOneTo4096) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
-    ASSERT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnCaption[0], u("無題.bmp"));
+    ASSERT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().caption(0), u("無題.bmp"));
 }
 
 TEST(PictureSide, DigitsFromOneTo4096Only) {
@@ -267,12 +267,12 @@ TEST_F(NewFileTest, NewFolderButtonHasTheFolderIconAndItsPathAndIsScrolledTo) {
         f->foldok->click();
     });
     EXPECT_TRUE(plat::FolderExists(u("C:\\DATA\\新しいフォルダ")));
-    ASSERT_EQ(w->store.page.btnCount, 13);
+    ASSERT_EQ(w->store.page().count(), 13);
     const size_t k = 12;
-    EXPECT_EQ(w->store.page.btnPath[k], u("C:\\DATA\\新しいフォルダ"));
-    EXPECT_EQ(w->store.page.btnCaption[k], u("C:\\DATA\\新しいフォルダ"));
-    EXPECT_EQ(w->store.page.btnIconFile[k], shellLibrary());
-    EXPECT_EQ(w->store.page.btnIconIndex[k], 3);
+    EXPECT_EQ(w->store.page().path(k), u("C:\\DATA\\新しいフォルダ"));
+    EXPECT_EQ(w->store.page().caption(k), u("C:\\DATA\\新しいフォルダ"));
+    EXPECT_EQ(w->store.page().iconFile(k), shellLibrary());
+    EXPECT_EQ(w->store.page().iconIndex(k), 3);
     ASSERT_EQ(w->btn.size(), 13u);
     EXPECT_FALSE(w->btn[k]->picture().isNull());
     EXPECT_GT(w->VScroll1->maximum(), 0);
@@ -319,7 +319,7 @@ TEST_F(NewFileTest, RefusedNamesAndFailuresKeepTheDialogAndItsFields) {
         ASSERT_FALSE(messages().empty());
         EXPECT_TRUE(messages().back().text.startsWith(u(c.text))) << messages().back().text.toStdString();
         EXPECT_EQ(messages().back().title, u("新規作成"));
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
     }
     EXPECT_EQ(bytes("C:\\DATA\\locked.txt"), "keep");
     EXPECT_FALSE(exists("C:\\DATA\\full.bmp"));
@@ -362,7 +362,7 @@ TEST_F(NewFileTest, PreviewsFollowNameFolderAndExtension) {
     });
     EXPECT_FALSE(exists("C:\\DATA\\SUB\\a.rtf"));
     EXPECT_FALSE(exists("C:\\DATA\\SUB\\c"));
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
 }
 
 TEST_F(NewFileTest, ALongPathShowsItsEndAndTheDialogKeepsItsWidth) {

@@ -1,6 +1,7 @@
 #pragma once
 // The panel fixture for the operations on the chosen button's target.
 #include "../buttons/panelfixture.h"
+#include "support/storeedit.h"
 #include <QDialog>
 #include <functional>
 
@@ -10,7 +11,7 @@ class OpsTest : public btntest::PanelTest {
   protected:
     // Makes path the target of the chosen button.
     void choose(const QString& path) {
-        w->store.page.btnPath[0] = path;
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::path, QString(path));
         w->selBtn = 0;
     }
 

@@ -6,6 +6,7 @@
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 #include "platform/formats/codepage.h"
+#include "support/storeedit.h"
 #include "support/tools.h"
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ class ViewerTest : public PanelTest {};
 TEST_F(ViewerTest, TheTargetGoesToTheViewerAsOneWord) {
     const QString path = u("C:\\My Documents\\旅行 計画.txt");
     putButton(path);
-    w->store.settings.optRunStyle = 3;
+    testenv::setOption(w->store, &core::Settings::optRunStyle, 3);
     w->selBtn = 0;
     w->CViewer->trigger();
     ASSERT_EQ(env->launcher.shelled.size(), 1u);
@@ -109,7 +110,7 @@ TEST_F(PrintTest, TextAndRichTextTargetsArePrintedAsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.win);
         env->printer.printed.clear();
-        w->store.page.btnCount = 0;
+        testenv::setButtonCount(w->store, 0);
         putButton(makeFile(u(c.win), c.bytes));
         print();
         ASSERT_EQ(env->printer.printed.size(), 1u);
@@ -130,7 +131,7 @@ TEST_F(PrintTest, ATargetThatCannotBeLoadedIsNotPrintedNorWhatWasPrintedBefore) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.win);
         env->dialogs.messages.clear();
-        w->store.page.btnCount = 0;
+        testenv::setButtonCount(w->store, 0);
         putButton(c.bytes.isEmpty() ? u(c.win) : makeFile(u(c.win), c.bytes));
         print();
         EXPECT_EQ(env->printer.printed.size(), 1u);
@@ -214,7 +215,7 @@ class PdfPrintTest : public PrintTest {
         QFile::remove(pdf);
         plat::PdfFilePrinter p(pdf);
         plat::setPrinter(&p);
-        w->store.page.btnCount = 0;
+        testenv::setButtonCount(w->store, 0);
         putButton(win);
         print();
         plat::setPrinter(&env->printer);

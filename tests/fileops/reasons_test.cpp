@@ -148,7 +148,7 @@ TEST_F(RealReasonTest, RenameShredAttributesAndMoveSayWhyTheyFailed) {
         EXPECT_TRUE(told.contains(u(c.why))) << told.toStdString();
         EXPECT_FALSE(told.contains(u("パス名またはファイル名が無効です。"))) << told.toStdString();
         EXPECT_EQ(bytes("C:\\DATA\\A.TXT"), "a") << "the file stays";
-        EXPECT_EQ(w->store.page.btnPath[0], u("C:\\DATA\\A.TXT"));
+        EXPECT_EQ(w->store.page().path(0), u("C:\\DATA\\A.TXT"));
         if (w->copyDialog()) w->copyDialog()->close();
         QFile::remove(env->host("C:\\DATA\\A.TXT"));
         QDir(env->host("C:\\DEST")).removeRecursively();

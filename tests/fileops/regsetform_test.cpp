@@ -111,10 +111,11 @@ TEST_F(AssocTest, ListStartsWithTheCurrentTypeAndHoldsEachTypeOnce) {
 TEST_F(AssocTest, ChangeMakesTheFileOpenWithTheNewTypeAndShowItsIcon) {
     const QString doc = makeFile("C:\\DATA\\report.zdoc");
     EXPECT_EQ(plat::launchPlan("", doc, "", "").program, fixture().doc.script);
-    w->SetButtonIcon(doc);
+    core::ButtonEntry e;
+    w->SetButtonIcon(doc, e);
     const QImage before = w->pic1.copy();
     // A document's icon comes from its application's desktop entry.
-    EXPECT_EQ(w->store.page.btnIconFile[0], plat::windowsPath(fixture().doc.desktopFile));
+    EXPECT_EQ(e.iconFile, plat::windowsPath(fixture().doc.desktopFile));
 
     open(doc, [&](RegSetForm* f) {
         const int pic = int(f->List1.indexOf("application/x-zeltest-pic"));
@@ -129,8 +130,8 @@ TEST_F(AssocTest, ChangeMakesTheFileOpenWithTheNewTypeAndShowItsIcon) {
     // A fresh lookup sees the new type at once: its application and its icon.
     EXPECT_EQ(plat::launchPlan("", makeFile("C:\\OTHER\\new.ZDOC"), "", "").program, fixture().pic.script);
     EXPECT_EQ(plat::FindExecutable(doc), plat::windowsPath(fixture().pic.script));
-    w->SetButtonIcon(doc);
-    EXPECT_EQ(w->store.page.btnIconFile[0], plat::windowsPath(fixture().pic.desktopFile));
+    w->SetButtonIcon(doc, e);
+    EXPECT_EQ(e.iconFile, plat::windowsPath(fixture().pic.desktopFile));
     EXPECT_NE(w->pic1, before);
     // Only the extension's key was written.
     const QString pkg = QString::fromUtf8(testenv::readFile(plat::userMimeDir() + "/packages/zelnori.xml"));

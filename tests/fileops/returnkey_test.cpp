@@ -15,6 +15,7 @@
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/files.h"
 #include "platform/formats/richtext.h"
+#include "support/storeedit.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -33,8 +34,9 @@ class ReturnKeyTest : public PanelTest {
         plat::ChDir("C:\\DATA");
         putButton(makeFile("C:\\DATA\\a.txt"));
         putButton(makeFile("C:\\DATA\\b.txt"));
-        w->store.page.btnIconFile[0] = makeFile("C:\\ICONS\\ONE.ICO", icoBytes());
-        w->store.page.btnIconIndex[0] = 0;
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconFile,
+                                QString(makeFile("C:\\ICONS\\ONE.ICO", icoBytes())));
+        testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconIndex, int(0));
         w->selBtn = 0;
     }
 };

@@ -1,5 +1,6 @@
 // Wallpaper from the button menu: the questions and what the desktop is asked.
 #include "../buttons/panelfixture.h"
+#include "support/storeedit.h"
 #include <QAction>
 #include <QCoreApplication>
 
@@ -29,7 +30,7 @@ TEST_F(WallpaperTest, SettingAndClearingAskFirst) {
         SCOPED_TRACE(c.question);
         env->dialogs.messages.clear();
         env->wallpaper.calls.clear();
-        w->store.page.btnCount = 0;
+        testenv::setButtonCount(w->store, 0);
         putButton(path);
         w->btn_MouseDown(0, core::vbRightButton, 0, 0, 0); // the menu enables 壁紙の変更 for .BMP
         env->dialogs.msgAnswers = {c.answer};

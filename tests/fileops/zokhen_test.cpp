@@ -2,6 +2,7 @@
 #include "../buttons/panelfixture.h"
 #include "fileops/zokhen.h"
 #include "platform/filesystem/files.h"
+#include "support/storeedit.h"
 #include <QFile>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -67,7 +68,7 @@ TEST_F(ZokhenTest, MarksFromTheAttributesAndWritesExactlyTheMarkedBits) {
         c.folder ? makeFolder(path) : makeFile(path);
         plat::SetAttr(path, c.before);
         ASSERT_EQ(plat::GetAttr(path), c.before);
-        w->store.page.btnCount = 0;
+        testenv::setButtonCount(w->store, 0);
         w->btn[0]->hide();
         putButton(path);
         const auto [marks, open] = dialog([&](core::zokhen* z) {

@@ -20,23 +20,23 @@ TEST_F(AddPage, NinthPageIsAddedAndTenthRefused) {
     start();
 
     w->pagein_Click();
-    EXPECT_EQ(w->store.pageCount, 9);
-    EXPECT_EQ(w->store.curPage, 9);
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.pageCount(), 9);
+    EXPECT_EQ(w->store.curPage(), 9);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_FALSE(w->btn[0]->isVisible());
     EXPECT_EQ(w->btn.size(), 1u);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ9"));
     EXPECT_EQ(pageBytes(9), sjis({"999", QStringLiteral("ページ9")})); // on disk at once, named
     EXPECT_EQ(pageBytes(1), sjis({" 0", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
     // The old page's button table is gone from memory.
-    EXPECT_TRUE(w->store.page.btnPath[0].isEmpty());
+    EXPECT_TRUE(w->store.page().path(0).isEmpty());
 
     const QStringList before = windowsListing();
     const QByteArray nine = pageBytes(9);
     const QByteArray one = pageBytes(1);
     w->pagein_Click();
-    EXPECT_EQ(w->store.pageCount, 9);
-    EXPECT_EQ(w->store.curPage, 9);
+    EXPECT_EQ(w->store.pageCount(), 9);
+    EXPECT_EQ(w->store.curPage(), 9);
     EXPECT_EQ(windowsListing(), before);
     EXPECT_EQ(pageBytes(9), nine); // not even the page on screen is saved
     EXPECT_EQ(pageBytes(1), one);
@@ -47,13 +47,13 @@ TEST_F(AddPage, EmptyPageOnScreenIsSavedAsEmptyFormThenNewPageMade) {
     writeSettings(1);
     writePage(1, "Home");
     start();
-    w->setCaption(QStringLiteral("ホーム")); // a rename in memory reaches the file now
+    w->store.renamePage(QStringLiteral("ホーム")); // a rename in memory reaches the file now
 
     w->pagein_Click();
     EXPECT_EQ(pageBytes(1), sjis({"999", "ホーム"}));
     EXPECT_EQ(pageBytes(2), sjis({"999", QStringLiteral("ページ2")}));
-    EXPECT_EQ(w->store.pageCount, 2);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.pageCount(), 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ2"));
     EXPECT_FALSE(pageExists(3));
 }
@@ -63,12 +63,12 @@ TEST_F(AddPage, KeepsWidthAndSettingsOfThePageLeft) {
     writePage(1, "One", {{"a.txt"}, {"b.txt"}});
     start();
     ASSERT_EQ(w->Width(), 1200);
-    ASSERT_EQ(w->store.settings.optRunStyle, 2);
-    ASSERT_EQ(w->store.page.btnCount, 2);
+    ASSERT_EQ(w->store.settings().optRunStyle, 2);
+    ASSERT_EQ(w->store.page().count(), 2);
 
     w->pagein_Click();
     EXPECT_EQ(w->Width(), 1200);
-    EXPECT_EQ(w->store.settings.optRunStyle, 2);
+    EXPECT_EQ(w->store.settings().optRunStyle, 2);
     EXPECT_EQ(w->btn.size(), 1u);
     EXPECT_FALSE(w->btn[0]->isVisible());
     EXPECT_FALSE(w->VScroll1->isVisible());
@@ -82,18 +82,18 @@ TEST_F(AddPage, NewPageFileGetsItsNameAtOnce) {
     start();
 
     w->pagein_Click();
-    ASSERT_EQ(w->store.curPage, 3);
+    ASSERT_EQ(w->store.curPage(), 3);
     EXPECT_EQ(pageBytes(3), sjis({"999", QStringLiteral("ページ3")}));
 
     w->Pchange_Click(1);
     EXPECT_EQ(pageBytes(3), sjis({"999", "ページ3"}));
     EXPECT_EQ(w->Caption(), QStringLiteral("One"));
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
 
     // Back on the new page: an ordinary empty page with its name.
     w->Pchange_Click(3);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ3"));
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
 }
 
 TEST_F(AddPage, ReusedNumberTakesTheNameItsMenuItemLastShowed) {
@@ -107,11 +107,11 @@ TEST_F(AddPage, ReusedNumberTakesTheNameItsMenuItemLastShowed) {
     w->Pchange_Click(3);
     env->dialogs.msgAnswers.push_back(plat::vbYes);
     w->pagedel_Click();
-    ASSERT_EQ(w->store.pageCount, 2);
+    ASSERT_EQ(w->store.pageCount(), 2);
     ASSERT_FALSE(pageExists(3));
 
     w->pagein_Click();
-    EXPECT_EQ(w->store.curPage, 3);
+    EXPECT_EQ(w->store.curPage(), 3);
     EXPECT_EQ(w->Caption(), QStringLiteral("C"));
     EXPECT_EQ(pageBytes(3), sjis({"999", "C"}));
 }
@@ -167,8 +167,8 @@ TEST_P(AddPageFault, NothingChanges) {
     writePage(2, "Two", {{"a.txt"}, {"b.txt"}});
     start();
     w->Pchange_Click(2);
-    ASSERT_EQ(w->store.page.btnCount, 2);
-    w->setCaption(QStringLiteral("Two renamed"));
+    ASSERT_EQ(w->store.page().count(), 2);
+    w->store.renamePage(QStringLiteral("Two renamed"));
     const QByteArray two = pageBytes(2);
     const QStringList listing = windowsListing();
 
@@ -183,10 +183,10 @@ TEST_P(AddPageFault, NothingChanges) {
     EXPECT_TRUE(messages()[0].text.contains(QString::fromLatin1(GetParam().namedFile)))
         << messages()[0].text.toStdString();
     EXPECT_TRUE(messages()[0].style & plat::vbCritical);
-    EXPECT_EQ(w->store.pageCount, 2);
-    EXPECT_EQ(w->store.curPage, 2);
-    EXPECT_EQ(w->store.page.btnCount, 2);
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\b.txt"));
+    EXPECT_EQ(w->store.pageCount(), 2);
+    EXPECT_EQ(w->store.curPage(), 2);
+    EXPECT_EQ(w->store.page().count(), 2);
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\b.txt"));
     EXPECT_EQ(w->btn.size(), 2u);
     EXPECT_TRUE(w->btn[0]->isVisible());
     EXPECT_EQ(w->Caption(), QStringLiteral("Two renamed"));

@@ -4,6 +4,7 @@
 #include "pagesfixture.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
+#include "support/storeedit.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ TEST_F(DeletePage, PageOneIsRefused) {
     EXPECT_EQ(messages()[0].text, QStringLiteral("このページは削除できません"));
     EXPECT_EQ(messages()[0].style, 4112);
     EXPECT_EQ(messages()[0].title, QStringLiteral("削除エラー"));
-    EXPECT_EQ(w->store.pageCount, 4);
-    EXPECT_EQ(w->store.curPage, 1);
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.pageCount(), 4);
+    EXPECT_EQ(w->store.curPage(), 1);
+    EXPECT_EQ(w->store.page().count(), 1);
     EXPECT_EQ(allPages(4), before);
 }
 
@@ -58,9 +59,9 @@ TEST_P(DeletePageAnswer, OtherThanYesChangesNothing) {
     EXPECT_EQ(messages()[0].text, QStringLiteral("ページ　[B] を削除します。よろしいですか"));
     EXPECT_EQ(messages()[0].style, 4132);
     EXPECT_EQ(messages()[0].title, QStringLiteral("ページの削除"));
-    EXPECT_EQ(w->store.pageCount, 4);
-    EXPECT_EQ(w->store.curPage, 2);
-    EXPECT_EQ(w->store.page.btnCount, 2);
+    EXPECT_EQ(w->store.pageCount(), 4);
+    EXPECT_EQ(w->store.curPage(), 2);
+    EXPECT_EQ(w->store.page().count(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("B"));
     EXPECT_EQ(allPages(4), before);
 }
@@ -75,7 +76,7 @@ TEST_F(DeletePage, LaterPagesMoveDownAndTheNewLastIsShown) {
     const QByteArray a = pageBytes(1); // as the switch saved it
     const QByteArray c = pageBytes(3);
     const QByteArray d = pageBytes(4);
-    w->store.page.btnCaption[0] = QStringLiteral("never saved");
+    testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString(QStringLiteral("never saved")));
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
     w->pagedel_Click();
@@ -85,16 +86,16 @@ TEST_F(DeletePage, LaterPagesMoveDownAndTheNewLastIsShown) {
     EXPECT_FALSE(pageExists(4));
     for (int n = 1; n <= 3; ++n)
         EXPECT_FALSE(pageBytes(n).contains("never saved"));
-    EXPECT_EQ(w->store.pageCount, 3);
-    EXPECT_EQ(w->store.curPage, 3);
+    EXPECT_EQ(w->store.pageCount(), 3);
+    EXPECT_EQ(w->store.curPage(), 3);
     // The count is saved with the deletion, so that a kill cannot leave it behind the files.
     EXPECT_TRUE(testenv::readFile(windowsFile(QStringLiteral("zns14.ini"))).startsWith(" 3\r\n"));
     // D is stored empty: its own name is the caption, its menu item is not touched.
     EXPECT_EQ(w->Caption(), QStringLiteral("D"));
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_FALSE(w->btn[0]->isVisible());
     EXPECT_EQ(w->btn.size(), 1u);
-    EXPECT_TRUE(w->store.page.btnPath[1].isEmpty());
+    EXPECT_TRUE(w->store.page().path(1).isEmpty());
     EXPECT_EQ(menuCaption(2), QStringLiteral("B"));
     EXPECT_EQ(menuCaption(3), QStringLiteral("C"));
 
@@ -104,11 +105,11 @@ TEST_F(DeletePage, LaterPagesMoveDownAndTheNewLastIsShown) {
     EXPECT_EQ(messages().back().text, QStringLiteral("ページ　[D] を削除します。よろしいですか"));
     EXPECT_FALSE(pageExists(3));
     EXPECT_EQ(pageBytes(2), c);
-    EXPECT_EQ(w->store.pageCount, 2);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.pageCount(), 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("C"));
     EXPECT_EQ(menuCaption(2), QStringLiteral("C"));
-    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\c.txt"));
+    EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\c.txt"));
     EXPECT_TRUE(w->btn[0]->isVisible());
 }
 
@@ -127,7 +128,7 @@ TEST_F(DeletePage, QuestionNamesThePageAsRenamedAndTheTooltipGoes) {
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("ページ　[仕事] を削除します。よろしいですか"));
     EXPECT_FALSE(tipWindow()->isVisible());
-    EXPECT_EQ(w->store.pageCount, 3);
+    EXPECT_EQ(w->store.pageCount(), 3);
 }
 
 TEST_F(DeletePage, LeftoverFromAnInterruptedDeletionIsNoObstacle) {
@@ -144,7 +145,7 @@ TEST_F(DeletePage, LeftoverFromAnInterruptedDeletionIsNoObstacle) {
     w->pagedel_Click();
     EXPECT_EQ(messages().size(), 1u);
     EXPECT_EQ(pageBytes(2), c);
-    EXPECT_EQ(w->store.pageCount, 3);
+    EXPECT_EQ(w->store.pageCount(), 3);
     EXPECT_EQ(windowsListing(), expected);
 }
 
@@ -161,13 +162,13 @@ TEST_F(DeletePage, LastPageShowsThePageBefore) {
     w->pagedel_Click();
     EXPECT_FALSE(pageExists(3));
     EXPECT_EQ(pageBytes(2), b);
-    EXPECT_EQ(w->store.pageCount, 2);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.pageCount(), 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("B"));
     EXPECT_EQ(menuCaption(2), QStringLiteral("B"));
-    EXPECT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\b.txt"));
-    EXPECT_TRUE(w->store.page.btnPath[2].isEmpty());
+    EXPECT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\b.txt"));
+    EXPECT_TRUE(w->store.page().path(2).isEmpty());
     EXPECT_EQ(w->btn.size(), 1u);
 }
 
@@ -192,8 +193,8 @@ TEST_P(DeleteOverflowingPage, LeavesNoPanelHeightBehind) {
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
     w->pagedel_Click();
-    ASSERT_EQ(w->store.curPage, 2);
-    EXPECT_EQ(w->store.page.btnCount, next);
+    ASSERT_EQ(w->store.curPage(), 2);
+    EXPECT_EQ(w->store.page().count(), next);
     EXPECT_EQ(int(w->btn.size()), next);
     int overflow = 0;
     for (int k = 0; k < next; ++k)
@@ -221,10 +222,10 @@ TEST_F(DeletePage, EmptyPageOnScreenCanBeDeleted) {
     w->pagedel_Click();
     EXPECT_EQ(messages().back().text, QStringLiteral("ページ　[ページ2] を削除します。よろしいですか"));
     EXPECT_FALSE(pageExists(2));
-    EXPECT_EQ(w->store.pageCount, 1);
-    EXPECT_EQ(w->store.curPage, 1);
+    EXPECT_EQ(w->store.pageCount(), 1);
+    EXPECT_EQ(w->store.curPage(), 1);
     EXPECT_EQ(w->Caption(), QStringLiteral("A"));
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
     EXPECT_TRUE(w->btn[0]->isVisible());
 }
 
@@ -280,10 +281,10 @@ TEST_P(DeletePageFault, AllFilesStayAsTheyWere) {
     EXPECT_EQ(allPages(4), before);
     EXPECT_EQ(windowsListing(), listing);
     EXPECT_EQ(QFileInfo(pageHost(3)).isDir(), folder);
-    EXPECT_EQ(w->store.pageCount, 4);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.pageCount(), 4);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("B"));
-    EXPECT_EQ(w->store.page.btnCount, 2);
+    EXPECT_EQ(w->store.page().count(), 2);
     EXPECT_EQ(w->btn.size(), 2u);
     EXPECT_TRUE(w->btn[0]->isVisible());
 }
@@ -326,10 +327,10 @@ TEST_F(DeletePage, MovesFilesAsTheyAreEvenOnAFullDisk) {
     QStringList expected = listing;
     expected.removeOne(QStringLiteral("znP4.ini"));
     EXPECT_EQ(windowsListing(), expected);
-    EXPECT_EQ(w->store.pageCount, 3);
-    EXPECT_EQ(w->store.curPage, 3);
+    EXPECT_EQ(w->store.pageCount(), 3);
+    EXPECT_EQ(w->store.curPage(), 3);
     EXPECT_EQ(w->Caption(), QStringLiteral("D"));
-    EXPECT_EQ(w->store.page.btnCount, 12);
+    EXPECT_EQ(w->store.page().count(), 12);
 }
 
 TEST_F(DeletePage, PageOnScreenWithoutFileIsDeleted) {
@@ -346,7 +347,7 @@ TEST_F(DeletePage, PageOnScreenWithoutFileIsDeleted) {
     EXPECT_EQ(messages().size(), 1u);
     EXPECT_EQ(pageBytes(2), c);
     EXPECT_FALSE(pageExists(3));
-    EXPECT_EQ(w->store.pageCount, 2);
+    EXPECT_EQ(w->store.pageCount(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("C"));
 }
 

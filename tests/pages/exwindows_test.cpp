@@ -3,6 +3,7 @@
 #include "pages/exwindows.h"
 #include "pagesfixture.h"
 #include "platform/formats/codepage.h"
+#include "support/storeedit.h"
 #include <QDialog>
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ class ExitTest : public PagesTest {
         start();
         w->onEnd = [this] { ++ended; };
         // Changes in memory only, so that a fresh write shows in both files.
-        w->store.settings.optRunStyle = 3;
-        w->setCaption(QStringLiteral("新しい名前"));
+        testenv::setOption(w->store, &core::Settings::optRunStyle, 3);
+        testenv::renameInMemory(w->store, QStringLiteral("新しい名前"));
     }
     QByteArray settingsBytes() const { return testenv::readFile(windowsFile("zns14.ini")); }
     static QStringList lines(const QByteArray& bytes) { return plat::decodeLines(bytes); }
@@ -61,7 +62,7 @@ TEST_F(ExitTest, CancelLeavesBothFilesFreshlyWrittenAndTheLauncherRunning) {
 
 TEST_F(ExitTest, AnEmptyPageIsWrittenAsEmptyBeforeTheDialog) {
     w->clearPanel();
-    w->store.page.clear();
+    testenv::showButtons(w->store, {});
     exitWith(&core::FileZelnori::exwin_Click, [](core::EXWindows* d) { d->SSCommand2->click(); });
     EXPECT_EQ(lines(savedPage), (QStringList{"999", "新しい名前"}));
     EXPECT_EQ(env->dialogs.modalForms.size(), 1u);
@@ -89,7 +90,7 @@ TEST_F(ExitTest, OkPassesTheChoiceAndEndsWhateverTheAnswer) {
         exitWith(&core::FileZelnori::exwin_Click, [&](core::EXWindows* d) {
             if (c.restart) d->op2->setChecked(true);
             // A change made now is not saved: nothing is written after OK.
-            w->store.settings.optRunStyle = 2;
+            testenv::setOption(w->store, &core::Settings::optRunStyle, 2);
             d->SSCommand1->click();
         });
         ASSERT_EQ(env->power.calls.size(), 1u);
@@ -105,7 +106,7 @@ TEST_F(ExitTest, OkPassesTheChoiceAndEndsWhateverTheAnswer) {
         } else {
             EXPECT_TRUE(messages().empty());
         }
-        w->store.settings.optRunStyle = 3;
+        testenv::setOption(w->store, &core::Settings::optRunStyle, 3);
     }
 }
 

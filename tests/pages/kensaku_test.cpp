@@ -120,25 +120,25 @@ TEST_F(SearchWindows, HitsBecomeButtonsWhileTheWindowStaysOpen) {
         ASSERT_EQ(s->List1->count(), 3);
         // Nothing chosen: "追加" does nothing.
         s->ok->click();
-        EXPECT_EQ(w->store.page.btnCount, 0);
+        EXPECT_EQ(w->store.page().count(), 0);
 
         const QRect second = s->List1->visualItemRect(s->List1->item(1));
         QTest::mouseClick(s->List1->viewport(), Qt::LeftButton, {}, second.center());
         QTest::mouseDClick(s->List1->viewport(), Qt::LeftButton, {}, second.center());
-        ASSERT_EQ(w->store.page.btnCount, 1);
-        EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("T:\\b.exe"));
-        EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("b.exe"));
+        ASSERT_EQ(w->store.page().count(), 1);
+        EXPECT_EQ(w->store.page().path(0), QStringLiteral("T:\\b.exe"));
+        EXPECT_EQ(w->store.page().caption(0), QStringLiteral("b.exe"));
         EXPECT_TRUE(s->isVisible());
 
         s->List1->setCurrentRow(2);
         s->ok->click();
-        ASSERT_EQ(w->store.page.btnCount, 2);
-        EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("T:\\c.exe"));
+        ASSERT_EQ(w->store.page().count(), 2);
+        EXPECT_EQ(w->store.page().path(1), QStringLiteral("T:\\c.exe"));
         EXPECT_TRUE(s->isVisible());
 
         // The same hit again is refused by the registration.
         s->List1_DblClick();
-        EXPECT_EQ(w->store.page.btnCount, 2);
+        EXPECT_EQ(w->store.page().count(), 2);
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].text, QStringLiteral("既にボタンは存在します"));
         s->can->click();

@@ -78,7 +78,7 @@ TEST_F(RenamePage, PastedLineBreaksAreLeftOutOfTheName) {
         w->Pchange_Click(2);
         w->Pchange_Click(1); // the page file still holds the page whole
         EXPECT_EQ(w->Caption(), want);
-        EXPECT_EQ(w->store.page.btnCount, 1);
+        EXPECT_EQ(w->store.page().count(), 1);
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(RenamePage, NameOutsideTheCodePageSurvivesASave) {
     w->Pchange_Click(1);
     EXPECT_EQ(w->Caption(), name);
     EXPECT_EQ(menuCaption(1), name);
-    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\a.txt"));
+    EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\a.txt"));
 }
 
 // The clock strip: a left press shows the next page, a right press the one before, round the
@@ -120,9 +120,9 @@ TEST_P(ClockStrip, StepsThroughThePages) {
     std::vector<int> shown;
     for (size_t i = 0; i < c.shown.size(); ++i) {
         w->Ltime_MouseDown(c.button, 0, 5, 5);
-        shown.push_back(w->store.curPage);
-        EXPECT_EQ(w->Caption(), QStringLiteral("P%1").arg(w->store.curPage));
-        EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\%1.txt").arg(w->store.curPage));
+        shown.push_back(w->store.curPage());
+        EXPECT_EQ(w->Caption(), QStringLiteral("P%1").arg(w->store.curPage()));
+        EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\%1.txt").arg(w->store.curPage()));
     }
     EXPECT_EQ(shown, c.shown);
     if (c.pages == 1) {
@@ -145,11 +145,11 @@ TEST_F(ClockStripMouse, PressesSwitch) {
     start();
 
     QTest::mouseClick(w->Ltime, Qt::LeftButton);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     QTest::mouseClick(w->Ltime, Qt::RightButton);
-    EXPECT_EQ(w->store.curPage, 1);
+    EXPECT_EQ(w->store.curPage(), 1);
     QTest::mouseClick(w->Ltime, Qt::MiddleButton);
-    EXPECT_EQ(w->store.curPage, 1);
+    EXPECT_EQ(w->store.curPage(), 1);
 }
 
 } // namespace

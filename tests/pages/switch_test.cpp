@@ -6,6 +6,7 @@
 #include "platform/desktop/screen.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
+#include "support/storeedit.h"
 #include <QTest>
 
 namespace {
@@ -42,19 +43,19 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
     writePage(1, "One", {{"a.txt"}, {"b,\"c\" d.txt"}});
     writePage(2, "Two", {{"c.txt"}});
     start();
-    ASSERT_EQ(w->store.page.btnCount, 2);
+    ASSERT_EQ(w->store.page().count(), 2);
 
     w->Pchange_Click(2);
     EXPECT_EQ(pageBytes(1),
               sjis({" 1", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0",
                     "C:\\DATA\\b,\"c\" d.txt", "C:\\DATA\\b,\"c\" d.txt", "b,\"c\" d.txt", " 0"}));
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->Caption(), QStringLiteral("Two"));
     EXPECT_EQ(menuCaption(2), QStringLiteral("Two"));
-    EXPECT_EQ(w->store.page.btnCount, 1);
-    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\c.txt"));
-    EXPECT_EQ(w->store.page.btnCaption[0], QStringLiteral("c.txt"));
-    EXPECT_TRUE(w->store.page.btnPath[1].isEmpty()); // the second button of page 1 is cleared
+    EXPECT_EQ(w->store.page().count(), 1);
+    EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\c.txt"));
+    EXPECT_EQ(w->store.page().caption(0), QStringLiteral("c.txt"));
+    EXPECT_TRUE(w->store.page().path(1).isEmpty()); // the second button of page 1 is cleared
     EXPECT_EQ(w->btn.size(), 1u);
     EXPECT_TRUE(w->btn[0]->isVisible());
     EXPECT_FALSE(plat::busyCursor());
@@ -62,12 +63,12 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
     EXPECT_TRUE(w->updatesEnabled()); // the panel paints again once the column is full
 
     // Changes made in memory reach the file when the page is left.
-    w->setCaption(QStringLiteral("二"));
-    w->store.page.btnCaption[0] = QStringLiteral("See");
+    w->store.renamePage(QStringLiteral("二"));
+    testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString(QStringLiteral("See")));
     w->Pchange_Click(1);
     EXPECT_EQ(pageBytes(2), sjis({" 0", "二", "C:\\DATA\\c.txt", "C:\\DATA\\c.txt", "See", " 0"}));
-    EXPECT_EQ(w->store.page.btnCount, 2);
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\b,\"c\" d.txt"));
+    EXPECT_EQ(w->store.page().count(), 2);
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\b,\"c\" d.txt"));
     ASSERT_EQ(w->btn.size(), 2u);
     EXPECT_TRUE(w->btn[1]->isVisible());
     EXPECT_EQ(w->btn[1]->y(), w->btn[0]->y() + w->H());
@@ -82,11 +83,11 @@ TEST_F(SwitchPage, ButtonsOfTheNextPageAreFreshWhereverTheyStandInForOldOnes) {
     writePage(2, "Two", {{"d.exe"}, {"gone.txt", false}, {"e.txt"}});
     start();
     w->show();
-    ASSERT_EQ(w->store.page.btnCount, 3);
+    ASSERT_EQ(w->store.page().count(), 3);
     const QPixmap textFace = w->btn[1]->picture();
     w->btn[1]->setDown(true); // held when the page goes
     w->Pchange_Click(2);
-    ASSERT_EQ(w->store.page.btnCount, 2);
+    ASSERT_EQ(w->store.page().count(), 2);
     ASSERT_EQ(w->btn.size(), 2u);
     EXPECT_FALSE(w->btn[1]->isDown());
     EXPECT_TRUE(w->btn[1]->isVisible());
@@ -103,13 +104,13 @@ TEST_F(SwitchPage, ButtonsOfTheNextPageAreFreshWhereverTheyStandInForOldOnes) {
         env->launcher.executed.clear();
         QTest::mouseClick(w->btn[size_t(k)], Qt::LeftButton, {}, QPoint(5, 5));
         ASSERT_EQ(env->launcher.executed.size(), 1u) << k;
-        EXPECT_EQ(env->launcher.executed[0].file, w->store.page.btnPath[size_t(k)]) << k;
+        EXPECT_EQ(env->launcher.executed[0].file, w->store.page().path(k)) << k;
     }
     EXPECT_EQ(env->launcher.executed[0].file, QStringLiteral("C:\\DATA\\d.exe"));
 
     // And back: the third slot is filled again.
     w->Pchange_Click(1);
-    ASSERT_EQ(w->store.page.btnCount, 3);
+    ASSERT_EQ(w->store.page().count(), 3);
     EXPECT_EQ(visibleButtons(), 3);
     EXPECT_EQ(w->btn[2]->y(), w->btn[0]->y() + 2 * w->H());
     EXPECT_EQ(w->btn[2]->picture().toImage(), textFace.toImage());
@@ -126,13 +127,13 @@ TEST_F(SwitchPage, ChoosingThePageOnScreenWritesNothing) {
     start();
     const QByteArray bytes = pageBytes(1);
     const QDateTime time = pageTime(1);
-    w->setCaption(QStringLiteral("changed in memory"));
+    testenv::renameInMemory(w->store, QStringLiteral("changed in memory"));
 
     w->Pchange_Click(1);
     EXPECT_EQ(pageBytes(1), bytes);
     EXPECT_EQ(pageTime(1), time);
     EXPECT_EQ(w->Caption(), QStringLiteral("changed in memory"));
-    EXPECT_EQ(w->store.page.btnCount, 1);
+    EXPECT_EQ(w->store.page().count(), 1);
     EXPECT_TRUE(w->btn[0]->isVisible());
 }
 
@@ -159,13 +160,13 @@ TEST_F(SwitchPage, PageStoredAsEmptyPutsWidthAndSettingsBack) {
 
     w->Pchange_Click(2);
     EXPECT_EQ(w->Caption(), QStringLiteral("空のページ"));
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_FALSE(w->btn[0]->isVisible());
     EXPECT_EQ(w->Width(), 1000);
     EXPECT_EQ(w->Ltime->width(), w->ScaleWidth());
     EXPECT_EQ(w->main->width(), w->ScaleWidth());
-    EXPECT_EQ(w->store.settings.optRunStyle, 1);
-    EXPECT_EQ(w->store.settings.optMouseIcon, 1);
+    EXPECT_EQ(w->store.settings().optRunStyle, 1);
+    EXPECT_EQ(w->store.settings().optMouseIcon, 1);
     // An empty page leaves its menu item as it was (the startup caption here).
     EXPECT_EQ(menuCaption(2), QStringLiteral("空のページ"));
     EXPECT_TRUE(w->isEnabled());
@@ -179,11 +180,11 @@ TEST_F(SwitchPage, PageWhoseTargetsAreAllGoneKeepsWidthAndSettings) {
 
     w->Pchange_Click(2);
     EXPECT_EQ(w->Caption(), QStringLiteral("Gone"));
-    EXPECT_EQ(w->store.page.btnCount, 0);
+    EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_FALSE(w->btn[0]->isVisible());
     EXPECT_EQ(w->btn.size(), 1u);
     EXPECT_EQ(w->Width(), 1200);
-    EXPECT_EQ(w->store.settings.optRunStyle, 2);
+    EXPECT_EQ(w->store.settings().optRunStyle, 2);
 
     w->Pchange_Click(1);
     EXPECT_EQ(pageBytes(2), sjis({"999", "Gone"}));
@@ -197,9 +198,9 @@ TEST_F(SwitchPage, MissingTargetsAreSkippedAndTheNextTakesTheirSlot) {
     start();
 
     w->Pchange_Click(2);
-    EXPECT_EQ(w->store.page.btnCount, 2);
-    EXPECT_EQ(w->store.page.btnPath[0], QStringLiteral("C:\\DATA\\here.txt"));
-    EXPECT_EQ(w->store.page.btnPath[1], QStringLiteral("C:\\DATA\\last.txt"));
+    EXPECT_EQ(w->store.page().count(), 2);
+    EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\here.txt"));
+    EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\last.txt"));
     EXPECT_TRUE(w->btn[0]->isVisible());
     ASSERT_EQ(w->btn.size(), 2u);
     EXPECT_TRUE(w->btn[1]->isVisible());
@@ -233,9 +234,9 @@ TEST_P(SwitchToBrokenPage, ShowsWhatItCouldRead) {
 
     w->Pchange_Click(2);
     EXPECT_EQ(messages().size(), c.told ? 1u : 0u);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->Caption(), QString::fromLatin1(c.caption));
-    EXPECT_EQ(w->store.page.btnCount, c.buttons);
+    EXPECT_EQ(w->store.page().count(), c.buttons);
     EXPECT_EQ(w->btn[0]->isVisible(), c.buttons > 0);
     EXPECT_EQ(w->btn.size(), size_t(std::max(1, c.buttons)));
     expectPanelAtRest();
@@ -275,7 +276,7 @@ TEST_F(SwitchPage, SwitchedPageGetsTheRangeThatReachesItsLastButton) {
     EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
 
     w->Pchange_Click(2);
-    EXPECT_EQ(w->store.page.btnCount, 30);
+    EXPECT_EQ(w->store.page().count(), 30);
     EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
     EXPECT_TRUE(w->VScroll1->isVisible());
     EXPECT_EQ(w->back->height(), w->panelMinHeight + w->H() * atStartup);
@@ -319,7 +320,7 @@ TEST_P(SwitchSaveFault, PageOnScreenStays) {
     writePage(1, "One", {{"a.txt"}, {"b.txt"}});
     writePage(2, "Two", {{"c.txt"}});
     start();
-    w->store.page.btnCaption[1] = QStringLiteral("changed");
+    testenv::setButtonField(w->store, 1, &core::ButtonEntry::caption, QString(QStringLiteral("changed")));
     const QByteArray one = pageBytes(1);
     const QByteArray two = pageBytes(2);
     const QStringList listing = windowsListing();
@@ -333,10 +334,10 @@ TEST_P(SwitchSaveFault, PageOnScreenStays) {
 
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("znP1.ini"))) << messages()[0].text.toStdString();
-    EXPECT_EQ(w->store.curPage, 1);
+    EXPECT_EQ(w->store.curPage(), 1);
     EXPECT_EQ(w->Caption(), QStringLiteral("One"));
-    EXPECT_EQ(w->store.page.btnCount, 2);
-    EXPECT_EQ(w->store.page.btnCaption[1], QStringLiteral("changed"));
+    EXPECT_EQ(w->store.page().count(), 2);
+    EXPECT_EQ(w->store.page().caption(1), QStringLiteral("changed"));
     ASSERT_EQ(w->btn.size(), 2u);
     EXPECT_TRUE(w->btn[0]->isVisible());
     EXPECT_TRUE(w->btn[1]->isVisible());
@@ -348,7 +349,7 @@ TEST_P(SwitchSaveFault, PageOnScreenStays) {
     if (GetParam() == SaveFault::ReadOnly)
         plat::SetAttr(QStringLiteral("C:\\WINDOWS\\znP1.ini"), plat::vbArchive);
     w->Pchange_Click(2);
-    EXPECT_EQ(w->store.curPage, 2);
+    EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_TRUE(pageBytes(1).contains("changed"));
 }
 

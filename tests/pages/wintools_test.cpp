@@ -23,7 +23,7 @@ class WinToolsTest : public PagesTest {
                            testenv::sjis({" 1", " 0", " 1200", " 0", " 8388608", " 1", " 3", " 0", " 0"}));
         writePage(1, "仕事", many("f", 1));
         start();
-        ASSERT_EQ(w->store.settings.optRunStyle, 3);
+        ASSERT_EQ(w->store.settings().optRunStyle, 3);
         env->launcher.checkPrograms = true;
     }
 

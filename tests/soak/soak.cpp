@@ -1077,7 +1077,7 @@ Kind formsKind() {
         dialogs->msgAnswers = {plat::vbYes};
         w.del_Click();
         recordFormsStep(5);
-        const bool taken = w.store.page.btnCount == 2;
+        const bool taken = w.store.page().count() == 2;
         if (taken) signalDone();
         // Gone before the application is: the child ends right after.
         panel.reset();
@@ -1282,7 +1282,19 @@ Entry entryAt(const QString& path) {
     return {true, mode_t(st.st_mode & S_IFMT), st.st_ino};
 }
 
-// The settings and the three pages as a start reads them; each changed, its first rewrite due.
+// The settings as the first rewrite changes them, and the pages' new name.
+core::Settings rewrittenSettings(const core::Store& read) {
+    core::Settings s = read.settings();
+    s.width = 1400;
+    s.pageCount = read.pageCount();
+    return s;
+}
+QString rewrittenName() {
+    return QStringLiteral("書き換えたページ");
+}
+
+// The settings and the three pages as a start reads them, each to be changed by its first
+// rewrite (saveRewritten).
 std::vector<std::unique_ptr<core::Store>> storesToRewrite() {
     std::vector<std::unique_ptr<core::Store>> stores;
     auto settings = std::make_unique<core::Store>();
@@ -1293,21 +1305,27 @@ std::vector<std::unique_ptr<core::Store>> storesToRewrite() {
     } catch (const plat::RuntimeError&) {
         settings->settingsRead(core::Settings(), true);
     }
-    settings->settings.width = 1400;
+    // The pages' stores hold the settings as the rewrite leaves them, so that writing a page
+    // through leaves the settings file to the first store.
+    const core::Settings rewritten = rewrittenSettings(*settings);
     stores.push_back(std::move(settings));
     for (int n = 1; n <= 3; ++n) {
         auto st = std::make_unique<core::Store>();
-        st->showPage(st->readPage(n));
-        st->pageName = QStringLiteral("書き換えたページ");
+        st->settingsRead(rewritten, false);
+        st->showPage(st->readPage(n), core::Store::Write::Later);
         stores.push_back(std::move(st));
     }
     return stores;
 }
 
+// Each store's change, written through; RuntimeError for the first file that could not be.
 void saveRewritten(const std::vector<std::unique_ptr<core::Store>>& stores) {
-    stores[0]->saveSettings();
+    auto written = [](const core::Outcome& o) {
+        if (!o.failures.empty()) throw plat::RuntimeError(plat::ErrPathFileAccess, o.failures.front().why);
+    };
+    written(stores[0]->setSettings(rewrittenSettings(*stores[0])));
     for (size_t i = 1; i < stores.size(); ++i)
-        stores[i]->savePage();
+        written(stores[i]->renamePage(rewrittenName()));
 }
 
 Kind rewriteKind() {
@@ -1346,9 +1364,10 @@ Kind rewriteKind() {
             enterWindowsFolder();
             if (!core::parsePage(plat::decodeLines(r->damaged)).damaged) std::exit(2);
             const auto st = storesToRewrite();
-            r->written[0] = plat::encodeLines(st[0]->settingsLines());
+            r->written[0] = plat::encodeLines(core::formatSettings(rewrittenSettings(*st[0])));
             for (int n = 1; n <= 3; ++n)
-                r->written[size_t(n)] = plat::encodeLines(st[size_t(n)]->pageLines());
+                r->written[size_t(n)] =
+                    plat::encodeLines(core::formatPage(rewrittenName(), st[size_t(n)]->page().entries()));
         }
     };
     k.setUp = [] {
