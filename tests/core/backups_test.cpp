@@ -213,6 +213,14 @@ TEST_F(BackupsTest, WithoutAPanelAFailedCopyIsToldAsANotificationOrAsTheProgramS
     writeSettings(settings(1));
     writePage(1, "仕事", targets(1));
     testenv::writeFile(backups(), "not a folder");
+    // With no reporter at all (a library user), standard error.
+    plat::setBackupDay(QDate(2026, 12, 12));
+    testing::internal::CaptureStderr();
+    plat::backupBeforeWrite();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(backups().toStdString()), std::string::npos);
+    EXPECT_TRUE(env->notifier.notes.empty());
+    // The program's start installs the notice for the time without a panel.
+    plat::setBackupFailureReporter(plat::backupFailureNotice);
     plat::setBackupDay(QDate(2026, 12, 13));
     testing::internal::CaptureStderr();
     plat::backupBeforeWrite();
