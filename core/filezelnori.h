@@ -474,8 +474,6 @@ class FileZelnori : public QWidget {
     // Buttons unloaded from their slot, hidden and kept for the next load of the same slot: a
     // page switch then makes and destroys no widgets for the slots both pages use.
     std::vector<PanelButton*> parked_;
-    // The lines of a file that could not be read, as they would be written while unchanged
-    // (for the page: its number and its lines).
     // Notices of the start, shown once the splash has gone.
     std::vector<std::pair<QString, QString>> startNotices_;
     QPointer<CIFile> copyDialog_;
