@@ -530,7 +530,20 @@ Location resolve(const QString& winPath, ResolveContext& shared) {
 
 Location refreshed(const Location& loc) {
     Location out = loc;
-    const Entry entry = entryOf(loc.host);
+    Entry entry = entryOf(loc.host);
+    const qsizetype slash = loc.host.lastIndexOf(QLatin1Char('/'));
+    if (!entry.found && slash >= 0 && slash + 1 < loc.host.size()) {
+        // A name that was missing may have come meanwhile in another spelling: the folder is
+        // looked at again, as the walk looks at it.
+        const QString folder = hostFolderOf(loc.host);
+        const int dirfd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const QString found = matchIn(listingAt(dirfd), loc.host.mid(slash + 1));
+        if (dirfd >= 0) ::close(dirfd);
+        if (!found.isEmpty()) {
+            out.host = joinHost(folder, found);
+            entry = entryOf(out.host);
+        }
+    }
     out.found = entry.found;
     out.link = entry.link;
     out.st = entry.found ? entry.st : Location().st;
@@ -538,7 +551,7 @@ Location refreshed(const Location& loc) {
     out.folderThere = false;
     if (!out.found) {
         out.driveThere = driveReady(loc.win[0]);
-        out.folderThere = !loc.host.isEmpty() && isFolder(hostFolderOf(loc.host));
+        out.folderThere = !out.host.isEmpty() && isFolder(hostFolderOf(out.host));
     }
     return out;
 }

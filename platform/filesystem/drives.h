@@ -60,10 +60,11 @@ QString windowsPath(const QString& hostPath);
 // IsLink, ...) is answered from what was found then. A change made through a location (Kill,
 // Name, FileCopyWhole, MoveFile) looks at the entry under its host path again before it acts,
 // so that what came, went or changed meanwhile is refused or reported as for a fresh path,
-// and nothing is written over or removed unseen. The host path stays the place the operation
-// means: a file moved onto a location is found there by the next change through it. Where the
-// operation has freed a name and means that name afresh, it resolves the path again (a name
-// missing is taken as written, as a fresh name is).
+// and nothing is written over or removed unseen (a name missing then that has come meanwhile
+// in another spelling is found, as for a fresh path). The host path stays the place the
+// operation means: a file moved onto a location is found there by the next change through it.
+// Where the operation has freed a name and means that name afresh, it resolves the path again
+// (a name missing is taken as written, as a fresh name is).
 struct Location {
     QString given;      // as the caller wrote it: what messages name
     QString win;        // the full Windows form ("C:\WINDOWS\znP1.ini")
@@ -107,7 +108,8 @@ class ResolveContext {
 Location resolve(const QString& winPath);
 // The same answer, sharing drives, folders and listings with the other paths of one load.
 Location resolve(const QString& winPath, ResolveContext& shared);
-// The same location with its entry looked at again (the host path is kept as it was resolved).
+// The same location with its entry looked at again: the host path is kept as it was resolved,
+// unless nothing is there and its folder now holds the name in another spelling.
 Location refreshed(const Location& loc);
 // Whatever entry is there (entryExists).
 inline bool entryExists(const Location& loc) {
