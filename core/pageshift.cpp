@@ -5,6 +5,7 @@
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 #include "platform/formats/codepage.h"
+#include <vector>
 
 namespace core {
 
@@ -29,19 +30,28 @@ void deletePageFiles(int page, int count, const std::function<void()>& moved, QS
     bool isParked = false;
     bool marker = false; // the page had no file: the parked file only marks the deletion
     int done = 0;
+    plat::Location parkedAt;
     try {
+        // Each file is resolved once, before anything moves; a page file's name is resolved again
+        // only as the target of a move, once the move before has freed it.
+        std::vector<plat::Location> files; // page, page + 1, ..., count
         // Everything that could stop a move is looked at before anything moves: the files
         // whose content changes must be plain, writable files, and the later ones must exist.
         for (int i = page; i <= count; ++i) {
             current = pageFileName(i);
-            if (i == page && !plat::DirExists(current, kAnyFile | plat::vbDirectory)) continue;
-            const int attr = plat::GetAttr(current);
+            files.push_back(plat::resolve(current));
+            if (i == page && !plat::DirExists(files.back(), kAnyFile | plat::vbDirectory)) continue;
+            const int attr = plat::GetAttr(files.back());
             if (attr & (plat::vbDirectory | plat::vbReadOnly)) plat::raise(plat::ErrPathFileAccess, current);
         }
         current = pageFileName(page);
-        if (pageFileExists(parked)) plat::Kill(parked); // left over from an earlier run
-        if (pageFileExists(current)) {
-            plat::Name(current, parked);
+        parkedAt = plat::resolve(parked);
+        if (plat::DirExists(parkedAt, kAnyFile)) { // left over from an earlier run
+            plat::Kill(parkedAt);
+            parkedAt = plat::resolve(parked);
+        }
+        if (plat::DirExists(files.front(), kAnyFile)) {
+            plat::Name(files.front(), parkedAt);
         } else {
             current = parked;
             plat::writeTextFile(parked, {});
@@ -50,7 +60,7 @@ void deletePageFiles(int page, int count, const std::function<void()>& moved, QS
         isParked = true;
         for (int i = page; i < count; ++i) {
             current = pageFileName(i + 1);
-            plat::Name(current, pageFileName(i));
+            plat::Name(files[size_t(i + 1 - page)], plat::resolve(pageFileName(i)));
             ++done;
         }
     } catch (const plat::RuntimeError&) {
@@ -75,7 +85,8 @@ void deletePageFiles(int page, int count, const std::function<void()>& moved, QS
     if (moved) moved();
     // The page is gone; its parked file is only litter now.
     try {
-        plat::Kill(parked);
+        // Where the page's file was moved, or the marker written.
+        plat::Kill(parkedAt);
     } catch (const plat::RuntimeError&) {
     }
 }

@@ -23,6 +23,19 @@ bool targetUnreachable(const QString& winPath) {
     return !plat::FolderExists(full.left(cut));
 }
 
+namespace {
+
+// targetUnreachable for a target resolved once: the drive without its medium, or the folder
+// it would be in missing.
+bool unreachable(const plat::Location& target) {
+    if (target.given.isEmpty() || target.found) return false;
+    if (!target.driveThere) return true;
+    if (target.win.lastIndexOf(QLatin1Char('\\')) <= 2) return false; // in the drive's root, which is there
+    return !target.folderThere;
+}
+
+} // namespace
+
 QString Store::filePath(const QString& name) const {
     return wdir_ + QLatin1Char('\\') + name;
 }
@@ -52,14 +65,16 @@ LoadedPage Store::readPage(int n) const {
     p.announced = data.announced;
     p.held = data.held;
     p.storedEmpty = data.buttons.empty();
-    // Hundreds of targets in a handful of folders: each folder is looked up once.
-    const plat::LookupScope lookups;
+    // Hundreds of targets in a handful of folders: each target is resolved once, each drive
+    // checked and each folder looked up once.
+    plat::ResolveContext lookups;
     p.buttons.reserve(data.buttons.size());
     for (const ButtonEntry& e : data.buttons) {
-        if (!e.path.isEmpty() && plat::DirExists(e.path, 62)) {
+        const plat::Location target = plat::resolve(e.path, lookups);
+        if (!e.path.isEmpty() && plat::DirExists(target, 62)) {
             p.buttons.push_back(e);
             p.unavailable.push_back(false);
-        } else if (targetUnreachable(e.path)) {
+        } else if (unreachable(target)) {
             p.buttons.push_back(e);
             p.unavailable.push_back(true);
         } else {

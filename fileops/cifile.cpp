@@ -174,7 +174,9 @@ void CIFile::ok_Click() {
     }
     const QString folder = withBackslash(typed);
     try {
-        if (plat::GetAttr(source) & plat::vbDirectory)
+        // Source and target are each resolved once for the whole copy or move.
+        const plat::Location sourceAt = plat::resolve(source);
+        if (plat::GetAttr(sourceAt) & plat::vbDirectory)
             throw plat::RuntimeError(plat::ErrPathFileAccess,
                                      QStringLiteral("フォルダは") + word() + QStringLiteral("できません。"));
         if (moving() && hasLineBreak(folder)) {
@@ -198,8 +200,9 @@ void CIFile::ok_Click() {
             plat::MkDir(folder.chopped(1));
         }
         const QString dest = folder + name;
-        const int existing = plat::GetAttrOr(dest, -1);
-        if (plat::IsLink(dest)) {
+        const plat::Location destAt = plat::resolve(dest);
+        const int existing = plat::GetAttrOr(destAt, -1);
+        if (plat::IsLink(destAt)) {
             if (plat::MsgBox(plat::replaceLinkQuestion(dest),
                              plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
                              QStringLiteral("ファイルの上書き確認")) != plat::vbYes)
@@ -211,7 +214,7 @@ void CIFile::ok_Click() {
                 return;
         }
         if (moving()) {
-            const QString kept = plat::MoveFile(source, dest);
+            const QString kept = plat::MoveFile(sourceAt, destAt);
             if (!kept.isEmpty()) {
                 // Copied, but the source could not go: the button stays with the source.
                 fail(dest + QStringLiteral("にコピーしましたが、元のファイルを削除できませんでした。\r\n") +
@@ -223,7 +226,7 @@ void CIFile::ok_Click() {
                              QStringLiteral(" >> ") + dest,
                          plat::vbOKOnly | plat::vbSystemModal, kDone);
         } else {
-            plat::FileCopyWhole(source, dest);
+            plat::FileCopyWhole(sourceAt, destAt);
             plat::MsgBox(QStringLiteral("ファイルのコピーが終了しました。　") + dest,
                          plat::vbOKOnly | plat::vbSystemModal, kDone);
         }

@@ -41,38 +41,18 @@ struct DriveTable {
 };
 DriveTable g_drives;
 
-// ---- remembered look-ups ------------------------------------------------------------------
-
 // The entries of a folder by their case-folded names; of names that differ only in case, the
 // first by name.
 using Listing = QHash<QString, QString>;
 
-struct Lookups {
-    int depth = 0;                                    // open scopes
-    quint64 serial = 0;                               // of what is remembered now; 0 while no scope is open
-    quint64 lastSerial = 0;                           // the last number handed out
-    quint64 drivesChecked = 0;                        // serial under which the drive table was last checked
-    QHash<QString, QString> hostPaths;                // full Windows path -> host path
-    QHash<QString, std::optional<Listing>> listings;  // host folder -> its entries (none: unlistable)
-    QHash<QString, std::optional<struct stat>> stats; // host path -> its entry (none: no entry)
-    QHash<QString, int> folders;                      // host folder -> an open handle (-1: none)
-
-    void restart() {
-        hostPaths.clear();
-        listings.clear();
-        stats.clear();
-        for (const int fd : std::as_const(folders))
-            if (fd >= 0) ::close(fd);
-        folders.clear();
-        drivesChecked = 0;
-        serial = depth > 0 ? ++lastSerial : 0;
-    }
+// The open scopes: within one the drive table is checked once.
+struct Scopes {
+    int depth = 0;             // open scopes
+    quint64 serial = 0;        // of the open scope; 0 while none is open
+    quint64 lastSerial = 0;    // the last number handed out
+    quint64 drivesChecked = 0; // serial under which the drive table was last checked
 };
-Lookups g_lookups;
-
-bool remembering() {
-    return g_lookups.serial != 0;
-}
+Scopes g_scopes;
 
 qint64 folderStamp(const QString& dir) {
     struct stat st {};
@@ -102,8 +82,8 @@ void admitArrivedDrives() {
 
 const std::map<QChar, QString>& drives() {
     // Within a scope the table is checked once.
-    if (remembering() && g_lookups.drivesChecked == g_lookups.serial) return g_drives.roots;
-    g_lookups.drivesChecked = g_lookups.serial;
+    if (g_scopes.serial != 0 && g_scopes.drivesChecked == g_scopes.serial) return g_drives.roots;
+    g_scopes.drivesChecked = g_scopes.serial;
     const QString dosdevices = dataHome() + QStringLiteral("/dosdevices");
     const qint64 stamp = folderStamp(dosdevices);
     if (stamp >= 0 && stamp == g_drives.stamp && dosdevices == g_drives.dosdevices) {
@@ -192,26 +172,16 @@ std::optional<Listing> listingAt(int dirfd) {
     return readListing(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The entry of the folder (host path folder, open as dirfd) that matches name without regard
-// to case (the first by name when several do), else empty. Within a scope each folder is listed
-// once; dirfd is only used when it is not listed yet.
-QString matchInFolder(int dirfd, const QString& folder, const QString& name) {
-    if (!remembering()) return matchIn(listingAt(dirfd), name);
-    auto it = g_lookups.listings.find(folder);
-    if (it == g_lookups.listings.end()) it = g_lookups.listings.insert(folder, listingAt(dirfd));
-    return matchIn(*it, name);
-}
-
-// The entry of the open folder dirfd (whose host path is folder) that is name: itself when it
-// exists as written, else the one matchInFolder finds.
-QString entryAt(int dirfd, const QString& folder, const QString& name) {
+// The entry of the open folder dirfd that is name: itself when it exists as written, else the
+// one that matches it without regard to case (the first by name when several do), else empty.
+QString entryAt(int dirfd, const QString& name) {
     if (name.contains(QChar(0))) return {};
     const QByteArray enc = QFile::encodeName(name);
     struct stat st {};
     if (::fstatat(dirfd, enc.constData(), &st, 0) == 0 ||
         ::fstatat(dirfd, enc.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
-    return matchInFolder(dirfd, folder, name);
+    return matchIn(listingAt(dirfd), name);
 }
 
 // The host path of a full Windows path below a drive root, each part as written.
@@ -242,7 +212,7 @@ QString walk(const QString& root, const QString& full) {
         QString name = part.toString();
         if (dirfd >= 0) {
             // Below a part that is missing, or is no folder, nothing is looked up any more.
-            const QString found = entryAt(dirfd, cur, name);
+            const QString found = entryAt(dirfd, name);
             int next = -1;
             if (!found.isEmpty()) {
                 name = found;
@@ -258,38 +228,50 @@ QString walk(const QString& root, const QString& full) {
     return cur;
 }
 
-// A path that exists as written is its own answer (every part of it is found as written);
-// only the others are walked.
-QString resolveFresh(const QString& root, const QString& full) {
-    const QString written = asWritten(root, full);
+// What is found under a host path: one lstat, and a stat more only for a link.
+struct Entry {
+    bool found = false;
+    bool link = false;
     struct stat st {};
-    if (!full.contains(QChar(0)) && statEntry(written, &st)) return written;
-    return walk(root, full);
+};
+
+Entry entryOf(const QString& host) {
+    Entry e;
+    if (host.isEmpty() || host.contains(QChar(0))) return e;
+    const QByteArray name = QFile::encodeName(host);
+    if (::lstat(name.constData(), &e.st) != 0) return e;
+    e.found = true;
+    if (S_ISLNK(e.st.st_mode)) {
+        e.link = true;
+        // A link whose target is gone reads as the link itself.
+        struct stat target {};
+        if (::stat(name.constData(), &target) == 0) e.st = target;
+    }
+    return e;
 }
 
-// Within a scope the folder of a path is resolved once for all its entries, and the last part
-// is found in the folder's listing, read once.
-QString resolveRemembered(const QString& root, const QString& full) {
-    const qsizetype slash = full.lastIndexOf(QLatin1Char('\\'));
-    const QString name = full.mid(slash + 1);
-    if (slash <= 2 || name.isEmpty() || name.contains(QChar(0))) return resolveFresh(root, full);
+// A path that exists as written is its own answer (every part of it is found as written);
+// only the others are walked. *entry gets what is found there.
+QString resolveFresh(const QString& root, const QString& full, Entry* entry) {
     const QString written = asWritten(root, full);
+    if (!full.contains(QChar(0))) {
+        *entry = entryOf(written);
+        if (entry->found) return written;
+    }
+    const QString host = walk(root, full);
+    *entry = entryOf(host);
+    return host;
+}
+
+// The host folder of a host path (the path itself for a root).
+QString hostFolderOf(const QString& host) {
+    const qsizetype slash = host.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : host.left(slash);
+}
+
+bool isFolder(const QString& host) {
     struct stat st {};
-    if (statEntry(written, &st)) return written;
-    const QString parentFull = full.left(slash);
-    auto parent = g_lookups.hostPaths.constFind(parentFull);
-    if (parent == g_lookups.hostPaths.constEnd())
-        parent = g_lookups.hostPaths.insert(parentFull, resolveFresh(root, parentFull));
-    const QString folder = *parent;
-    const QString exact = joinHost(folder, name);
-    if (exact != written && statEntry(exact, &st)) return exact;
-    // Opened as the walk opens it: a folder that may be searched but not read has no listing.
-    const int dirfd = g_lookups.listings.contains(folder)
-                          ? -1
-                          : ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const QString found = matchInFolder(dirfd, folder, name);
-    if (dirfd >= 0) ::close(dirfd);
-    return found.isEmpty() ? exact : joinHost(folder, found);
+    return statEntry(host, &st) && S_ISDIR(st.st_mode);
 }
 
 // Canonical form of a host path whose tail may not exist: the longest existing head is
@@ -349,7 +331,7 @@ void setDataHome(const QString& hostDir) {
     g_dataHomeOverride =
         hostDir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(hostDir).absoluteFilePath());
     g_drives = DriveTable();
-    g_lookups.drivesChecked = 0;
+    g_scopes.drivesChecked = 0;
 }
 
 void ensureDataHome() {
@@ -368,7 +350,7 @@ void ensureDataHome() {
             raiseFromErrno(errno, QFile::decodeName(link), ErrnoUse::Path);
     }
     g_drives.stamp = -1;
-    g_lookups.drivesChecked = 0;
+    g_scopes.drivesChecked = 0;
 }
 
 QString GetWindowsDirectory() {
@@ -455,71 +437,146 @@ QString fullPath(const QString& winPath) {
 
 QString hostPath(const QString& winPath) {
     const QString full = fullPath(winPath);
-    if (remembering())
-        if (const auto it = g_lookups.hostPaths.constFind(full); it != g_lookups.hostPaths.constEnd())
-            return *it;
     const QString root = driveRoot(full[0]);
-    QString host;
-    if (!root.isEmpty()) host = remembering() ? resolveRemembered(root, full) : resolveFresh(root, full);
-    if (remembering()) g_lookups.hostPaths.insert(full, host);
-    return host;
+    if (root.isEmpty()) return {};
+    Entry entry;
+    return resolveFresh(root, full, &entry);
+}
+
+Location resolve(const QString& winPath) {
+    Location loc;
+    loc.given = winPath;
+    loc.win = fullPath(winPath);
+    const QString root = driveRoot(loc.win[0]);
+    if (!root.isEmpty()) {
+        Entry entry;
+        loc.host = resolveFresh(root, loc.win, &entry);
+        loc.found = entry.found;
+        loc.link = entry.link;
+        loc.st = entry.st;
+    }
+    if (!loc.found) {
+        loc.driveThere = driveReady(loc.win[0]);
+        loc.folderThere = !loc.host.isEmpty() && isFolder(hostFolderOf(loc.host));
+    }
+    return loc;
+}
+
+Location resolve(const QString& winPath, ResolveContext& shared) {
+    Location loc;
+    loc.given = winPath;
+    loc.win = fullPath(winPath);
+    const QString& full = loc.win;
+    const QChar letter = full[0].toLower();
+    auto drive = shared.drives_.find(letter);
+    if (drive == shared.drives_.end()) {
+        const bool ready = driveReady(letter);
+        drive = shared.drives_.emplace(letter, ResolveContext::Drive{driveRoot(letter), ready}).first;
+    }
+    const QString& root = drive->second.root;
+    const auto finish = [&](const QString& host, const Entry& entry) {
+        loc.host = host;
+        loc.found = entry.found;
+        loc.link = entry.link;
+        loc.st = entry.st;
+        if (loc.found || host.isEmpty()) {
+            loc.driveThere = !loc.found && drive->second.ready;
+            return loc;
+        }
+        loc.driveThere = drive->second.ready;
+        const QString folder = hostFolderOf(host);
+        auto known = shared.isFolder_.constFind(folder);
+        if (known == shared.isFolder_.constEnd()) known = shared.isFolder_.insert(folder, isFolder(folder));
+        loc.folderThere = *known;
+        return loc;
+    };
+    if (root.isEmpty()) return finish(QString(), Entry());
+    // The folder of a path is resolved once for all its entries, and the last part is found in
+    // the folder's listing, read once.
+    const qsizetype slash = full.lastIndexOf(QLatin1Char('\\'));
+    const QString name = full.mid(slash + 1);
+    Entry entry;
+    if (slash <= 2 || name.isEmpty() || name.contains(QChar(0))) {
+        const QString host = resolveFresh(root, full, &entry);
+        return finish(host, entry);
+    }
+    const QString written = asWritten(root, full);
+    entry = entryOf(written);
+    if (entry.found) return finish(written, entry);
+    const QString parentFull = full.left(slash);
+    auto parent = shared.folders_.constFind(parentFull);
+    if (parent == shared.folders_.constEnd()) {
+        Entry parentEntry;
+        parent = shared.folders_.insert(parentFull, resolveFresh(root, parentFull, &parentEntry));
+    }
+    const QString folder = *parent;
+    const QString exact = joinHost(folder, name);
+    if (exact != written) {
+        entry = entryOf(exact);
+        if (entry.found) return finish(exact, entry);
+    }
+    auto listing = shared.listings_.constFind(folder);
+    if (listing == shared.listings_.constEnd()) {
+        // Opened as the walk opens it: a folder that may be searched but not read has no listing.
+        const int dirfd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        listing = shared.listings_.insert(folder, listingAt(dirfd));
+        if (dirfd >= 0) ::close(dirfd);
+    }
+    const QString found = matchIn(*listing, name);
+    if (found.isEmpty()) return finish(exact, Entry());
+    const QString host = joinHost(folder, found);
+    return finish(host, entryOf(host));
+}
+
+Location refreshed(const Location& loc) {
+    Location out = loc;
+    Entry entry = entryOf(loc.host);
+    const qsizetype slash = loc.host.lastIndexOf(QLatin1Char('/'));
+    if (!entry.found && slash >= 0 && slash + 1 < loc.host.size()) {
+        // A name that was missing may have come meanwhile in another spelling: the folder is
+        // looked at again, as the walk looks at it.
+        const QString folder = hostFolderOf(loc.host);
+        const int dirfd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const QString found = matchIn(listingAt(dirfd), loc.host.mid(slash + 1));
+        if (dirfd >= 0) ::close(dirfd);
+        if (!found.isEmpty()) {
+            out.host = joinHost(folder, found);
+            entry = entryOf(out.host);
+        }
+    }
+    out.found = entry.found;
+    out.link = entry.link;
+    out.st = entry.found ? entry.st : Location().st;
+    out.driveThere = false;
+    out.folderThere = false;
+    if (!out.found) {
+        out.driveThere = driveReady(loc.win[0]);
+        out.folderThere = !out.host.isEmpty() && isFolder(hostFolderOf(out.host));
+    }
+    return out;
 }
 
 LookupScope::LookupScope() {
-    if (g_lookups.depth++ == 0) g_lookups.restart();
+    if (g_scopes.depth++ == 0) g_scopes.serial = ++g_scopes.lastSerial;
 }
 
 LookupScope::~LookupScope() {
-    if (--g_lookups.depth == 0) g_lookups.restart();
+    if (--g_scopes.depth == 0) g_scopes.serial = 0;
 }
 
 quint64 LookupScope::current() {
-    return g_lookups.serial;
+    return g_scopes.serial;
 }
 
 void forgetLookups() {
-    if (remembering()) g_lookups.restart();
+    g_scopes.drivesChecked = 0;
 }
-
-namespace {
-
-// Within a scope, the entries of a folder are read through a handle on it, so that the system
-// does not walk the whole path again for each of the many entries a page has in one folder.
-// Only so many handles are held; entries of further folders are read by their whole path.
-int folderHandle(const QString& folder) {
-    constexpr qsizetype kMaxHandles = 64;
-    if (const auto it = g_lookups.folders.constFind(folder); it != g_lookups.folders.constEnd()) return *it;
-    if (g_lookups.folders.size() >= kMaxHandles) return -1;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    g_lookups.folders.insert(folder, fd);
-    return fd;
-}
-
-} // namespace
 
 bool statEntry(const QString& hostPath, struct ::stat* st) {
     if (hostPath.isEmpty()) return false;
-    int dirfd = AT_FDCWD;
-    QByteArray name;
-    if (remembering()) {
-        if (const auto it = g_lookups.stats.constFind(hostPath); it != g_lookups.stats.constEnd()) {
-            if (*it) *st = **it;
-            return it->has_value();
-        }
-        const qsizetype slash = hostPath.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && slash + 1 < hostPath.size())
-            if (const int fd = folderHandle(hostPath.left(slash)); fd >= 0) {
-                dirfd = fd;
-                name = QFile::encodeName(hostPath.mid(slash + 1));
-            }
-    }
-    if (dirfd == AT_FDCWD) name = QFile::encodeName(hostPath);
+    const QByteArray name = QFile::encodeName(hostPath);
     // A link whose target is gone reads as a file.
-    const bool found = ::fstatat(dirfd, name.constData(), st, 0) == 0 ||
-                       ::fstatat(dirfd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (remembering())
-        g_lookups.stats.insert(hostPath, found ? std::optional<struct stat>(*st) : std::nullopt);
-    return found;
+    return ::stat(name.constData(), st) == 0 || ::lstat(name.constData(), st) == 0;
 }
 
 QByteArray readUpTo(int fd, qsizetype limit) {

@@ -75,17 +75,22 @@ bool parentIsFolder(const QString& host) {
     return QFileInfo(QFileInfo(host).absolutePath()).isDir();
 }
 
-// Host path of an existing file or folder; 53 (76 when its folder is missing) otherwise.
-QString existingHost(const QString& winPath, struct stat* st) {
-    const QString host = hostPath(winPath);
-    if (!statHost(host, st))
-        raise(!host.isEmpty() && parentIsFolder(host) ? ErrFileNotFound : ErrPathNotFound, winPath);
-    return host;
+// An existing file or folder; 53 (76 when its folder is missing) otherwise.
+void requireEntry(const Location& loc) {
+    if (!loc.found)
+        raise(!loc.host.isEmpty() && loc.folderThere ? ErrFileNotFound : ErrPathNotFound, loc.given);
 }
 
-// The last component of a Windows path as the caller wrote it.
-QString lastComponent(const QString& winPath) {
-    const QString full = fullPath(winPath);
+// Host path of an existing file or folder; 53 (76 when its folder is missing) otherwise.
+QString existingHost(const QString& winPath, struct stat* st) {
+    const Location loc = resolve(winPath);
+    requireEntry(loc);
+    *st = loc.st;
+    return loc.host;
+}
+
+// The last component of a full Windows path.
+QString lastComponent(const QString& full) {
     return full.mid(full.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
@@ -264,28 +269,37 @@ bool wildcardMatch(const QString& pattern, const QString& name) {
                          name.contains(QLatin1Char('.')));
 }
 
+int GetAttr(const Location& loc) {
+    requireEntry(loc);
+    return attributesOf(loc.host, loc.st);
+}
+
 int GetAttr(const QString& winPath) {
-    struct stat st {};
-    const QString host = existingHost(winPath, &st);
-    return attributesOf(host, st);
+    return GetAttr(resolve(winPath));
+}
+
+int GetAttrOr(const Location& loc, int fallback) {
+    return loc.found ? attributesOf(loc.host, loc.st) : fallback;
 }
 
 int GetAttrOr(const QString& winPath, int fallback) {
-    try {
-        return GetAttr(winPath);
-    } catch (const RuntimeError&) {
-        return fallback;
-    }
+    return GetAttrOr(resolve(winPath), fallback);
+}
+
+bool FolderExists(const Location& loc) {
+    return loc.isDir();
 }
 
 bool FolderExists(const QString& winPath) {
-    return (GetAttrOr(winPath, 0) & vbDirectory) != 0;
+    return FolderExists(resolve(winPath));
+}
+
+bool IsLink(const Location& loc) {
+    return loc.link;
 }
 
 bool IsLink(const QString& winPath) {
-    const QString host = hostPath(winPath);
-    struct stat st {};
-    return !host.isEmpty() && ::lstat(local(host).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return IsLink(resolve(winPath));
 }
 
 QString replaceLinkQuestion(const QString& winPath) {
@@ -390,6 +404,23 @@ bool DirExists(const QString& pattern, int mask) {
     return !Dir(pattern, mask).isEmpty();
 }
 
+bool DirExists(const Location& loc, int mask) {
+    // What Dir would take as a pattern (a wildcard, a folder's entries) is answered as Dir does.
+    const QString& p = loc.given;
+    const QString name = lastComponent(loc.win);
+    if (p.isEmpty() || p.endsWith(QLatin1Char('\\')) || p.endsWith(QLatin1Char('/')) ||
+        (p.size() == 2 && p[1] == QLatin1Char(':')) || name.isEmpty() || name.contains(QLatin1Char('*')) ||
+        name.contains(QLatin1Char('?')))
+        return DirExists(p, mask);
+    // As Dir answers for one name.
+    if (!loc.found) return false;
+    if (loc.isDir() && !(mask & vbDirectory)) return false;
+    if ((mask & (vbHidden | vbSystem)) != (vbHidden | vbSystem) &&
+        (attributesOf(loc.host, loc.st) & (vbHidden | vbSystem) & ~mask))
+        return false;
+    return true;
+}
+
 qint64 FileLen(const QString& winPath) {
     struct stat st {};
     existingHost(winPath, &st);
@@ -449,18 +480,19 @@ struct Transfer {
     QString src, dst;
 };
 
-Transfer prepareTransfer(const QString& from, const QString& to) {
-    struct stat sst {};
-    Transfer t{existingHost(from, &sst), hostPath(to)};
-    checkSource(sst, from);
-    if (t.dst.isEmpty()) raise(ErrDeviceUnavailable, to);
-    if (!parentIsFolder(t.dst)) raise(ErrPathNotFound, to);
-    struct stat dst_st {};
-    if (statHost(t.dst, &dst_st)) {
-        if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) raise(ErrPermissionDenied, to);
-        if (S_ISDIR(dst_st.st_mode) || !(dst_st.st_mode & S_IWUSR)) refuseTarget(dst_st, to);
+// from and to as they are now.
+Transfer prepareTransfer(const Location& from, const Location& to) {
+    requireEntry(from);
+    checkSource(from.st, from.given);
+    if (to.host.isEmpty()) raise(ErrDeviceUnavailable, to.given);
+    if (!to.found && !to.folderThere) raise(ErrPathNotFound, to.given);
+    if (to.found) {
+        const struct stat& sst = from.st;
+        const struct stat& dst_st = to.st;
+        if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) raise(ErrPermissionDenied, to.given);
+        if (S_ISDIR(dst_st.st_mode) || !(dst_st.st_mode & S_IWUSR)) refuseTarget(dst_st, to.given);
     }
-    return t;
+    return Transfer{from.host, to.host};
 }
 
 const QString kCopyPrefix = QStringLiteral(".zelnori-copy-");
@@ -569,14 +601,14 @@ void copyWhole(const Transfer& t, const QString& to) {
     syncFolder(folder);
 }
 
-} // namespace
-
-void FileCopyWhole(const QString& from, const QString& to) {
+// from and to as they are now.
+void copyFileWhole(const Location& from, const Location& to) {
     const ChangingDisk changing;
-    copyWhole(prepareTransfer(from, to), to);
+    copyWhole(prepareTransfer(from, to), to.given);
 }
 
-QString MoveFile(const QString& from, const QString& to) {
+// from and to as they are now.
+QString moveFile(const Location& from, const Location& to) {
     const ChangingDisk changing;
     const Transfer t = prepareTransfer(from, to);
     removeStaleCopies(QFileInfo(t.dst).absolutePath());
@@ -586,15 +618,33 @@ QString MoveFile(const QString& from, const QString& to) {
         return {};
     }
     const int err = errno;
-    if (err != EXDEV) raiseFromErrno(err, to, ErrnoUse::Path);
-    copyWhole(t, to);
+    if (err != EXDEV) raiseFromErrno(err, to.given, ErrnoUse::Path);
+    copyWhole(t, to.given);
     // A move may take a read-only file along, as a rename does.
     if (::unlink(local(t.src).constData()) != 0) {
         const int unlinkErr = errno;
-        return errnoError(unlinkErr, from, ErrnoUse::Path).text();
+        return errnoError(unlinkErr, from.given, ErrnoUse::Path).text();
     }
     syncFolder(QFileInfo(t.src).absolutePath());
     return {};
+}
+
+} // namespace
+
+void FileCopyWhole(const QString& from, const QString& to) {
+    copyFileWhole(resolve(from), resolve(to));
+}
+
+void FileCopyWhole(const Location& from, const Location& to) {
+    copyFileWhole(refreshed(from), refreshed(to));
+}
+
+QString MoveFile(const QString& from, const QString& to) {
+    return moveFile(resolve(from), resolve(to));
+}
+
+QString MoveFile(const Location& from, const Location& to) {
+    return moveFile(refreshed(from), refreshed(to));
 }
 
 bool SameEntry(const QString& a, const QString& b) {
@@ -606,29 +656,37 @@ bool SameEntry(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void Kill(const QString& winPath) {
+namespace {
+
+// loc as it is now.
+void kill(const Location& loc) {
     const ChangingDisk changing;
-    struct stat st {};
-    const QString host = existingHost(winPath, &st);
+    const QString& winPath = loc.given;
+    requireEntry(loc);
+    const struct stat& st = loc.st;
     if (S_ISDIR(st.st_mode)) raise(ErrFileNotFound, winPath);
     if (!(st.st_mode & S_IWUSR))
         throw RuntimeError(ErrPathFileAccess,
                            QStringLiteral("読み取り専用のファイルです。（%1）").arg(winPath));
-    if (::unlink(local(host).constData()) != 0) raiseFromErrno(errno, winPath, ErrnoUse::Path);
+    if (::unlink(local(loc.host).constData()) != 0) raiseFromErrno(errno, winPath, ErrnoUse::Path);
 }
 
-void Name(const QString& from, const QString& to) {
+// fromAt and toAt as they are now.
+void name(const Location& fromAt, const Location& toAt) {
     const ChangingDisk changing;
-    struct stat sst {};
-    const QString src = existingHost(from, &sst);
-    QString dst = hostPath(to);
+    const QString& from = fromAt.given;
+    const QString& to = toAt.given;
+    requireEntry(fromAt);
+    const struct stat& sst = fromAt.st;
+    const QString& src = fromAt.host;
+    QString dst = toAt.host;
     if (dst.isEmpty()) raise(ErrDeviceUnavailable, to);
-    if (!parentIsFolder(dst)) raise(ErrPathNotFound, to);
-    struct stat dst_st {};
-    if (statHost(dst, &dst_st)) {
+    if (!toAt.found && !toAt.folderThere) raise(ErrPathNotFound, to);
+    if (toAt.found) {
+        const struct stat& dst_st = toAt.st;
         if (dst_st.st_dev != sst.st_dev || dst_st.st_ino != sst.st_ino) raise(ErrFileAlreadyExists, to);
         // Another spelling of the same name: the new spelling is taken as written.
-        dst = joinHost(QFileInfo(dst).absolutePath(), lastComponent(to));
+        dst = joinHost(QFileInfo(dst).absolutePath(), lastComponent(toAt.win));
         if (dst == src) return;
     }
     if (::rename(local(src).constData(), local(dst).constData()) == 0) return;
@@ -645,6 +703,24 @@ void Name(const QString& from, const QString& to) {
         raiseFromErrno(unlinkErr, from, ErrnoUse::Path);
     }
     syncFolder(QFileInfo(src).absolutePath());
+}
+
+} // namespace
+
+void Kill(const QString& winPath) {
+    kill(resolve(winPath));
+}
+
+void Kill(const Location& loc) {
+    kill(refreshed(loc));
+}
+
+void Name(const QString& from, const QString& to) {
+    name(resolve(from), resolve(to));
+}
+
+void Name(const Location& from, const Location& to) {
+    name(refreshed(from), refreshed(to));
 }
 
 void MkDir(const QString& winPath) {

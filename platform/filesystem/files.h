@@ -5,6 +5,7 @@
 // 32 archive. Hidden, system and archive live in the extended attribute user.DOSATTRIB
 // as "0x%x" (the form Wine writes and Samba reads). With nothing stored, a file reads 32,
 // a folder 16, and a name beginning with "." also reads hidden.
+#include "platform/filesystem/drives.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -22,14 +23,22 @@ enum FileAttribute {
     vbArchive = 32,
 };
 
+// Each function that looks a path up has an overload taking a Location (drives.h) resolved by
+// the caller for the operation at hand; the path is then not looked up again. Questions are
+// answered from the location as it was resolved; changes look at its entry again first.
+
 // GetAttr: throws RuntimeError 53 when the path does not exist.
 int GetAttr(const QString& winPath);
+int GetAttr(const Location& loc);
 // GetAttr for callers that treat a missing or unreadable path alike: fallback instead of an error.
 int GetAttrOr(const QString& winPath, int fallback);
+int GetAttrOr(const Location& loc, int fallback);
 // A folder of that name exists.
 bool FolderExists(const QString& winPath);
+bool FolderExists(const Location& loc);
 // The name itself is a symbolic link (whether or not its target is there).
 bool IsLink(const QString& winPath);
+bool IsLink(const Location& loc);
 // The question before a name the user chose is written over when that name is a symbolic link:
 // the link is replaced by the new file, what it points to stays as it is.
 QString replaceLinkQuestion(const QString& winPath);
@@ -45,6 +54,8 @@ void SetAttr(const QString& winPath, int attributes);
 QStringList Dir(const QString& pattern, int mask = 0);
 // Convenience: Dir(pattern, mask) is not empty.
 bool DirExists(const QString& pattern, int mask = 0);
+// DirExists for the location's path: the one entry it names, as Dir lists it.
+bool DirExists(const Location& loc, int mask = 0);
 
 // Windows wildcard match of one name ("*.*" matches names without a dot, "?" one character),
 // case-insensitive.
@@ -91,6 +102,8 @@ void Kill(const QString& winPath);                     // one file (no wildcards
 void Name(const QString& from, const QString& to);     // rename or move (to another drive as MoveFile)
 void MkDir(const QString& winPath);                    // one level; 75 when it exists
 void RmDir(const QString& winPath);
+void Kill(const Location& loc);
+void Name(const Location& from, const Location& to);
 
 // Copies a file whole: the copy is made under a temporary name beside the target
 // (".zelnori-copy-" and six letters or digits), flushed to the disk and takes the target's name
@@ -99,12 +112,14 @@ void RmDir(const QString& winPath);
 // removed by the next copy or move into it. An existing target is replaced; a read-only one or a
 // folder is refused (75). Times, mode and user extended attributes go with the copy.
 void FileCopyWhole(const QString& from, const QString& to);
+void FileCopyWhole(const Location& from, const Location& to);
 // Moves a file, replacing an existing target as FileCopyWhole does: a rename within one file
 // system, else a whole copy (as FileCopyWhole makes it) and then the deletion of the source, so
 // that a kill leaves the file whole in one of its places at least. Throws, with the source
 // untouched, when nothing was moved. When the copy is made but the source cannot be deleted,
 // both stay and the reason is returned; "" when the file has moved.
 QString MoveFile(const QString& from, const QString& to);
+QString MoveFile(const Location& from, const Location& to);
 // Both paths exist and are the same file or folder (however the drives reach it).
 bool SameEntry(const QString& a, const QString& b);
 

@@ -5,6 +5,7 @@
 #include "corefixture.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include "platform/formats/codepage.h"
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,71 @@ TEST_F(StoreTest, AButtonStaysWhileItsDriveOrFolderCannotBeReached) {
     EXPECT_TRUE(saved.contains("U:\\MUSIC\\song.mp3"));
     EXPECT_TRUE(saved.contains("C:\\STICK\\SUB\\a.txt"));
     EXPECT_FALSE(saved.contains("C:\\DATA\\GONE.TXT"));
+}
+
+// A load resolves each target once, sharing drives and folders between its buttons. What it
+// keeps, marks as waiting for its drive or folder and drops is what each target's path gives
+// alone; nothing it found outlives it, so that a medium plugged in and a folder made between two
+// loads are seen by the second.
+TEST_F(StoreTest, ALoadKeepsMarksAndDropsAsEachPathAloneAndRemembersNothingAfterwards) {
+    makeTarget("C:\\DATA\\There.txt");
+    makeTarget("C:\\DATA\\Sub\\deep.txt");
+    makeTarget("C:\\ROOT.TXT");
+    // U: leads to where a stick is mounted while it is plugged in.
+    const QString stick = env->home() + "/stick";
+    ASSERT_TRUE(QFile::link(stick, env->home() + "/dosdevices/u:"));
+    enum Result { Shown, Waiting, Dropped };
+    const struct {
+        const char* path;
+        Result first, second; // before and after the stick and the folder come
+    } cases[] = {
+        {"C:\\DATA\\THERE.TXT", Shown, Shown},
+        {"c:\\data\\there.txt", Shown, Shown},
+        {"C:\\DATA\\GONE.TXT", Dropped, Dropped}, // gone from a folder that is there
+        {"C:\\data\\Gone2.txt", Dropped, Dropped},
+        {"C:\\DATA\\SUB", Shown, Shown},
+        {"C:\\data\\sub\\DEEP.TXT", Shown, Shown},
+        {"C:\\DATA\\SUB\\gone.txt", Dropped, Dropped},
+        {"C:\\MISSING\\a.txt", Waiting, Shown}, // a folder that is not there (yet)
+        {"C:\\missing\\B.TXT", Waiting, Dropped},
+        {"C:\\DATA\\THERE.TXT\\x.txt", Waiting, Waiting}, // its "folder" is a file
+        {"C:\\GONE.TXT", Dropped, Dropped},
+        {"C:\\ROOT.TXT", Shown, Shown},
+        {"U:\\MUSIC\\song.mp3", Waiting, Shown}, // a drive without its medium (yet)
+        {"U:\\other.mp3", Waiting, Dropped},
+        {"Q:\\doc.txt", Waiting, Waiting}, // a letter without an entry
+    };
+    QStringList lines{QStringLiteral(" %1").arg(std::size(cases) - 1), "P"};
+    for (const auto& c : cases)
+        lines += entry(c.path, QString::fromLatin1(c.path));
+    writeWindowsFile("znP1.ini", sjis(lines));
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second load" : "first load");
+        if (second) {
+            testenv::writeFile(stick + "/MUSIC/song.mp3", "x");
+            makeTarget("C:\\MISSING\\a.txt");
+        }
+        const core::LoadedPage page = store.readPage(1);
+        size_t k = 0;
+        int dropped = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            const Result want = second ? c.second : c.first;
+            // As the path alone gives it.
+            const bool there = plat::DirExists(c.path, 62);
+            EXPECT_EQ(want, there ? Shown : core::targetUnreachable(c.path) ? Waiting : Dropped);
+            if (want == Dropped) {
+                ++dropped;
+                continue;
+            }
+            ASSERT_LT(k, page.buttons.size());
+            EXPECT_EQ(page.buttons[k].path, c.path);
+            EXPECT_EQ(bool(page.unavailable[k]), want == Waiting);
+            ++k;
+        }
+        EXPECT_EQ(k, page.buttons.size());
+        EXPECT_EQ(page.dropped, dropped);
+    }
 }
 
 TEST_F(StoreTest, AnUnreadableSettingsFileIsMovedAsideNotWrittenOver) {
