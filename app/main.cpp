@@ -1,8 +1,12 @@
 #include "core/program.h"
 #include "pages/bevel/bevelleddialog.h"
+#include "pages/pagecontroller.h"
 
 int main(int argc, char** argv) {
     // The panel's own dialogs take the bevelled frame of the others.
     core::installDialogFrame();
-    return core::runProgram(argc, argv);
+    // Each subsystem's handlers are connected to the window's menus once it is made.
+    core::ProgramHooks hooks;
+    hooks.windowMade = [](core::FileZelnori& w) { pages::pagesOf(w); };
+    return core::runProgram(argc, argv, hooks);
 }

@@ -91,10 +91,8 @@ void FileZelnori::createMenus() {
         Pchange[size_t(i)]->setEnabled(i == 1);
         Pchange[size_t(i)]->setCheckable(true);
         // A checkable item flips itself when chosen: the mark is put back on the page shown.
-        connect(Pchange[size_t(i)], &QAction::triggered, this, [this, i] {
-            Pchange_Click(i);
-            markPageOnScreen();
-        });
+        // (The page controller switches the page.)
+        connect(Pchange[size_t(i)], &QAction::triggered, this, [this] { markPageOnScreen(); });
     }
     connect(pagech, &QMenu::aboutToShow, this, [this] { markPageOnScreen(); });
     pnchange = item(Mpage, "pnchange", "ページ名の変更");
@@ -150,9 +148,6 @@ void FileZelnori::createMenus() {
     connect(end, &QAction::triggered, this, [this] { end_Click(); });
     connect(end3, &QAction::triggered, this, [this] { end3_Click(); });
     connect(Gfilecaption, &QAction::triggered, this, [this] { Gfilecaption_Click(); });
-    connect(pagein, &QAction::triggered, this, [this] { pagein_Click(); });
-    connect(pnchange, &QAction::triggered, this, [this] { pnchange_Click(); });
-    connect(pagedel, &QAction::triggered, this, [this] { pagedel_Click(); });
     connect(ken1, &QAction::triggered, this, [this] { ken1_Click(); });
     connect(ken2, &QAction::triggered, this, [this] { ken2_Click(); });
     connect(ken3, &QAction::triggered, this, [this] { ken3_Click(); });

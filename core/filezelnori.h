@@ -7,6 +7,7 @@
 // (core/store.h); the window shows it.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
+#include "core/panelview.h"
 #include "core/propinfo.h"
 #include "core/store.h"
 #include "platform/desktop/dragdrop.h"
@@ -101,7 +102,7 @@ constexpr int vbCustom = 99;
 // The variants of the archive extraction flow, by caller.
 enum class ExtractVariant { Click, Register, Drop, Change };
 
-class FileZelnori : public QWidget {
+class FileZelnori : public QWidget, public PanelView {
     Q_OBJECT
   public:
     explicit FileZelnori(QWidget* parent = nullptr);
@@ -176,7 +177,7 @@ class FileZelnori : public QWidget {
     void setBackColor(long bgr);
     // The name of the page on screen, whole; the title bar shows at most its first
     // MaxTitleLength characters.
-    QString Caption() const;
+    QString Caption() const override;
     void showCaption(); // the title bar shows the store's page name
     // Page n's item in the page menu: it keeps the name whole and shows it bounded, as the title
     // bar does.
@@ -203,10 +204,10 @@ class FileZelnori : public QWidget {
     // Shows page n: read whole, the panel cleared, made the page on screen and shown, the
     // settings written through, then what there is to tell about its file. The start, a page
     // switch, a deletion and an import all show a page this way.
-    void ReadPage(int n);
+    void ReadPage(int n) override;
     // The same for a page already read (the start shows it under the splash).
     void showLoadedPage(const LoadedPage& page);
-    void MakeWindowsDirCurrent();
+    void MakeWindowsDirCurrent() override;
     std::vector<ButtonEntry> entries() const;
 
     // ---- panel ----
@@ -237,8 +238,8 @@ class FileZelnori : public QWidget {
     bool Form_Unload(bool interactive = true);
     // Tells the user of each file a change of the store could not write (the one error box).
     // False when there was one.
-    bool report(const Outcome& outcome);
-    void tellSaveFailures(const std::vector<SaveFailure>& failures);
+    bool report(const Outcome& outcome) override;
+    void tellSaveFailures(const std::vector<SaveFailure>& failures) override;
     // Writes the settings and the page on screen where they differ from their files, and tells.
     bool writeThrough();
     // The end without saving: timer, tooltip and the one-copy lock let go, then onEnd.
@@ -324,13 +325,11 @@ class FileZelnori : public QWidget {
     // The pointer chosen in the settings (1 standard, 2 fish, 3 cat) for the buttons on the page.
     void applyPointerChoice(int choice);
 
-    // ---- pages ----
-    void pagein_Click();
-    void Pchange_Click(int index);
-    void pnchange_Click();
-    void pagedel_Click();
-    void clearPanel();
+    // ---- pages (the page menu's handlers are the page controller's, pages/pagecontroller.h) ----
+    void clearPanel() override;
     void resetPanel();
+    void showNewPage() override;
+    void hideTip() override;
 
     // ---- properties, attributes, wallpaper, viewer and printing ----
     FileProps propInfo; // the facts the properties and attribute dialogs show
@@ -392,6 +391,8 @@ class FileZelnori : public QWidget {
     void buttonsShifted();
     // A button was added to the page or given another name; the others stand where they stood.
     void captionsChanged();
+    // A click on the clock asks for page n (the next one, or the one before).
+    void pageAsked(int n);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -200,9 +200,9 @@ void FileZelnori::table_MouseMove(int, int, int, int) {
 
 void FileZelnori::Ltime_MouseDown(int button, int, int, int) {
     if (button == vbLeftButton)
-        Pchange_Click(store.curPage() + 1 > store.pageCount() ? 1 : store.curPage() + 1);
+        emit pageAsked(store.curPage() + 1 > store.pageCount() ? 1 : store.curPage() + 1);
     else if (button == vbRightButton)
-        Pchange_Click(store.curPage() - 1 < 1 ? store.pageCount() : store.curPage() - 1);
+        emit pageAsked(store.curPage() - 1 < 1 ? store.pageCount() : store.curPage() - 1);
 }
 
 void FileZelnori::Ltime_MouseMove(int, int, int, int) {
@@ -327,6 +327,40 @@ void FileZelnori::endProgram() {
     ShowTip(QString());
     plat::releaseSingleInstance();
     if (onEnd) onEnd();
+}
+
+void FileZelnori::resetPanel() {
+    VScroll1->setRange(0, 0);
+    VScroll1->hide();
+    back->resize(back->width(), panelMinHeight);
+    table->resize(table->width(), panelMinHeight);
+    table->move(2, -VScroll1->value());
+}
+
+void FileZelnori::clearPanel() {
+    // Only the panel: the store's page is replaced whole by the page shown next (or has been).
+    const ColumnFill fill(*this);
+    for (int i = int(btn.size()) - 1; i >= 0; --i) {
+        if (i == 0) {
+            btn[0]->setPicture(QPixmap());
+            btn[0]->setUnavailable(false);
+            btn[0]->hide();
+        } else {
+            UnloadButton(i);
+        }
+    }
+    resetPanel();
+    emit buttonsShifted();
+}
+
+void FileZelnori::showNewPage() {
+    clearPanel();
+    pageFile = pageFileName(store.curPage());
+    showCaption();
+}
+
+void FileZelnori::hideTip() {
+    ShowTip(QString());
 }
 
 } // namespace core

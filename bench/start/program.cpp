@@ -4,6 +4,7 @@
 #include "core/program.h"
 #include "core/filezelnori.h"
 #include "pages/bevel/bevelleddialog.h"
+#include "pages/pagecontroller.h"
 #include "platform/desktop/clock.h"
 #include "platform/filesystem/cachefile.h"
 #include "platform/filesystem/drives.h"
@@ -212,6 +213,7 @@ int programStart(int argc, char** argv, double t0) {
     hooks.applicationMade = [] { plat::setClock(&virtualClock()); };
     PaintWatch* watch = nullptr;
     hooks.windowMade = [&](core::FileZelnori& w) {
+        pages::pagesOf(w);
         watch = new PaintWatch(w);
         watch->onFirst = [t0] {
             report("painted_at_ms", nowMs());
@@ -237,6 +239,7 @@ int programKeep(int argc, char** argv) {
     core::ProgramHooks hooks;
     hooks.applicationMade = [] { plat::setClock(&virtualClock()); };
     hooks.windowMade = [&](core::FileZelnori& w) {
+        pages::pagesOf(w);
         auto* poll = new QTimer(&w);
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, &w, [cache, before] {
@@ -260,6 +263,7 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
     core::ProgramHooks hooks;
     hooks.applicationMade = [] { plat::setClock(&virtualClock()); };
     hooks.windowMade = [&](core::FileZelnori& w) {
+        pages::pagesOf(w);
         auto* watch = new PaintWatch(w);
         qApp->installEventFilter(watch);
         auto* ready = new QTimer(&w);
@@ -277,7 +281,7 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
                 watch->painted = false;
                 const double t = nowMs();
                 const double c = cpuMs();
-                w.Pchange_Click(dest);
+                pages::pagesOf(w).Pchange_Click(dest);
                 if (!processUntil([&] { return watch->painted; })) ::_exit(1);
                 switches.push_back(nowMs() - t);
                 cpu.push_back(cpuMs() - c);
@@ -285,7 +289,7 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
             report("switch_ms", median(switches));
             report("switch_cpu_ms", median(cpu));
             // The save of the page of kButtons buttons that all exist, and the settings.
-            w.Pchange_Click(kPages);
+            pages::pagesOf(w).Pchange_Click(kPages);
             if (w.store.page().count() != kButtons)
                 std::fprintf(stderr, "startbench: page %d shows %d buttons\n", kPages,
                              w.store.page().count());

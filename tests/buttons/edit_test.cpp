@@ -1,6 +1,7 @@
 // Editing buttons: deletion with its pictures and the panel, renaming, a new target, and the
 // swap dialog.
 #include "buttons/btnchange.h"
+#include "pages/pagecontroller.h"
 #include "panelfixture.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/dragdrop.h"
@@ -336,7 +337,7 @@ TEST_F(EditTest, SwapDialogClosesWhenTheButtonsMoveUnderIt) {
              env->dialogs.msgAnswers = {plat::vbYes};
              w->del_Click();
          }},
-        {"another page", [&] { w->Pchange_Click(2); }},
+        {"another page", [&] { pages::pagesOf(*w).Pchange_Click(2); }},
         {"opened again", [&] { openSwap(1); }},
     };
     for (const Case& c : cases) {

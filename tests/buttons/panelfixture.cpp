@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 #include "core/tooltip.h"
+#include "pages/pagecontroller.h"
 #include "platform/filesystem/drives.h"
 #include "platform/formats/icons.h"
 #include "support/storeedit.h"
@@ -95,6 +96,7 @@ QByteArray icoBytes() {
 void PanelTest::SetUp() {
     plat::installShellIconLibrary();
     w = std::make_unique<core::FileZelnori>();
+    pages::pagesOf(*w);
     w->wdir = plat::GetWindowsDirectory();
     w->sdir = plat::GetSystemDirectory();
     w->btn[0]->hide();

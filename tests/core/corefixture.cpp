@@ -1,5 +1,6 @@
 #include "corefixture.h"
 #include "core/tooltip.h"
+#include "pages/pagecontroller.h"
 #include "platform/formats/codepage.h"
 #include <QMenu>
 
@@ -39,6 +40,7 @@ std::vector<Entry> CoreTest::targets(int n) {
 
 core::FileZelnori& CoreTest::makeWindow() {
     w = std::make_unique<core::FileZelnori>();
+    pages::pagesOf(*w);
     w->popupHook = [this](QMenu* m) { popups.push_back(m->objectName()); };
     w->onEnd = [this] { ++ended; };
     return *w;

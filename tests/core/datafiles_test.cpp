@@ -2,6 +2,7 @@
 // as the window writes and reads them in C:\WINDOWS.
 #include "core/datafiles.h"
 #include "corefixture.h"
+#include "pages/pagecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/formats/codepage.h"
 #include "support/storeedit.h"
@@ -379,15 +380,15 @@ TEST_F(DataFilesOnDisk, AnUnreadablePageIsMovedAsideWhenTheUserChangesIt) {
     ASSERT_EQ(::symlink("znP2.ini", path.constData()), 0);
     ASSERT_TRUE(start());
     EXPECT_TRUE(env->dialogs.messages.empty()); // page 2 is not shown yet
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.contains("znP2.ini"));
     EXPECT_EQ(w->store.page().count(), 0);
-    w->Pchange_Click(1); // left unchanged: not written
+    pages::pagesOf(*w).Pchange_Click(1); // left unchanged: not written
     EXPECT_TRUE(QFileInfo(windowsFile("znP2.ini")).isSymLink());
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     w->store.renamePage(QStringLiteral("新しい名前")); // a rename is a change
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(windowsFileBytes("znP2.ini"), sjis({"999", QStringLiteral("新しい名前")}));
     // What could not be read is kept as it was, beside the page file.
     EXPECT_TRUE(QFileInfo(windowsFile("znP2.ini.damaged")).isSymLink());
@@ -409,13 +410,13 @@ TEST_F(DataFilesOnDisk, MissingOrNotYetSavedPagesShowEmptyWithoutAWord) {
         if (c.bytes) writeWindowsFile("znP2.ini", *c.bytes);
         ASSERT_TRUE(start());
         EXPECT_EQ(w->Pchange[2]->text(), QString());
-        w->Pchange_Click(2); // the page switch
+        pages::pagesOf(*w).Pchange_Click(2); // the page switch
         EXPECT_EQ(w->store.curPage(), 2);
         EXPECT_EQ(w->Caption(), QString());
         EXPECT_EQ(w->store.page().count(), 0);
         EXPECT_TRUE(w->btn[0]->isHidden());
         EXPECT_TRUE(env->dialogs.messages.empty());
-        w->Pchange_Click(1);
+        pages::pagesOf(*w).Pchange_Click(1);
         EXPECT_EQ(windowsFileBytes("znP2.ini"), sjis({"999", ""}));
         w.reset();
     }
@@ -429,7 +430,7 @@ TEST_F(DataFilesOnDisk, ADamagedPageShownBySwitchingIsReportedThen) {
     ASSERT_TRUE(start());
     EXPECT_EQ(w->Pchange[2]->text(), "Short");
     EXPECT_TRUE(env->dialogs.messages.empty());
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(w->Caption(), "Short");
     EXPECT_EQ(w->store.page().count(), 1);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);

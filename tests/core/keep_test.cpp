@@ -4,6 +4,7 @@
 #include "core/setkof.h"
 #include "core/tooltip.h"
 #include "corefixture.h"
+#include "pages/pagecontroller.h"
 #include "platform/formats/codepage.h"
 #include "platform/formats/icons.h"
 #include <QDialog>
@@ -64,7 +65,7 @@ TEST_F(KeepTest, EveryConfirmedChangeIsOnDiskWhenItsHandlerReturns) {
         {"page rename",
          [this] {
              env->dialogs.inputAnswers = {QStringLiteral("仕事")};
-             w->pnchange_Click();
+             pages::pagesOf(*w).pnchange_Click();
          },
          [this] { EXPECT_EQ(pageFile(1).value(1), QStringLiteral("仕事")); }},
         {"settings OK",
@@ -82,7 +83,7 @@ TEST_F(KeepTest, EveryConfirmedChangeIsOnDiskWhenItsHandlerReturns) {
              EXPECT_EQ(settingsLines().value(2), " 1250");
              EXPECT_EQ(settingsLines().value(8), " 1");
          }},
-        {"page added", [this] { w->pagein_Click(); },
+        {"page added", [this] { pages::pagesOf(*w).pagein_Click(); },
          [this] {
              EXPECT_EQ(settingsLines().value(0), " 2");
              EXPECT_EQ(pageFile(2), (QStringList{"999", QStringLiteral("ページ2")}));
@@ -148,7 +149,7 @@ TEST_F(KeepTest, ABoxShownByAPageSwitchComesWhenTheSwitchIsWhole) {
         // The session ends now.
         EXPECT_TRUE(w->Form_Unload(false));
     };
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     ASSERT_TRUE(boxUp);
     EXPECT_EQ(ended, 1);
     // Neither page is written over: page 2 unchanged stays as it was, page 1 keeps its buttons.

@@ -2,6 +2,7 @@
 // panel's surfaces, the clock strip's page cycling and the end of the program.
 #include "core/tooltip.h"
 #include "corefixture.h"
+#include "pages/pagecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/session.h"
@@ -170,13 +171,13 @@ TEST_F(PanelTest, LastButtonComesIntoViewAfterEveryChangeOfTheColumn) {
         writePage(2, "Two", std::vector<coretest::Entry>(two.begin() + 27, two.begin() + 57));
         ASSERT_TRUE(start());
         EXPECT_TRUE(lastButtonInView(*w)) << "start";
-        w->Pchange_Click(2);
+        pages::pagesOf(*w).Pchange_Click(2);
         ASSERT_EQ(w->store.page().count(), 30);
         EXPECT_TRUE(lastButtonInView(*w)) << "switch";
         w->RegisterFile(two[57].path);
         ASSERT_EQ(w->store.page().count(), 31);
         EXPECT_TRUE(lastButtonInView(*w)) << "registration";
-        w->Pchange_Click(1);
+        pages::pagesOf(*w).Pchange_Click(1);
         ASSERT_EQ(w->store.page().count(), 27);
         EXPECT_TRUE(lastButtonInView(*w)) << "switch back";
     }

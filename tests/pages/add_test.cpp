@@ -1,6 +1,7 @@
 // Adding a page: the ninth is the last, the page on screen is saved first, the new page's file
 // holds only "999" until it is first written, and a file error changes nothing.
 #include "core/tooltip.h"
+#include "pages/pagecontroller.h"
 #include "pagesfixture.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
@@ -19,7 +20,7 @@ TEST_F(AddPage, NinthPageIsAddedAndTenthRefused) {
         writePage(n, QStringLiteral("P%1").arg(n));
     start();
 
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     EXPECT_EQ(w->store.pageCount(), 9);
     EXPECT_EQ(w->store.curPage(), 9);
     EXPECT_EQ(w->store.page().count(), 0);
@@ -34,7 +35,7 @@ TEST_F(AddPage, NinthPageIsAddedAndTenthRefused) {
     const QStringList before = windowsListing();
     const QByteArray nine = pageBytes(9);
     const QByteArray one = pageBytes(1);
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     EXPECT_EQ(w->store.pageCount(), 9);
     EXPECT_EQ(w->store.curPage(), 9);
     EXPECT_EQ(windowsListing(), before);
@@ -49,7 +50,7 @@ TEST_F(AddPage, EmptyPageOnScreenIsSavedAsEmptyFormThenNewPageMade) {
     start();
     w->store.renamePage(QStringLiteral("ホーム")); // a rename in memory reaches the file now
 
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     EXPECT_EQ(pageBytes(1), sjis({"999", "ホーム"}));
     EXPECT_EQ(pageBytes(2), sjis({"999", QStringLiteral("ページ2")}));
     EXPECT_EQ(w->store.pageCount(), 2);
@@ -66,7 +67,7 @@ TEST_F(AddPage, KeepsWidthAndSettingsOfThePageLeft) {
     ASSERT_EQ(w->store.settings().optRunStyle, 2);
     ASSERT_EQ(w->store.page().count(), 2);
 
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     EXPECT_EQ(w->Width(), 1200);
     EXPECT_EQ(w->store.settings().optRunStyle, 2);
     EXPECT_EQ(w->btn.size(), 1u);
@@ -81,17 +82,17 @@ TEST_F(AddPage, NewPageFileGetsItsNameAtOnce) {
     writePage(2, "Two");
     start();
 
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     ASSERT_EQ(w->store.curPage(), 3);
     EXPECT_EQ(pageBytes(3), sjis({"999", QStringLiteral("ページ3")}));
 
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(pageBytes(3), sjis({"999", "ページ3"}));
     EXPECT_EQ(w->Caption(), QStringLiteral("One"));
     EXPECT_EQ(w->store.page().count(), 1);
 
     // Back on the new page: an ordinary empty page with its name.
-    w->Pchange_Click(3);
+    pages::pagesOf(*w).Pchange_Click(3);
     EXPECT_EQ(w->Caption(), QStringLiteral("ページ3"));
     EXPECT_EQ(w->store.page().count(), 0);
 }
@@ -104,13 +105,13 @@ TEST_F(AddPage, ReusedNumberTakesTheNameItsMenuItemLastShowed) {
     start();
     ASSERT_EQ(menuCaption(3), QStringLiteral("C"));
 
-    w->Pchange_Click(3);
+    pages::pagesOf(*w).Pchange_Click(3);
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     ASSERT_EQ(w->store.pageCount(), 2);
     ASSERT_FALSE(pageExists(3));
 
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     EXPECT_EQ(w->store.curPage(), 3);
     EXPECT_EQ(w->Caption(), QStringLiteral("C"));
     EXPECT_EQ(pageBytes(3), sjis({"999", "C"}));
@@ -128,12 +129,12 @@ TEST_F(AddPage, NewPageIsOfferedInThePageMenuNextTimeItOpens) {
             enabled.push_back(w->Pchange[size_t(n)]->isEnabled());
     };
 
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     w->main_Click();
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, false, false, false, false, false, false}));
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     w->main_Click();
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, false, false, false, false, false}));
 }
@@ -146,7 +147,7 @@ TEST_F(AddPage, HidesTheTooltip) {
     tipWindow()->tmrToolTip_Timer();
     ASSERT_TRUE(tipWindow()->isVisible());
 
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     EXPECT_FALSE(tipWindow()->isVisible());
     EXPECT_FALSE(tipWindow()->tmrToolTip->isActive());
 }
@@ -166,7 +167,7 @@ TEST_P(AddPageFault, NothingChanges) {
     writePage(1, "One");
     writePage(2, "Two", {{"a.txt"}, {"b.txt"}});
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     ASSERT_EQ(w->store.page().count(), 2);
     w->store.renamePage(QStringLiteral("Two renamed"));
     const QByteArray two = pageBytes(2);
@@ -176,7 +177,7 @@ TEST_P(AddPageFault, NothingChanges) {
         plat::setWriteFailureAfter(0);
     else
         plat::SetAttr(QStringLiteral("C:\\WINDOWS\\znP2.ini"), plat::vbReadOnly);
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     plat::setWriteFailureAfter(-1);
 
     ASSERT_EQ(messages().size(), 1u);

@@ -1,6 +1,7 @@
 // Deleting the page on screen: page 1 stays, the question must be answered Yes, the later
 // pages move down one number (all of them or none), and the new last page is shown.
 #include "core/tooltip.h"
+#include "pages/pagecontroller.h"
 #include "pagesfixture.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
@@ -34,7 +35,7 @@ TEST_F(DeletePage, PageOneIsRefused) {
     start();
     const std::vector<QByteArray> before = allPages(4);
 
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("このページは削除できません"));
     EXPECT_EQ(messages()[0].style, 4112);
@@ -50,11 +51,11 @@ class DeletePageAnswer : public DeletePage, public ::testing::WithParamInterface
 TEST_P(DeletePageAnswer, OtherThanYesChangesNothing) {
     writeABCD();
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     const std::vector<QByteArray> before = allPages(4);
 
     env->dialogs.msgAnswers.push_back(GetParam());
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("ページ　[B] を削除します。よろしいですか"));
     EXPECT_EQ(messages()[0].style, 4132);
@@ -72,14 +73,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeletePageAnswer,
 TEST_F(DeletePage, LaterPagesMoveDownAndTheNewLastIsShown) {
     writeABCD();
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     const QByteArray a = pageBytes(1); // as the switch saved it
     const QByteArray c = pageBytes(3);
     const QByteArray d = pageBytes(4);
     testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString(QStringLiteral("never saved")));
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     EXPECT_EQ(pageBytes(1), a);
     EXPECT_EQ(pageBytes(2), c);
     EXPECT_EQ(pageBytes(3), d);
@@ -101,7 +102,7 @@ TEST_F(DeletePage, LaterPagesMoveDownAndTheNewLastIsShown) {
 
     // Deleting D shows page 2, which holds C's buttons: its menu item follows now.
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     EXPECT_EQ(messages().back().text, QStringLiteral("ページ　[D] を削除します。よろしいですか"));
     EXPECT_FALSE(pageExists(3));
     EXPECT_EQ(pageBytes(2), c);
@@ -116,15 +117,15 @@ TEST_F(DeletePage, LaterPagesMoveDownAndTheNewLastIsShown) {
 TEST_F(DeletePage, QuestionNamesThePageAsRenamedAndTheTooltipGoes) {
     writeABCD();
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     env->dialogs.inputAnswers.push_back(QStringLiteral("仕事"));
-    w->pnchange_Click();
+    pages::pagesOf(*w).pnchange_Click();
     ShowTip(QStringLiteral("b1.txt"));
     tipWindow()->tmrToolTip_Timer();
     ASSERT_TRUE(tipWindow()->isVisible());
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("ページ　[仕事] を削除します。よろしいですか"));
     EXPECT_FALSE(tipWindow()->isVisible());
@@ -135,14 +136,14 @@ TEST_F(DeletePage, LeftoverFromAnInterruptedDeletionIsNoObstacle) {
     writeABCD();
     start();
     testenv::writeFile(windowsFile(QStringLiteral(".znP2.ini.del")), "old");
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     const QByteArray c = pageBytes(3);
     QStringList expected = windowsListing();
     ASSERT_TRUE(expected.removeOne(QStringLiteral(".znP2.ini.del")));
     ASSERT_TRUE(expected.removeOne(QStringLiteral("znP4.ini")));
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     EXPECT_EQ(messages().size(), 1u);
     EXPECT_EQ(pageBytes(2), c);
     EXPECT_EQ(w->store.pageCount(), 3);
@@ -155,11 +156,11 @@ TEST_F(DeletePage, LastPageShowsThePageBefore) {
     writePage(2, "B", {{"b.txt"}});
     writePage(3, "C", {{"c1.txt"}, {"c2.txt"}, {"c3.txt"}});
     start();
-    w->Pchange_Click(3);
+    pages::pagesOf(*w).Pchange_Click(3);
     const QByteArray b = pageBytes(2);
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     EXPECT_FALSE(pageExists(3));
     EXPECT_EQ(pageBytes(2), b);
     EXPECT_EQ(w->store.pageCount(), 2);
@@ -187,12 +188,12 @@ TEST_P(DeleteOverflowingPage, LeavesNoPanelHeightBehind) {
     writePage(2, "B", many("b", next));
     writePage(3, "C", many("c", 30));
     start();
-    w->Pchange_Click(3);
+    pages::pagesOf(*w).Pchange_Click(3);
     ASSERT_GT(w->VScroll1->maximum(), 0);
     w->VScroll1->setValue(w->VScroll1->maximum());
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     ASSERT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->store.page().count(), next);
     EXPECT_EQ(int(w->btn.size()), next);
@@ -215,11 +216,11 @@ TEST_F(DeletePage, EmptyPageOnScreenCanBeDeleted) {
     writeSettings(1);
     writePage(1, "A", {{"a.txt"}});
     start();
-    w->pagein_Click();
+    pages::pagesOf(*w).pagein_Click();
     ASSERT_EQ(pageBytes(2), sjis({"999", QStringLiteral("ページ2")}));
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     EXPECT_EQ(messages().back().text, QStringLiteral("ページ　[ページ2] を削除します。よろしいですか"));
     EXPECT_FALSE(pageExists(2));
     EXPECT_EQ(w->store.pageCount(), 1);
@@ -248,7 +249,7 @@ class DeletePageFault : public DeletePage, public ::testing::WithParamInterface<
 TEST_P(DeletePageFault, AllFilesStayAsTheyWere) {
     writeABCD();
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     switch (GetParam().fault) {
     case MoveFault::PageOnScreenReadOnly:
         plat::SetAttr(QStringLiteral("C:\\WINDOWS\\znP2.ini"), plat::vbReadOnly);
@@ -272,7 +273,7 @@ TEST_P(DeletePageFault, AllFilesStayAsTheyWere) {
     const bool folder = QFileInfo(pageHost(3)).isDir();
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
 
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_TRUE(messages()[1].text.contains(QString::fromLatin1(GetParam().namedFile)))
@@ -306,7 +307,7 @@ TEST_F(DeletePage, MovesFilesAsTheyAreEvenOnAFullDisk) {
     writePageRaw(3, QByteArray(" 0\nC\n") + plat::toAnsi(target("c.txt")) + "\nC:\\DATA\\c.txt\nc\n 0");
     writePage(4, "D", many("d", 12));
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     const QByteArray c = pageBytes(3);
     const QByteArray d = pageBytes(4);
     const QStringList listing = windowsListing();
@@ -314,7 +315,7 @@ TEST_F(DeletePage, MovesFilesAsTheyAreEvenOnAFullDisk) {
     plat::setWriteFailureAfter(c.size());
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     plat::setWriteFailureAfter(-1);
 
     // The question, then the new page count that the full disk could not take, told at once.
@@ -338,12 +339,12 @@ TEST_F(DeletePage, PageOnScreenWithoutFileIsDeleted) {
     writePage(1, "A");
     writePage(3, "C", {{"c.txt"}});
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     ASSERT_FALSE(pageExists(2));
     const QByteArray c = pageBytes(3);
 
     env->dialogs.msgAnswers.push_back(plat::vbYes);
-    w->pagedel_Click();
+    pages::pagesOf(*w).pagedel_Click();
     EXPECT_EQ(messages().size(), 1u);
     EXPECT_EQ(pageBytes(2), c);
     EXPECT_FALSE(pageExists(3));

@@ -1,6 +1,7 @@
 #pragma once
 // A data home with pages prepared byte by byte, and the main window started on it.
 #include "core/filezelnori.h"
+#include "pages/pagecontroller.h"
 #include "platform/filesystem/drives.h"
 #include "platform/formats/codepage.h"
 #include "support/datafiles.h"
@@ -86,6 +87,7 @@ class PagesTest : public testenv::EnvTest {
     // Starts the program on the prepared data home.
     void start() {
         w = std::make_unique<core::FileZelnori>();
+        pages::pagesOf(*w);
         ASSERT_TRUE(w->Form_Load());
     }
 

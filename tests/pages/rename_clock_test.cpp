@@ -1,4 +1,5 @@
 // Renaming the page on screen, and the clock strip stepping through the pages.
+#include "pages/pagecontroller.h"
 #include "pagesfixture.h"
 #include <QTest>
 
@@ -14,9 +15,9 @@ TEST_F(RenamePage, AsksWithTheCurrentName) {
     writePage(1, "One", {{"a.txt"}});
     writePage(2, "二ページ目");
     start();
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
 
-    w->pnchange_Click();
+    pages::pagesOf(*w).pnchange_Click();
     ASSERT_EQ(env->dialogs.inputs.size(), 1u);
     EXPECT_EQ(env->dialogs.inputs[0].prompt, QStringLiteral("二ページ目の変更名を入力して下さい"));
     EXPECT_EQ(env->dialogs.inputs[0].title, QStringLiteral("ページ名の変更"));
@@ -30,8 +31,8 @@ TEST_F(RenamePage, CancelAndEmptyAnswerKeepTheName) {
     env->dialogs.inputAnswers.push_back(std::nullopt);
     env->dialogs.inputAnswers.push_back(QString());
 
-    w->pnchange_Click();
-    w->pnchange_Click();
+    pages::pagesOf(*w).pnchange_Click();
+    pages::pagesOf(*w).pnchange_Click();
     EXPECT_EQ(env->dialogs.inputs.size(), 2u);
     EXPECT_EQ(w->Caption(), QStringLiteral("One"));
     EXPECT_EQ(menuCaption(1), QStringLiteral("One"));
@@ -45,16 +46,16 @@ TEST_F(RenamePage, NewNameShowsAtOnceAndReachesTheFileAtOnce) {
     const QString name = QStringLiteral("仕事, \"急ぎ\"");
     env->dialogs.inputAnswers.push_back(name);
 
-    w->pnchange_Click();
+    pages::pagesOf(*w).pnchange_Click();
     EXPECT_EQ(w->Caption(), name);
     EXPECT_EQ(menuCaption(1), name);
     EXPECT_EQ(menuCaption(2), QStringLiteral("Two"));
     // The file has the new name as soon as the rename is confirmed.
     EXPECT_EQ(pageBytes(1), sjis({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(pageBytes(1), sjis({" 0", name, "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0"}));
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(w->Caption(), name);
 }
 
@@ -71,12 +72,12 @@ TEST_F(RenamePage, PastedLineBreaksAreLeftOutOfTheName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         env->dialogs.inputAnswers.push_back(QString::fromLatin1(c.answer));
-        w->pnchange_Click();
+        pages::pagesOf(*w).pnchange_Click();
         if (c.name) want = QString::fromLatin1(c.name);
         EXPECT_EQ(w->Caption(), want);
         EXPECT_EQ(menuCaption(1), want);
-        w->Pchange_Click(2);
-        w->Pchange_Click(1); // the page file still holds the page whole
+        pages::pagesOf(*w).Pchange_Click(2);
+        pages::pagesOf(*w).Pchange_Click(1); // the page file still holds the page whole
         EXPECT_EQ(w->Caption(), want);
         EXPECT_EQ(w->store.page().count(), 1);
     }
@@ -89,10 +90,10 @@ TEST_F(RenamePage, NameOutsideTheCodePageSurvivesASave) {
     start();
     const QString name = QStringLiteral("Ünïcødé ✓ 한국어");
     env->dialogs.inputAnswers.push_back(name);
-    w->pnchange_Click();
+    pages::pagesOf(*w).pnchange_Click();
 
-    w->Pchange_Click(2);
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(w->Caption(), name);
     EXPECT_EQ(menuCaption(1), name);
     EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\a.txt"));

@@ -2,6 +2,7 @@
 // files are gone or broken show empty; the panel grows and shrinks by whole buttons; a save
 // that fails keeps the page on screen.
 #include "core/tooltip.h"
+#include "pages/pagecontroller.h"
 #include "pagesfixture.h"
 #include "platform/desktop/screen.h"
 #include "platform/filesystem/errors.h"
@@ -45,7 +46,7 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
     start();
     ASSERT_EQ(w->store.page().count(), 2);
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(pageBytes(1),
               sjis({" 1", "One", "C:\\DATA\\a.txt", "C:\\DATA\\a.txt", "a.txt", " 0",
                     "C:\\DATA\\b,\"c\" d.txt", "C:\\DATA\\b,\"c\" d.txt", "b,\"c\" d.txt", " 0"}));
@@ -65,7 +66,7 @@ TEST_F(SwitchPage, SavesThePageOnScreenAndLoadsTheChosenOne) {
     // Changes made in memory reach the file when the page is left.
     w->store.renamePage(QStringLiteral("二"));
     testenv::setButtonField(w->store, 0, &core::ButtonEntry::caption, QString(QStringLiteral("See")));
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(pageBytes(2), sjis({" 0", "二", "C:\\DATA\\c.txt", "C:\\DATA\\c.txt", "See", " 0"}));
     EXPECT_EQ(w->store.page().count(), 2);
     EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\b,\"c\" d.txt"));
@@ -86,7 +87,7 @@ TEST_F(SwitchPage, ButtonsOfTheNextPageAreFreshWhereverTheyStandInForOldOnes) {
     ASSERT_EQ(w->store.page().count(), 3);
     const QPixmap textFace = w->btn[1]->picture();
     w->btn[1]->setDown(true); // held when the page goes
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     ASSERT_EQ(w->store.page().count(), 2);
     ASSERT_EQ(w->btn.size(), 2u);
     EXPECT_FALSE(w->btn[1]->isDown());
@@ -109,7 +110,7 @@ TEST_F(SwitchPage, ButtonsOfTheNextPageAreFreshWhereverTheyStandInForOldOnes) {
     EXPECT_EQ(env->launcher.executed[0].file, QStringLiteral("C:\\DATA\\d.exe"));
 
     // And back: the third slot is filled again.
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     ASSERT_EQ(w->store.page().count(), 3);
     EXPECT_EQ(visibleButtons(), 3);
     EXPECT_EQ(w->btn[2]->y(), w->btn[0]->y() + 2 * w->H());
@@ -129,7 +130,7 @@ TEST_F(SwitchPage, ChoosingThePageOnScreenWritesNothing) {
     const QDateTime time = pageTime(1);
     testenv::renameInMemory(w->store, QStringLiteral("changed in memory"));
 
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(pageBytes(1), bytes);
     EXPECT_EQ(pageTime(1), time);
     EXPECT_EQ(w->Caption(), QStringLiteral("changed in memory"));
@@ -146,7 +147,7 @@ TEST_F(SwitchPage, HidesTheTooltipOfTheButtonLeft) {
     tipWindow()->tmrToolTip_Timer();
     ASSERT_TRUE(tipWindow()->isVisible());
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_FALSE(tipWindow()->isVisible());
     EXPECT_FALSE(tipWindow()->tmrToolTip->isActive());
 }
@@ -158,7 +159,7 @@ TEST_F(SwitchPage, PageStoredAsEmptyPutsWidthAndSettingsBack) {
     start();
     ASSERT_EQ(w->Width(), 1200);
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(w->Caption(), QStringLiteral("空のページ"));
     EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_FALSE(w->btn[0]->isVisible());
@@ -178,7 +179,7 @@ TEST_F(SwitchPage, PageWhoseTargetsAreAllGoneKeepsWidthAndSettings) {
     writePage(2, "Gone", {{"x.txt", false}, {"y.txt", false}});
     start();
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(w->Caption(), QStringLiteral("Gone"));
     EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_FALSE(w->btn[0]->isVisible());
@@ -186,7 +187,7 @@ TEST_F(SwitchPage, PageWhoseTargetsAreAllGoneKeepsWidthAndSettings) {
     EXPECT_EQ(w->Width(), 1200);
     EXPECT_EQ(w->store.settings().optRunStyle, 2);
 
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(pageBytes(2), sjis({"999", "Gone"}));
 }
 
@@ -197,7 +198,7 @@ TEST_F(SwitchPage, MissingTargetsAreSkippedAndTheNextTakesTheirSlot) {
               {{"gone1.txt", false}, {"gone2.txt", false}, {"here.txt"}, {"gone3.txt", false}, {"last.txt"}});
     start();
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(w->store.page().count(), 2);
     EXPECT_EQ(w->store.page().path(0), QStringLiteral("C:\\DATA\\here.txt"));
     EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\last.txt"));
@@ -232,7 +233,7 @@ TEST_P(SwitchToBrokenPage, ShowsWhatItCouldRead) {
         writePageRaw(2, c.bytes);
     start();
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(messages().size(), c.told ? 1u : 0u);
     EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_EQ(w->Caption(), QString::fromLatin1(c.caption));
@@ -275,7 +276,7 @@ TEST_F(SwitchPage, SwitchedPageGetsTheRangeThatReachesItsLastButton) {
     ASSERT_GE(atStartup, overflowing(30, false));
     EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(w->store.page().count(), 30);
     EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
     EXPECT_TRUE(w->VScroll1->isVisible());
@@ -288,12 +289,12 @@ TEST_F(SwitchPage, SwitchedPageGetsTheRangeThatReachesItsLastButton) {
     // Scrolled to the bottom, then to a small page: nothing of the big one is left.
     w->VScroll1->setValue(w->VScroll1->maximum());
     ASSERT_EQ(w->table->y(), -w->VScroll1->maximum());
-    w->Pchange_Click(3);
+    pages::pagesOf(*w).Pchange_Click(3);
     EXPECT_EQ(w->btn.size(), 1u);
     expectPanelAtRest();
 
     // And back: the same range again, not twice it.
-    w->Pchange_Click(1);
+    pages::pagesOf(*w).Pchange_Click(1);
     EXPECT_EQ(w->VScroll1->maximum(), w->H() * atStartup);
     EXPECT_EQ(w->btn.size(), 30u);
 }
@@ -304,7 +305,7 @@ TEST_F(SwitchPage, ClearingABigPageForAnotherBigPageDoesNotAddUp) {
     writePage(2, "Big two", many("b", 30));
     start();
 
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(w->VScroll1->maximum(), w->H() * overflowing(30, true));
     EXPECT_EQ(w->back->height(), w->panelMinHeight + w->VScroll1->maximum());
     EXPECT_EQ(w->btn.size(), 30u);
@@ -329,7 +330,7 @@ TEST_P(SwitchSaveFault, PageOnScreenStays) {
         plat::SetAttr(QStringLiteral("C:\\WINDOWS\\znP1.ini"), plat::vbReadOnly);
     else
         plat::setWriteFailureAfter(0);
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     plat::setWriteFailureAfter(-1);
 
     ASSERT_EQ(messages().size(), 1u);
@@ -348,7 +349,7 @@ TEST_P(SwitchSaveFault, PageOnScreenStays) {
     // Once the file can be written again, the switch goes through with the change.
     if (GetParam() == SaveFault::ReadOnly)
         plat::SetAttr(QStringLiteral("C:\\WINDOWS\\znP1.ini"), plat::vbArchive);
-    w->Pchange_Click(2);
+    pages::pagesOf(*w).Pchange_Click(2);
     EXPECT_EQ(w->store.curPage(), 2);
     EXPECT_TRUE(pageBytes(1).contains("changed"));
 }

@@ -33,6 +33,7 @@
 #include "core/setkof.h"
 #include "core/transfer.h"
 #include "pages/bevel/bevelleddialog.h"
+#include "pages/pagecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/power.h"
 #include "platform/desktop/registry.h"
@@ -1050,6 +1051,7 @@ Kind formsKind() {
         plat::disableRealPower();
         plat::disableRealTray();
         panel = std::make_unique<core::FileZelnori>();
+        pages::pagesOf(*panel);
         if (!panel->Form_Load()) std::exit(3);
     };
     k.run = [] {
@@ -1063,7 +1065,7 @@ Kind formsKind() {
         w.tch_Click();
         recordFormsStep(2);
         dialogs->inputAnswers = {QStringLiteral("新しいページ")};
-        w.pnchange_Click();
+        pages::pagesOf(w).pnchange_Click();
         recordFormsStep(3);
         dialogs->onModal = [](QDialog* d) {
             if (auto* f = qobject_cast<core::setkof*>(d)) {

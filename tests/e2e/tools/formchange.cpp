@@ -5,6 +5,7 @@
 #include "core/filezelnori.h"
 #include "core/setkof.h"
 #include "pages/bevel/bevelleddialog.h"
+#include "pages/pagecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/power.h"
 #include "platform/desktop/shell.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     plat::ensureDataHome();
     core::installDialogFrame();
     core::FileZelnori w;
+    pages::pagesOf(w);
     if (!w.Form_Load()) return 3;
     if (kind == QLatin1String("registration")) {
         dialogs.openAnswers = {args.value(1)};
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
         w.tch_Click();
     } else if (kind == QLatin1String("pagename")) {
         dialogs.inputAnswers = {QStringLiteral("仕事")};
-        w.pnchange_Click();
+        pages::pagesOf(w).pnchange_Click();
     } else if (kind == QLatin1String("settings")) {
         dialogs.onModal = [](QDialog* d) {
             auto* f = qobject_cast<core::setkof*>(d);
