@@ -1315,6 +1315,8 @@ std::vector<std::unique_ptr<core::Store>> storesToRewrite() {
         auto st = std::make_unique<core::Store>();
         st->settingsRead(rewritten, false);
         st->showPage(st->readPage(n), core::Store::Write::Later);
+        // A page that reads as empty starts the settings afresh: these stay as rewritten.
+        st->setSettings(rewritten, core::Store::Write::Later);
         stores.push_back(std::move(st));
     }
     return stores;
