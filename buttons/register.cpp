@@ -125,13 +125,14 @@ void FileZelnori::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
     };
     try {
         ShowTip(QString());
+        // Of several items dropped at once, the last is the one registered.
         const unsigned n = plat::DragQueryFile(drop, 0xFFFFFFFFu, nullptr);
+        QString p;
         for (unsigned i = 0; i < n; ++i) {
             QString item;
             plat::DragQueryFile(drop, i, &item);
-            Text1 = item;
+            p = item;
         }
-        const QString p = Text1;
         // A name that no longer exists (or never did) ends here, as any other error does.
         const int attributes = plat::GetAttr(p);
         if (attributes == plat::vbDirectory) {

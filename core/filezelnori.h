@@ -116,9 +116,8 @@ class FileZelnori : public QWidget, public PanelView {
     int selBtn = 0;
 
     // Hidden value holders of the window.
-    QString wdir;  // Windows directory
-    QString sdir;  // System directory
-    QString Text1; // last dropped name
+    QString wdir; // Windows directory
+    QString sdir; // System directory
 
     // ---- controls ----
     Surface* Ltime = nullptr;

@@ -374,7 +374,6 @@ TEST_F(RegisterTest, DroppingSeveralItemsRegistersTheLastOnly) {
     drop({a, b, c});
     ASSERT_EQ(w->store.page().count(), 1);
     EXPECT_EQ(w->store.page().path(0), c);
-    EXPECT_EQ(w->Text1, c);
     EXPECT_TRUE(messages().empty());
 }
 
