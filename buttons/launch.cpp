@@ -11,8 +11,14 @@
 namespace core {
 
 bool FileZelnori::targetAway(int index) {
-    const QString& path = store.page().path(index);
-    const bool away = !plat::DirExists(path, 62) && targetUnreachable(path);
+    // The target resolved once answers both questions.
+    bool away = false;
+    try {
+        const plat::Location target = plat::resolve(store.page().path(index));
+        away = !plat::DirExists(target, 62) && targetUnreachable(target);
+    } catch (const plat::RuntimeError&) {
+        // a name no drive can hold: not away, the click tells what is wrong
+    }
     PanelButton* b = size_t(index) < btn.size() ? btn[size_t(index)] : nullptr;
     if (b && b->unavailable() != away) {
         b->setUnavailable(away);

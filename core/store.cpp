@@ -7,31 +7,28 @@
 
 namespace core {
 
+bool targetUnreachable(const plat::Location& target) {
+    if (target.given.isEmpty() || target.found) return false;
+    // A drive letter without its medium: no entry, or a link that leads nowhere.
+    if (!target.driveThere) return true;
+    if (target.win.lastIndexOf(QLatin1Char('\\')) <= 2) return false; // in the drive's root, which is there
+    return !target.folderThere;
+}
+
 bool targetUnreachable(const QString& winPath) {
     if (winPath.isEmpty()) return false;
-    QString full;
     try {
-        full = plat::fullPath(winPath);
+        return targetUnreachable(plat::resolve(winPath));
     } catch (const plat::RuntimeError&) {
         return false;
     }
-    if (full.size() < 3 || full[1] != QLatin1Char(':')) return false;
-    // A drive letter without its medium: no entry, or a link that leads nowhere.
-    if (!plat::driveReady(full[0])) return true;
-    const qsizetype cut = full.lastIndexOf(QLatin1Char('\\'));
-    if (cut <= 2) return false; // in the drive's root, which is there
-    return !plat::FolderExists(full.left(cut));
 }
 
 namespace {
 
-// targetUnreachable for a target resolved once: the drive without its medium, or the folder
-// it would be in missing.
-bool unreachable(const plat::Location& target) {
-    if (target.given.isEmpty() || target.found) return false;
-    if (!target.driveThere) return true;
-    if (target.win.lastIndexOf(QLatin1Char('\\')) <= 2) return false; // in the drive's root, which is there
-    return !target.folderThere;
+// A value of the entry that the page file could not keep on its one line.
+bool entryHasLineBreak(const ButtonEntry& e) {
+    return hasLineBreak(e.path) || hasLineBreak(e.caption) || hasLineBreak(e.iconFile);
 }
 
 } // namespace
@@ -74,7 +71,7 @@ LoadedPage Store::readPage(int n) const {
         if (!e.path.isEmpty() && plat::DirExists(target, 62)) {
             p.buttons.push_back(e);
             p.unavailable.push_back(false);
-        } else if (unreachable(target)) {
+        } else if (targetUnreachable(target)) {
             p.buttons.push_back(e);
             p.unavailable.push_back(true);
         } else {
@@ -122,6 +119,7 @@ Outcome Store::made(StoreChange::Kind kind, int index, int other) {
 Outcome Store::addButton(const ButtonEntry& e) {
     const Refusal r = refusalFor(e.path);
     if (r != Refusal::None) return {r, {}};
+    if (entryHasLineBreak(e)) return {Refusal::LineBreak, {}};
     page_.append(e);
     return made(StoreChange::Kind::ButtonAdded, page_.count() - 1);
 }
@@ -138,7 +136,7 @@ Outcome Store::swapButtons(int i, int j) {
 
 Outcome Store::retarget(int i, const ButtonEntry& e) {
     if (!page_.valid(i)) return {};
-    if (hasLineBreak(e.path)) return {Refusal::LineBreak, {}};
+    if (entryHasLineBreak(e)) return {Refusal::LineBreak, {}};
     if (page_.find(e.path) >= 0) return {Refusal::Duplicate, {}};
     page_.set(i, e);
     return made(StoreChange::Kind::ButtonChanged, i);

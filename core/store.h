@@ -12,6 +12,7 @@
 // as "zns14.ini.damaged" when the settings are first written.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
+#include "platform/filesystem/drives.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -84,6 +85,8 @@ struct StoreChange {
 // medium, a share not mounted, a folder that is not there): the button stays, unavailable.
 // False for a target that is simply gone from a folder that is there.
 bool targetUnreachable(const QString& winPath);
+// The same for a target resolved already.
+bool targetUnreachable(const plat::Location& target);
 
 // Whether a button for path may be added to a page holding these buttons (line break first,
 // then duplicate, then a full page).

@@ -460,6 +460,18 @@ TEST_F(StoreTest, ARefusedButtonChangesNothing) {
          {{a, a, "A", 0}},
          [&] { return store.renameButton(0, "x\r\ny"); },
          core::Refusal::LineBreak},
+        {"a new button whose icon file has a line break",
+         {},
+         [&] {
+             return store.addButton({b, "C:\\ICONS\\x\ny.ico", "B", 0});
+         },
+         core::Refusal::LineBreak},
+        {"a new target whose caption has a line break",
+         {{a, a, "A", 0}},
+         [&] {
+             return store.retarget(0, {b, b, "B\r\n2", 0});
+         },
+         core::Refusal::LineBreak},
     };
     int told = 0;
     store.observe([&](const core::StoreChange&) { ++told; });
