@@ -58,13 +58,13 @@ struct IconFiles {
 
 const char* const kDocumentTypes[] = {"txt", "html", "png", "pdf", "csv", "jpg", "doc", "xls", "mp3", "zip"};
 
-// Registers kButtons targets on the page of w, as the user would, and returns the targets to
+// Registers `buttons` targets on the page of w, as the user would, and returns the targets to
 // delete afterwards (they stand for targets that vanished since).
-std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int page, bool withMissing,
-                                  const IconFiles& files) {
+std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int page, int buttons,
+                                  bool withMissing, const IconFiles& files) {
     std::vector<QString> vanish;
     const QString base = QStringLiteral("C:\\BENCH\\P%1\\").arg(page);
-    for (int i = 0; i < kButtons; ++i) {
+    for (int i = 0; i < buttons; ++i) {
         const QString n = QString::number(i);
         int kind = i % 20;
         if (!withMissing && kind >= 18) kind = i % 6; // a document instead
@@ -103,6 +103,11 @@ std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int
 
 QString windowsHost() {
     return plat::hostPath(plat::GetWindowsDirectory());
+}
+
+// The Windows directory of the data home under root, found without asking the environment.
+QString windowsHost(const QString& root) {
+    return root + QStringLiteral("/data/zelnori/drive_c/WINDOWS");
 }
 
 QString keptName(const QString& root, const QString& file) {
@@ -173,7 +178,7 @@ void syncFolder(const QString& dir) {
 
 } // namespace
 
-void buildFixture(const QString& root) {
+void buildFixture(const QString& root, int buttons) {
     plat::ensureDataHome();
     plat::installShellIconLibrary();
     plat::setupIconTheme();
@@ -190,7 +195,7 @@ void buildFixture(const QString& root) {
         empty.number = page;
         empty.storedEmpty = false;
         w.store.showPage(empty, core::Store::Write::Later);
-        const std::vector<QString> gone = registerPage(w, root, page, page < kPages, files);
+        const std::vector<QString> gone = registerPage(w, root, page, buttons, page < kPages, files);
         vanish.insert(vanish.end(), gone.begin(), gone.end());
         if (!w.store.renamePage(QStringLiteral("ページ%1").arg(page)).saved()) ::_exit(1);
     }
@@ -200,12 +205,12 @@ void buildFixture(const QString& root) {
 
 void saveFixtureFiles(const QString& root) {
     for (const QString& f : fixtureFiles())
-        copyFile(windowsHost() + QLatin1Char('/') + f, keptName(root, f));
+        copyFile(windowsHost(root) + QLatin1Char('/') + f, keptName(root, f));
 }
 
 void restoreFixtureFiles(const QString& root) {
     for (const QString& f : fixtureFiles())
-        copyFile(keptName(root, f), windowsHost() + QLatin1Char('/') + f);
+        copyFile(keptName(root, f), windowsHost(root) + QLatin1Char('/') + f);
 }
 
 int programStart(int argc, char** argv, double t0) {
@@ -220,6 +225,7 @@ int programStart(int argc, char** argv, double t0) {
             report("start_ms", nowMs() - t0);
             report("start_cpu_ms", cpuMs());
             report("peak_rss_kb", double(peakRssKb()));
+            report("icons_extracted", plat::iconExtractions());
             dumpMemoryMap();
             std::fflush(stdout);
             ::_exit(0);
@@ -257,6 +263,28 @@ int programKeep(int argc, char** argv) {
     core::installDialogFrame();
     core::runProgram(argc, argv, hooks);
     return 1;
+}
+
+int programIdle(int argc, char** argv) {
+    // The program as it runs, on the real clock; "ready" once its start is over and the panel
+    // takes input, for the driver to count what the idle panel costs from then on.
+    core::ProgramHooks hooks;
+    hooks.windowMade = [&](core::FileZelnori& w) {
+        pages::pagesOf(w);
+        auto* ready = new QTimer(&w);
+        ready->setInterval(10);
+        QObject::connect(ready, &QTimer::timeout, &w, [&w, ready] {
+            if (w.splash() || w.store.page().count() == 0 || !w.isEnabled()) return;
+            ready->stop();
+            ready->deleteLater();
+            // The whole start's extractions, the faces drawn after the first paint included.
+            std::printf("icons_extracted %d\nready\n", plat::iconExtractions());
+            std::fflush(stdout);
+        });
+        ready->start();
+    };
+    core::installDialogFrame();
+    return core::runProgram(argc, argv, hooks);
 }
 
 int programSession(int argc, char** argv, const QString& root, int rounds) {

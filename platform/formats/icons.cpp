@@ -725,10 +725,19 @@ IconSourceStamp iconSourceStamp(const QString& winFile) {
     return stamp;
 }
 
+namespace {
+int g_extractions = 0;
+}
+
+int iconExtractions() {
+    return g_extractions;
+}
+
 HICON ExtractIcon(const QString& winFile, int index) {
     if (index < -1) return 0;
     const Source source(winFile);
     if (index == -1) return source.count();
+    ++g_extractions;
     return source.extract(index);
 }
 
