@@ -16,10 +16,10 @@
 //       and the shared libraries each has mapped.
 //   zelnori_startbench --fixture DIR  only builds the data home of 999 buttons in DIR (for
 //       profiling a child: XDG_DATA_HOME=DIR/data XDG_CONFIG_HOME=DIR/config
-//       XDG_CACHE_HOME=DIR/cache zelnori_startbench --child MODE DIR, MODE one of floor-start,
-//       floor-visible, floor-switch, floor-idle, program-start, program-session, program-keep (a
-//       start that runs on until it has written its face cache), program-idle; a number after
-//       DIR sets the buttons of a floor or the rounds of the switch and the save;
+//       XDG_CACHE_HOME=DIR/cache zelnori_startbench --child MODE DIR, MODE one of program-start,
+//       program-session, program-keep (a start that runs on until it has written its face
+//       cache), program-idle; a number after DIR sets the rounds of the switch and the save; the
+//       floor's children likewise with zelnori_startfloor, see bench/start/floor/main.cpp;
 //       ZELNORI_BENCH_SMAPS=FILE writes the memory map at the first paint to FILE)
 #include "startbench.h"
 #include <QApplication>
@@ -40,55 +40,6 @@
 #include <vector>
 
 namespace startbench {
-
-double nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-double cpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
-    return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
-long peakRssKb() {
-    // VmHWM, the high-water mark of this process's own memory map. (getrusage's ru_maxrss would
-    // be wrong here: Linux carries the parent's peak across fork and exec, so a child of a large
-    // driver reports the driver's size.)
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-void dumpMemoryMap() {
-    // ZELNORI_BENCH_SMAPS=file: the memory map as it stands, for the study of what the peak holds.
-    const QByteArray to = qgetenv("ZELNORI_BENCH_SMAPS");
-    if (to.isEmpty()) return;
-    QFile in(QStringLiteral("/proc/self/smaps")), out(QFile::decodeName(to));
-    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(in.readAll());
-}
-
-void report(const char* name, double value) {
-    std::printf("%s %.3f\n", name, value);
-}
-
-bool processUntil(const std::function<bool()>& pred) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
 
 namespace {
 
@@ -137,12 +88,18 @@ QString keptFaces(const QString& root) {
     return root + QStringLiteral("/kept-faces");
 }
 
+// The floor's children run in a program of their own, beside this one, that links Qt alone.
+QString childProgram(const QString& mode) {
+    return mode.startsWith(QStringLiteral("floor-"))
+               ? QCoreApplication::applicationDirPath() + QStringLiteral("/zelnori_startfloor")
+               : QCoreApplication::applicationFilePath();
+}
+
 void startChild(QProcess& p, const Fixture& f, const QString& mode, const QStringList& more = {}) {
     restoreFixtureFiles(f.root);
     QFile::remove(f.root + QStringLiteral("/data/zelnori/zelnori.lock"));
     p.setProcessEnvironment(f.env);
-    p.start(QCoreApplication::applicationFilePath(),
-            QStringList{QStringLiteral("--child"), mode, f.root} + more);
+    p.start(childProgram(mode), QStringList{QStringLiteral("--child"), mode, f.root} + more);
 }
 
 // Runs a child; its figures, and "whole_ms": from just before the child was started to its
@@ -436,10 +393,13 @@ int drive(int argc, char** argv) {
         floorLibs = f.libraries;
     }
 
-    std::printf("\nStart, switch, save and idle: platform %s; medians of %d pairs of starts, %d pairs of %d "
-                "switches and saves, %d pairs of %d s idle\n",
-                qPrintable(big.env.value(QStringLiteral("QT_QPA_PLATFORM")).section(QLatin1Char('/'), 0, 0)),
-                runs, sessions, kSwitchRounds, idlePairs, idleSeconds);
+    std::printf(
+        "\nStart, switch, save and idle: platform %s; medians of %d pairs of starts, %d pairs of %d "
+        "switches and saves, %d pairs of %d s idle\n",
+        qPrintable(big.env.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(QStringLiteral("offscreen:"))
+                       ? QStringLiteral("offscreen, 1366 x 768")
+                       : big.env.value(QStringLiteral("QT_QPA_PLATFORM"))),
+        runs, sessions, kSwitchRounds, idlePairs, idleSeconds);
     std::printf("%-44s %14s %14s %8s   %s\n", "figure", "program", "floor", "ratio", "goal");
     row("warm start 999 vs visible floor: cpu", visCpu, "ms", 1, 1.3);
     row("warm start 999 vs visible floor: peak RSS", visRss, "MiB", 1.0 / 1024, 1.2);
@@ -496,11 +456,7 @@ int main(int argc, char** argv) {
             buildFixture(root, buttons);
             return 0;
         }
-        if (mode == "floor-start") return floorStart(childArgc, argv, t0, buttons, false);
-        if (mode == "floor-visible") return floorStart(childArgc, argv, t0, buttons, true);
-        if (mode == "floor-idle") return floorIdle(childArgc, argv);
         if (mode == "program-idle") return programIdle(childArgc, argv);
-        if (mode == "floor-switch") return floorSwitch(childArgc, argv, rounds);
         if (mode == "program-start") return programStart(childArgc, argv, t0);
         if (mode == "program-session") return programSession(childArgc, argv, root, rounds);
         if (mode == "program-keep") return programKeep(childArgc, argv);

@@ -34,7 +34,8 @@ void buildFixture(const QString& root, int buttons);
 void saveFixtureFiles(const QString& root);
 void restoreFixtureFiles(const QString& root);
 
-// Children. Each writes its measurements with report() and returns the exit status.
+// Children. Each writes its measurements with report() and returns the exit status. The floor's
+// run in zelnori_startfloor, which links Qt alone; the program's in zelnori_startbench.
 // The floor's start: the splash, then the panel with `buttons` buttons, all of them made or only
 // those that fit the screen.
 int floorStart(int argc, char** argv, double t0, int buttons, bool visibleOnly);

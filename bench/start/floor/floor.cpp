@@ -3,7 +3,7 @@
 // left edge as high as the screen: the clock, the menu button, and a sunken frame with a column
 // of icon buttons and its scroll bar, the buttons' faces a set of distinct pictures as a real
 // page has them.
-#include "startbench.h"
+#include "../startbench.h"
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
