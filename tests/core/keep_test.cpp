@@ -5,8 +5,10 @@
 #include "core/tooltip.h"
 #include "corefixture.h"
 #include "pages/pagecontroller.h"
+#include "platform/filesystem/cachefile.h"
 #include "platform/formats/codepage.h"
 #include "platform/formats/icons.h"
+#include "support/waits.h"
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -203,6 +205,31 @@ TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     ASSERT_TRUE(w->SwapButtons(0, 1));
     EXPECT_FALSE(w->btn[0]->unavailable());
     EXPECT_TRUE(w->btn[1]->unavailable());
+}
+
+// The faces of buttons whose medium is away are kept with the others: a later start with the
+// medium still away draws them from the kept faces and extracts no icon at all.
+TEST_F(KeepTest, ALaterStartExtractsNoIconForButtonsWhoseMediumIsAway) {
+    ASSERT_TRUE(QFile::link(env->home() + "/no-such-medium", env->home() + "/dosdevices/u:"));
+    plat::installShellIconLibrary();
+    writeSettings(settings(1));
+    writePage(1, "P",
+              {{"U:\\MUSIC\\song.mp3", "song", ""},
+               {"U:\\MUSIC\\other.mp3", "other", ""},
+               {makeTarget("C:\\DATA\\A.TXT"), "A", ""}});
+    ASSERT_TRUE(start());
+    const QString kept = plat::cacheFilePath(QStringLiteral("faces"));
+    ASSERT_TRUE(testenv::waitUntil([&] { return QFileInfo::exists(kept); })) << "the faces were never kept";
+    const QImage away = w->btn[0]->picture().toImage();
+    w.reset();
+
+    const int before = plat::iconExtractions();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(plat::iconExtractions() - before, 0);
+    ASSERT_EQ(w->store.page().count(), 3);
+    EXPECT_TRUE(w->btn[0]->unavailable());
+    EXPECT_TRUE(w->btn[1]->unavailable());
+    EXPECT_EQ(w->btn[0]->picture().toImage(), away) << "the same plain document icon as before";
 }
 
 // A stick plugged in while the panel runs: its button is available at the next pointer over it
