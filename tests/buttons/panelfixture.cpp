@@ -1,4 +1,5 @@
 #include "panelfixture.h"
+#include "app/controllers.h"
 #include "core/tooltip.h"
 #include "pages/pagecontroller.h"
 #include "platform/filesystem/drives.h"
@@ -96,7 +97,7 @@ QByteArray icoBytes() {
 void PanelTest::SetUp() {
     plat::installShellIconLibrary();
     w = std::make_unique<core::FileZelnori>();
-    pages::pagesOf(*w);
+    app::attachControllers(*w);
     w->wdir = plat::GetWindowsDirectory();
     w->sdir = plat::GetSystemDirectory();
     w->btn[0]->hide();

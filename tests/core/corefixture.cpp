@@ -1,4 +1,5 @@
 #include "corefixture.h"
+#include "app/controllers.h"
 #include "core/tooltip.h"
 #include "pages/pagecontroller.h"
 #include "platform/formats/codepage.h"
@@ -40,7 +41,7 @@ std::vector<Entry> CoreTest::targets(int n) {
 
 core::FileZelnori& CoreTest::makeWindow() {
     w = std::make_unique<core::FileZelnori>();
-    pages::pagesOf(*w);
+    app::attachControllers(*w);
     w->popupHook = [this](QMenu* m) { popups.push_back(m->objectName()); };
     w->onEnd = [this] { ++ended; };
     return *w;

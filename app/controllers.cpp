@@ -1,0 +1,16 @@
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
+#include "pages/pagecontroller.h"
+#include "pages/toolcontroller.h"
+
+namespace app {
+
+void attachControllers(core::FileZelnori& w) {
+    pages::pagesOf(w);
+    buttons::buttonsOf(w);
+    fileops::filesOf(w);
+    pages::toolsOf(w);
+}
+
+} // namespace app
