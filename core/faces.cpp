@@ -1,10 +1,10 @@
 // Button faces: the icon of the target, of the program that opens it, or of the shell icon
 // library, drawn into the 36 x 36 scratch picture and handed to the button.
-#include "platform/formats/icons.h"
 #include "core/facecache.h"
 #include "core/filezelnori.h"
 #include "platform/desktop/shell.h"
 #include "platform/filesystem/cachefile.h"
+#include "platform/formats/icons.h"
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -71,7 +71,10 @@ void FileZelnori::restoreButtonIcon(int i) {
     const qreal ratio = faceRatio();
     pic2 = faces().find(stamp, index, ratio);
     if (pic2.isNull()) {
-        const plat::HICON h = plat::ExtractIcon(file, index);
+        // Without a file to draw from (no icon file, or its drive is gone) the face is blank and
+        // there is nothing to extract: such a face is not kept across starts, so it must cost
+        // nothing to make.
+        const plat::HICON h = stamp.host.isEmpty() ? 0 : plat::ExtractIcon(file, index);
         clearPic1();
         drawPic1(h);
         if (h > 1) plat::DestroyIcon(h);

@@ -3,6 +3,7 @@
 // the save beside a plain durable write of the same bytes.
 #include "core/program.h"
 #include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "pages/bevel/bevelleddialog.h"
 #include "pages/pagecontroller.h"
@@ -59,13 +60,13 @@ struct IconFiles {
 
 const char* const kDocumentTypes[] = {"txt", "html", "png", "pdf", "csv", "jpg", "doc", "xls", "mp3", "zip"};
 
-// Registers `buttons` targets on the page of w, as the user would, and returns the targets to
+// Registers `count` targets on the page of w, as the user would, and returns the targets to
 // delete afterwards (they stand for targets that vanished since).
-std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int page, int buttons,
+std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int page, int count,
                                   bool withMissing, const IconFiles& files) {
     std::vector<QString> vanish;
     const QString base = QStringLiteral("C:\\BENCH\\P%1\\").arg(page);
-    for (int i = 0; i < buttons; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
         int kind = i % 20;
         if (!withMissing && kind >= 18) kind = i % 6; // a document instead
@@ -272,7 +273,7 @@ int programIdle(int argc, char** argv) {
     // takes input, for the driver to count what the idle panel costs from then on.
     core::ProgramHooks hooks;
     hooks.windowMade = [&](core::FileZelnori& w) {
-        pages::pagesOf(w);
+        app::attachControllers(w);
         auto* ready = new QTimer(&w);
         ready->setInterval(10);
         QObject::connect(ready, &QTimer::timeout, &w, [&w, ready] {

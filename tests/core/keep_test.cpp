@@ -211,9 +211,10 @@ TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     EXPECT_TRUE(w->btn[1]->unavailable());
 }
 
-// The faces of buttons whose medium is away are kept with the others: a later start with the
-// medium still away draws them from the kept faces and extracts no icon at all.
-TEST_F(KeepTest, ALaterStartExtractsNoIconForButtonsWhoseMediumIsAway) {
+// A later start whose icons are unchanged extracts no icon, also for the buttons without an
+// icon file (a blank face needs none) and for those whose medium is away (the plain document
+// icon they show is kept with the other faces).
+TEST_F(KeepTest, ALaterStartExtractsNoIconForButtonsWithoutAnIconFileOrWhoseMediumIsAway) {
     ASSERT_TRUE(QFile::link(env->home() + "/no-such-medium", env->home() + "/dosdevices/u:"));
     plat::installShellIconLibrary();
     writeSettings(settings(1));
