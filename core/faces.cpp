@@ -71,7 +71,10 @@ void FileZelnori::restoreButtonIcon(int i) {
     const qreal ratio = faceRatio();
     pic2 = faces().find(stamp, index, ratio);
     if (pic2.isNull()) {
-        const plat::HICON h = plat::ExtractIcon(file, index);
+        // Without a file to draw from (no icon file, or its drive is gone) the face is blank and
+        // there is nothing to extract: such a face is not kept across starts, so it must cost
+        // nothing to make.
+        const plat::HICON h = stamp.host.isEmpty() ? 0 : plat::ExtractIcon(file, index);
         clearPic1();
         drawPic1(h);
         if (h > 1) plat::DestroyIcon(h);
@@ -87,11 +90,20 @@ void FileZelnori::showUnavailableFace(int k) {
     for (int y = 0; y < face.height(); ++y)
         for (int x = 0; x < face.width(); ++x)
             if (qAlpha(face.pixel(x, y)) != 0) return;
-    const plat::HICON h = plat::ExtractIcon(shellLibrary(store.windowsDir()), 0);
-    clearPic1();
-    drawPic1(h);
-    if (h > 1) plat::DestroyIcon(h);
-    transferPicture(k);
+    // Drawn once and kept with the other faces, as every face is, so that a later start whose
+    // medium is still away extracts nothing for it either.
+    const QString shell = shellLibrary(store.windowsDir());
+    const plat::IconSourceStamp stamp = plat::iconSourceStamp(shell);
+    const qreal ratio = faceRatio();
+    pic2 = faces().find(stamp, 0, ratio);
+    if (pic2.isNull()) {
+        const plat::HICON h = plat::ExtractIcon(shell, 0);
+        clearPic1();
+        drawPic1(h);
+        if (h > 1) plat::DestroyIcon(h);
+        pic2 = faces().insert(stamp, 0, ratio, QPixmap::fromImage(pic1));
+    }
+    btn[size_t(k)]->setPicture(pic2);
 }
 
 void FileZelnori::SetButtonIcon(const QString& path, ButtonEntry& e) {

@@ -205,6 +205,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     plat::onExternalEnd([&window] { window.Form_Unload(false); });
     if (!window.Form_Load()) return window.exitCode(); // another copy runs, or the start failed
     if (window.hasEnded()) return window.exitCode();   // ended while it started
+    plat::delayShutdownWhileRunning();
     return app.exec();
 }
 

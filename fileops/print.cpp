@@ -77,11 +77,12 @@ void FileController::CPRINT_Click() {
         result = plat::printer().print(*rt->document());
     }
     if (result == plat::PrintResult::Printed) return;
-    plat::MsgBox(path + QStringLiteral("を印刷できませんでした。\n") +
-                     (result == plat::PrintResult::NoPrinter
-                          ? QStringLiteral("プリンタが設定されていません。")
-                          : QStringLiteral("プリンタへの出力に失敗しました。")),
-                 plat::vbOKOnly | plat::vbCritical, QStringLiteral("印刷"));
+    plat::MsgBox(
+        path + QStringLiteral("を印刷できませんでした。\n") +
+            (result == plat::PrintResult::NoPrinter ? QStringLiteral("プリンタが設定されていません。")
+             : result == plat::PrintResult::Unavailable ? plat::printingProblem()
+                                                        : QStringLiteral("プリンタへの出力に失敗しました。")),
+        plat::vbOKOnly | plat::vbCritical, QStringLiteral("印刷"));
 }
 
 void FileController::SETPRINT_Click() {

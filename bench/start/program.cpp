@@ -3,6 +3,7 @@
 // the save beside a plain durable write of the same bytes.
 #include "core/program.h"
 #include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "pages/bevel/bevelleddialog.h"
 #include "pages/pagecontroller.h"
@@ -59,13 +60,13 @@ struct IconFiles {
 
 const char* const kDocumentTypes[] = {"txt", "html", "png", "pdf", "csv", "jpg", "doc", "xls", "mp3", "zip"};
 
-// Registers kButtons targets on the page of w, as the user would, and returns the targets to
+// Registers `count` targets on the page of w, as the user would, and returns the targets to
 // delete afterwards (they stand for targets that vanished since).
-std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int page, bool withMissing,
-                                  const IconFiles& files) {
+std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int page, int count,
+                                  bool withMissing, const IconFiles& files) {
     std::vector<QString> vanish;
     const QString base = QStringLiteral("C:\\BENCH\\P%1\\").arg(page);
-    for (int i = 0; i < kButtons; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
         int kind = i % 20;
         if (!withMissing && kind >= 18) kind = i % 6; // a document instead
@@ -105,6 +106,11 @@ std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int
 
 QString windowsHost() {
     return plat::hostPath(plat::GetWindowsDirectory());
+}
+
+// The Windows directory of the data home under root, found without asking the environment.
+QString windowsHost(const QString& root) {
+    return root + QStringLiteral("/data/zelnori/drive_c/WINDOWS");
 }
 
 QString keptName(const QString& root, const QString& file) {
@@ -175,7 +181,7 @@ void syncFolder(const QString& dir) {
 
 } // namespace
 
-void buildFixture(const QString& root) {
+void buildFixture(const QString& root, int buttons) {
     plat::ensureDataHome();
     plat::installShellIconLibrary();
     plat::setupIconTheme();
@@ -192,7 +198,7 @@ void buildFixture(const QString& root) {
         empty.number = page;
         empty.storedEmpty = false;
         w.store.showPage(empty, core::Store::Write::Later);
-        const std::vector<QString> gone = registerPage(w, root, page, page < kPages, files);
+        const std::vector<QString> gone = registerPage(w, root, page, buttons, page < kPages, files);
         vanish.insert(vanish.end(), gone.begin(), gone.end());
         if (!w.store.renamePage(QStringLiteral("ページ%1").arg(page)).saved()) ::_exit(1);
     }
@@ -202,12 +208,12 @@ void buildFixture(const QString& root) {
 
 void saveFixtureFiles(const QString& root) {
     for (const QString& f : fixtureFiles())
-        copyFile(windowsHost() + QLatin1Char('/') + f, keptName(root, f));
+        copyFile(windowsHost(root) + QLatin1Char('/') + f, keptName(root, f));
 }
 
 void restoreFixtureFiles(const QString& root) {
     for (const QString& f : fixtureFiles())
-        copyFile(keptName(root, f), windowsHost() + QLatin1Char('/') + f);
+        copyFile(keptName(root, f), windowsHost(root) + QLatin1Char('/') + f);
 }
 
 int programStart(int argc, char** argv, double t0) {
@@ -222,6 +228,7 @@ int programStart(int argc, char** argv, double t0) {
             report("start_ms", nowMs() - t0);
             report("start_cpu_ms", cpuMs());
             report("peak_rss_kb", double(peakRssKb()));
+            report("icons_extracted", plat::iconExtractions());
             dumpMemoryMap();
             std::fflush(stdout);
             ::_exit(0);
@@ -259,6 +266,28 @@ int programKeep(int argc, char** argv) {
     core::installDialogFrame();
     core::runProgram(argc, argv, hooks);
     return 1;
+}
+
+int programIdle(int argc, char** argv) {
+    // The program as it runs, on the real clock; "ready" once its start is over and the panel
+    // takes input, for the driver to count what the idle panel costs from then on.
+    core::ProgramHooks hooks;
+    hooks.windowMade = [&](core::FileZelnori& w) {
+        app::attachControllers(w);
+        auto* ready = new QTimer(&w);
+        ready->setInterval(10);
+        QObject::connect(ready, &QTimer::timeout, &w, [&w, ready] {
+            if (w.splash() || w.store.page().count() == 0 || !w.isEnabled()) return;
+            ready->stop();
+            ready->deleteLater();
+            // The whole start's extractions, the faces drawn after the first paint included.
+            std::printf("icons_extracted %d\nready\n", plat::iconExtractions());
+            std::fflush(stdout);
+        });
+        ready->start();
+    };
+    core::installDialogFrame();
+    return core::runProgram(argc, argv, hooks);
 }
 
 int programSession(int argc, char** argv, const QString& root, int rounds) {

@@ -1,8 +1,8 @@
 // The program that opens a file, answered from the desktop's own data through GIO:
 // shared-mime-info for the file's type, mimeapps.list and the .desktop files for its program.
 // GIO first: its headers use names that Qt defines as macros.
+#include "platform/filesystem/gio.h"
 #include <gio-unix-2.0/gio/gdesktopappinfo.h>
-#include <gio/gio.h>
 
 #include "platform/desktop/registry.h"
 #include "platform/desktop/shell.h"
@@ -36,7 +36,7 @@ bool isProgram(const QString& host) {
 // "env VAR=value" prefix skipped) resolved through PATH.
 QString programOf(GAppInfo* app) {
     QByteArray word;
-    if (const char* commandLine = g_app_info_get_commandline(app)) {
+    if (const char* commandLine = GIO(g_app_info_get_commandline)(app)) {
         gint argc = 0;
         gchar** argv = nullptr;
         if (g_shell_parse_argv(commandLine, &argc, &argv, nullptr)) {
@@ -49,7 +49,7 @@ QString programOf(GAppInfo* app) {
         }
     }
     if (word.isEmpty())
-        if (const char* exe = g_app_info_get_executable(app)) word = exe;
+        if (const char* exe = GIO(g_app_info_get_executable)(app)) word = exe;
     if (word.isEmpty()) return {};
     GFreeLater<gchar> found{g_find_program_in_path(word.constData())};
     return found.p ? QFile::decodeName(found.p) : QString();
@@ -60,7 +60,7 @@ struct Opener {
     QString self;            // host path of the file when it is a program
     GAppInfo* app = nullptr; // owned
     ~Opener() {
-        if (app) g_object_unref(app);
+        if (app) GIO(g_object_unref)(app);
     }
 };
 
@@ -83,11 +83,11 @@ void findOpener(const QString& winFile, Opener* out) {
     if (byName.isEmpty() && f.open(QIODevice::ReadOnly)) head = f.read(kSniffBytes);
     gboolean uncertain = FALSE;
     GFreeLater<gchar> type{byName.isEmpty()
-                               ? g_content_type_guess(hostName.constData(),
-                                                      reinterpret_cast<const guchar*>(head.constData()),
-                                                      gsize(head.size()), &uncertain)
+                               ? GIO(g_content_type_guess)(hostName.constData(),
+                                                           reinterpret_cast<const guchar*>(head.constData()),
+                                                           gsize(head.size()), &uncertain)
                                : g_strdup(byName.constData())};
-    if (type.p) out->app = g_app_info_get_default_for_type(type.p, FALSE);
+    if (type.p) out->app = GIO(g_app_info_get_default_for_type)(type.p, FALSE);
 }
 
 // The Windows path of the program that opens winFile ("" when none does). With iconEntry, an
@@ -100,8 +100,8 @@ QString openerPath(const QString& winFile, bool iconEntry) {
     if (!opener.app) return {};
     const QString program = programOf(opener.app);
     if (program.isEmpty()) return {};
-    if (iconEntry && G_IS_DESKTOP_APP_INFO(opener.app))
-        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(opener.app)))
+    if (iconEntry && gio::isA(opener.app, GIO(g_desktop_app_info_get_type)()))
+        if (const char* entry = GIO(g_desktop_app_info_get_filename)(G_DESKTOP_APP_INFO(opener.app)))
             return windowsPath(QFile::decodeName(entry));
     return windowsPath(program);
 }

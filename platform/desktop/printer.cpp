@@ -1,67 +1,48 @@
 #include "platform/desktop/printer.h"
-#include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include "platform/desktop/dialogs.h"
+#include "platform/filesystem/plugins.h"
 #include <QTextDocument>
-#include <memory>
 
 namespace plat {
 
 namespace {
 
-PrintResult printOn(QPrinter& device, const QTextDocument& document) {
-    if (!device.isValid()) return PrintResult::Failed;
-    document.print(&device);
-    return device.printerState() != QPrinter::Error && device.printerState() != QPrinter::Aborted
-               ? PrintResult::Printed
-               : PrintResult::Failed;
-}
+QString g_problem;
 
-SessionPrinter g_system;
+// The session's printer of the printing module, loaded on the first print or setup; without the
+// module, printing is unavailable and says why.
+class ModulePrinter : public Printer {
+  public:
+    PrintResult print(const QTextDocument& document) override {
+        Printer* p = real();
+        return p ? p->print(document) : PrintResult::Unavailable;
+    }
+    void setup() override {
+        if (Printer* p = real())
+            p->setup();
+        else
+            MsgBox(QStringLiteral("プリンタの設定を開けません。\n") + g_problem, vbOKOnly | vbCritical,
+                   QStringLiteral("プリンタの設定"));
+    }
+
+  private:
+    // The module's printer (one for the session, kept by the module), or null.
+    static Printer* real() {
+        using Make = Printer* (*)();
+        const auto make = reinterpret_cast<Make>(
+            pluginFunction(QStringLiteral("print"), "zelnori_session_printer", &g_problem));
+        return make ? make() : nullptr;
+    }
+};
+
+ModulePrinter g_system;
 Printer* g_printer = nullptr;
 
 } // namespace
 
-PrintResult SessionPrinter::print(const QTextDocument& document) {
-    if (!chosen_) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull()) return PrintResult::NoPrinter;
-        QPrinter device(info, QPrinter::HighResolution);
-        device.setDocName(QStringLiteral("ぬもZelnori"));
-        return printOn(device, document);
-    }
-    chosen_->setDocName(QStringLiteral("ぬもZelnori"));
-    return printOn(*chosen_, document);
+QString printingProblem() {
+    return g_problem;
 }
-
-void SessionPrinter::setup() {
-    // The dialog works on a copy of the settings in use; only OK makes them the new ones.
-    auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (chosen_) {
-        device->setOutputFormat(chosen_->outputFormat());
-        device->setPrinterName(chosen_->printerName());
-        device->setOutputFileName(chosen_->outputFileName());
-        device->setPageLayout(chosen_->pageLayout());
-        device->setCopyCount(chosen_->copyCount());
-        device->setDuplex(chosen_->duplex());
-        device->setColorMode(chosen_->colorMode());
-        device->setPageOrder(chosen_->pageOrder());
-        device->setCollateCopies(chosen_->collateCopies());
-    } else if (const QPrinterInfo info = QPrinterInfo::defaultPrinter(); !info.isNull()) {
-        device->setPrinterName(info.printerName());
-    }
-    const bool chosen = chooser ? chooser(*device) : [&] {
-        QPrintDialog dlg(device.get());
-        dlg.setWindowTitle(QStringLiteral("プリンタの設定"));
-        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-        return dlg.exec() == QDialog::Accepted;
-    }();
-    if (chosen && device->isValid()) chosen_ = std::move(device);
-}
-
-SessionPrinter::SessionPrinter() = default;
-SessionPrinter::~SessionPrinter() = default;
 
 Printer& printer() {
     return g_printer ? *g_printer : g_system;
@@ -69,14 +50,6 @@ Printer& printer() {
 
 void setPrinter(Printer* p) {
     g_printer = p;
-}
-
-PrintResult PdfFilePrinter::print(const QTextDocument& document) {
-    QPrinter device(QPrinter::HighResolution);
-    device.setOutputFormat(QPrinter::PdfFormat);
-    device.setOutputFileName(file);
-    const PrintResult r = printOn(device, document);
-    return r == PrintResult::Printed && QFileInfo(file).size() == 0 ? PrintResult::Failed : r;
 }
 
 PrintResult RecordingPrinter::print(const QTextDocument& document) {

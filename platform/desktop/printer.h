@@ -1,9 +1,12 @@
 #pragma once
 // The printer: documents printed on the default printer, and its setup dialog.
 //
-// The real printer uses the desktop's print system (CUPS) through Qt; with no printer nothing is
-// printed. PdfFilePrinter prints into a PDF file instead, for tests and for looking at a page;
-// RecordingPrinter only notes what it was given. Tests install one of the two.
+// The real printer uses the desktop's print system (CUPS) through Qt's print support, which lives
+// in the printing module (plugins.h) and is loaded on the first print or printer setup; with no
+// printer nothing is printed. SessionPrinter and PdfFilePrinter are the module's (a program that
+// names them links the module's code itself); PdfFilePrinter prints into a PDF file instead, for
+// tests and for looking at a page; RecordingPrinter only notes what it was given. Tests install
+// one of them.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,9 +19,13 @@ namespace plat {
 
 enum class PrintResult {
     Printed,
-    NoPrinter, // no printer is set up
-    Failed,    // the job could not be made or was refused
+    NoPrinter,   // no printer is set up
+    Failed,      // the job could not be made or was refused
+    Unavailable, // the printing module could not be loaded: printingProblem() says why
 };
+
+// Why the printing module could not be loaded, in words for the user; empty while it could.
+QString printingProblem();
 
 class Printer {
   public:

@@ -4,7 +4,7 @@
 // to do so at once. GIO can: after a change, and whenever the folders change under us, GIO is
 // pointed at them again, which makes it reread them.
 // GLib first: its headers use the word "signals", which Qt's headers turn into a keyword.
-#include <gio/gio.h>
+#include "platform/filesystem/gio.h"
 
 #include "platform/desktop/registry.h"
 #include "platform/desktop/shell.h"
@@ -164,7 +164,7 @@ void load(Catalogue& c) {
 
 void pointGioAt(const QStringList& dirs) {
     if (g_systemOverride.isEmpty()) {
-        g_content_type_set_mime_dirs(nullptr);
+        GIO(g_content_type_set_mime_dirs)(nullptr);
         return;
     }
     std::vector<QByteArray> names;
@@ -174,7 +174,7 @@ void pointGioAt(const QStringList& dirs) {
     for (const QByteArray& n : names)
         list.push_back(n.constData());
     list.push_back(nullptr);
-    g_content_type_set_mime_dirs(list.data());
+    GIO(g_content_type_set_mime_dirs)(list.data());
 }
 
 // The catalogue, read again whenever a database file changed; GIO rereads with it.
@@ -229,8 +229,8 @@ QString typeOfExtension(const Catalogue& c, const QString& ext) {
     const QString byName = typeByName(c, QStringLiteral("x") + ext);
     if (!byName.isEmpty()) return byName;
     gboolean uncertain = FALSE;
-    gchar* guessed = g_content_type_guess(QFile::encodeName(QStringLiteral("x") + ext).constData(), nullptr,
-                                          0, &uncertain);
+    gchar* guessed = GIO(g_content_type_guess)(QFile::encodeName(QStringLiteral("x") + ext).constData(),
+                                               nullptr, 0, &uncertain);
     QString type = guessed ? QString::fromUtf8(guessed) : QString();
     g_free(guessed);
     if (type.isEmpty() || (uncertain && type == kUnknownType)) type = own;

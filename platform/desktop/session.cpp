@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace plat {
 
@@ -151,6 +152,13 @@ void installInhibitor() {
 
 } // namespace
 
+void delayShutdownWhileRunning() {
+    // Once: the system bus's connection (and the thread that serves it) for the lock's life.
+    static bool installed = false;
+    if (!g_watcher || std::exchange(installed, true)) return;
+    installInhibitor();
+}
+
 void endSaveBegins() {
     long long expected = 0;
     g_saveStart.compare_exchange_strong(expected, monotonicSeconds());
@@ -177,7 +185,6 @@ void onExternalEnd(std::function<void()> handler) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             QObject::connect(app, &QGuiApplication::commitDataRequest, g_watcher, [] { g_watcher->run(); });
         }
-        installInhibitor();
     }
     g_watcher->handler = std::move(handler);
     g_done = 0;

@@ -5,11 +5,15 @@
 
 namespace plat {
 
-// Installs the signal handlers, the session-manager hook and a logind delay inhibitor.
+// Installs the signal handlers and the session-manager hook.
 // The handler runs once, on the user-interface thread. Once the end has begun, further end
 // signals are held: the program saves and ends as it would after one. Only a signal that comes
 // when the save has run for more than HungSaveSeconds (a hung disk) ends it at once.
 void onExternalEnd(std::function<void()> handler);
+// Takes logind's delay lock on shutdown (where a system bus and logind answer), so that a
+// shutdown started elsewhere waits for the handler's save. Called once the start is over: the
+// start neither waits for the system bus nor starts the thread that serves its connection.
+void delayShutdownWhileRunning();
 // The end signals are caught from here on, before anything else of the program runs; what
 // comes before onExternalEnd() is carried out once it has been called.
 void holdEndSignals();

@@ -11,8 +11,8 @@
 // passed on. Programs open their windows as they normally do. (The value 0, hidden, is not
 // honoured either.)
 // GLib first: its headers use the word "signals", which Qt's headers turn into a keyword.
+#include "platform/filesystem/gio.h"
 #include <gio-unix-2.0/gio/gdesktopappinfo.h>
-#include <gio/gio.h>
 
 #include "platform/desktop/registry.h"
 #include "platform/desktop/shell.h"
@@ -214,23 +214,23 @@ struct AppCommand {
 };
 
 bool defaultApp(const QByteArray& contentType, AppCommand* out) {
-    GAppInfo* app = g_app_info_get_default_for_type(contentType.constData(), FALSE);
+    GAppInfo* app = GIO(g_app_info_get_default_for_type)(contentType.constData(), FALSE);
     if (!app) return false;
-    const char* cl = g_app_info_get_commandline(app);
+    const char* cl = GIO(g_app_info_get_commandline)(app);
     out->exec = cl ? QString::fromUtf8(cl) : QString();
-    out->terminal =
-        G_IS_DESKTOP_APP_INFO(app) && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal");
-    g_object_unref(app);
+    out->terminal = gio::isA(app, GIO(g_desktop_app_info_get_type)()) &&
+                    GIO(g_desktop_app_info_get_boolean)(G_DESKTOP_APP_INFO(app), "Terminal");
+    GIO(g_object_unref)(app);
     return !out->exec.isEmpty();
 }
 
 bool desktopEntry(const QString& host, AppCommand* out) {
-    GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(QFile::encodeName(host).constData());
+    GDesktopAppInfo* app = GIO(g_desktop_app_info_new_from_filename)(QFile::encodeName(host).constData());
     if (!app) return false;
-    const char* cl = g_app_info_get_commandline(G_APP_INFO(app));
+    const char* cl = GIO(g_app_info_get_commandline)(G_APP_INFO(app));
     out->exec = cl ? QString::fromUtf8(cl) : QString();
-    out->terminal = g_desktop_app_info_get_boolean(app, "Terminal");
-    g_object_unref(app);
+    out->terminal = GIO(g_desktop_app_info_get_boolean)(app, "Terminal");
+    GIO(g_object_unref)(app);
     return !out->exec.isEmpty();
 }
 
@@ -238,15 +238,15 @@ QByteArray contentTypeOf(const QString& host) {
     // The database as it stands now decides by the name; GIO's copy may lag a few seconds.
     const QString byName = typeForFileName(QFileInfo(host).fileName());
     if (!byName.isEmpty()) return byName.toUtf8();
-    GFile* f = g_file_new_for_path(QFile::encodeName(host).constData());
-    GFileInfo* info = g_file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
-                                        nullptr, nullptr);
+    GFile* f = GIO(g_file_new_for_path)(QFile::encodeName(host).constData());
+    GFileInfo* info = GIO(g_file_query_info)(f, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     QByteArray type;
     if (info) {
-        if (const char* t = g_file_info_get_content_type(info)) type = t;
-        g_object_unref(info);
+        if (const char* t = GIO(g_file_info_get_content_type)(info)) type = t;
+        GIO(g_object_unref)(info);
     }
-    g_object_unref(f);
+    GIO(g_object_unref)(f);
     return type;
 }
 

@@ -1,5 +1,5 @@
 // GLib first: its headers use the word "signals", which Qt's headers turn into a keyword.
-#include <gio/gio.h>
+#include "platform/filesystem/gio.h"
 
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/errors.h"
@@ -97,7 +97,7 @@ QString lastComponent(const QString& full) {
 // Maps a GIO failure to the runtime's number.
 [[noreturn]] void raiseFromGError(GError* error, const QString& what, bool sourceSide) {
     int number = ErrPathFileAccess;
-    if (error && error->domain == G_IO_ERROR) {
+    if (error && error->domain == GIO(g_io_error_quark)()) {
         switch (error->code) {
         case G_IO_ERROR_NOT_FOUND:
             number = sourceSide ? ErrFileNotFound : ErrPathNotFound;
@@ -126,16 +126,17 @@ QString lastComponent(const QString& full) {
 
 // Copies or moves one file with its times, mode and extended attributes.
 void transfer(const QString& src, const QString& dst, bool move, const QString& what) {
-    GFile* from = g_file_new_for_path(local(src).constData());
-    GFile* to = g_file_new_for_path(local(dst).constData());
+    GFile* from = GIO(g_file_new_for_path)(local(src).constData());
+    GFile* to = GIO(g_file_new_for_path)(local(dst).constData());
     GError* error = nullptr;
     const auto flags =
         GFileCopyFlags(G_FILE_COPY_OVERWRITE | G_FILE_COPY_ALL_METADATA | G_FILE_COPY_NOFOLLOW_SYMLINKS);
-    const gboolean ok = move ? g_file_move(from, to, flags, nullptr, nullptr, nullptr, &error)
-                             : g_file_copy(from, to, GFileCopyFlags(flags & ~G_FILE_COPY_NOFOLLOW_SYMLINKS),
-                                           nullptr, nullptr, nullptr, &error);
-    g_object_unref(from);
-    g_object_unref(to);
+    const gboolean ok =
+        move ? GIO(g_file_move)(from, to, flags, nullptr, nullptr, nullptr, &error)
+             : GIO(g_file_copy)(from, to, GFileCopyFlags(flags & ~G_FILE_COPY_NOFOLLOW_SYMLINKS), nullptr,
+                                nullptr, nullptr, &error);
+    GIO(g_object_unref)(from);
+    GIO(g_object_unref)(to);
     if (!ok) raiseFromGError(error, what, false);
 }
 

@@ -2,6 +2,7 @@
 // move of the finished members into it.
 #include "platform/formats/archive.h"
 #include "platform/filesystem/drives.h"
+#include "platform/filesystem/plugins.h"
 #include "platform/formats/archive_lzh.h"
 #include <QDir>
 #include <QFile>
@@ -303,8 +304,7 @@ int extractLzh(const QString& hostArchive, const QString& hostDest, QString* err
         r = lzh::Result::fail(UnlhaWriteFailed, QStringLiteral("cannot make %1").arg(unpacked));
     } else {
         lzh::Stage stage(unpacked);
-        r = lzh::needsLhasa(hostArchive) ? lzh::readWithLhasa(hostArchive, stage)
-                                         : lzh::readWithLibarchive(hostArchive, stage);
+        r = lzh::readArchive(hostArchive, stage);
         if (r.ok()) r = stage.finish();
         if (r.ok()) {
             Mover mover(replaced);
@@ -315,6 +315,18 @@ int extractLzh(const QString& hostArchive, const QString& hostDest, QString* err
     QDir(staging).removeRecursively();
     return r.ok() ? UnlhaOk : fail(error, r.status, r.message);
 }
+
+namespace lzh {
+
+Result readArchive(const QString& hostArchive, Stage& stage) {
+    QString why;
+    const auto read = reinterpret_cast<ReadArchive>(
+        pluginFunction(QStringLiteral("archive"), "zelnori_read_archive", &why));
+    if (!read) return Result::fail(UnlhaUnsupported, QStringLiteral("解凍の機能を読み込めません。") + why);
+    return read(hostArchive, stage);
+}
+
+} // namespace lzh
 
 int Unlha(const QString& commandLine) {
     QString error;

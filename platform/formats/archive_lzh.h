@@ -44,20 +44,24 @@ void setFlushMembers(bool on);
 
 // The staging folder: members are unpacked here first. Tracks what it holds so that names
 // differing only in case meet the same file or folder, as on the original file system.
+//
+// The readers (readWithLibarchive, readWithLhasa) live in the archive module, which the program
+// loads on the first extraction: they reach the stage through its virtual functions, the program's
+// own, so that the module needs nothing of the program but this header.
 class Stage {
   public:
     explicit Stage(const QString& hostRoot);
-    ~Stage();
+    virtual ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
-    Result addDirectory(const QString& name);
+    virtual Result addDirectory(const QString& name);
     // mtime: seconds since 1970, 0 when unknown.
-    Result beginFile(const QString& name, qint64 mtime);
-    Result write(const void* data, std::size_t size);
-    Result endFile();
+    virtual Result beginFile(const QString& name, qint64 mtime);
+    virtual Result write(const void* data, std::size_t size);
+    virtual Result endFile();
     // Links are made by finish(), after every file, so no member is written through one.
-    Result addSymlink(const QString& name, const QString& target);
+    virtual Result addSymlink(const QString& name, const QString& target);
     Result finish();
 
     int memberCount() const { return members_; }
@@ -92,6 +96,10 @@ class Stage {
 bool needsLhasa(const QString& hostArchive);
 Result readWithLibarchive(const QString& hostArchive, Stage& stage);
 Result readWithLhasa(const QString& hostArchive, Stage& stage);
+// The archive module's entry: every member of the archive into the stage, by the reader that
+// decodes it. The program reaches it through readArchive().
+using ReadArchive = Result (*)(const QString& hostArchive, Stage& stage);
+Result readArchive(const QString& hostArchive, Stage& stage);
 
 // Moves everything under stageRoot into dest. Existing files are replaced (the old ones go to
 // backupRoot); folders are merged. On any failure every step is undone. skipName: an entry of

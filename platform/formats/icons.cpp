@@ -707,13 +707,18 @@ class Source {
 
 } // namespace
 
-IconSourceStamp iconSourceStamp(const QString& winFile) {
+namespace {
+
+IconSourceStamp freshStamp(const QString& winFile) {
     IconSourceStamp stamp;
     stamp.generation = quint64(themeGeneration) << 32;
     if (winFile.trimmed().isEmpty()) return stamp;
-    stamp.host = hostPath(winFile);
-    struct stat st {};
-    if (!statEntry(stamp.host, &st)) return stamp;
+    // One resolution answers both where the file is and how it stands: one look at a plain file,
+    // a second only for a link (a link whose target is gone reads as a file).
+    const Location loc = resolve(winFile);
+    stamp.host = loc.host;
+    if (!loc.found) return stamp;
+    const struct stat& st = loc.st;
     stamp.device = quint64(st.st_dev);
     stamp.inode = quint64(st.st_ino);
     stamp.size = qint64(st.st_size);
@@ -725,10 +730,40 @@ IconSourceStamp iconSourceStamp(const QString& winFile) {
     return stamp;
 }
 
+} // namespace
+
+IconSourceStamp iconSourceStamp(const QString& winFile) {
+    // Within one page load (a lookup scope) the buttons that show one icon file (the shell's
+    // library for every folder, one application's entry for every document of a type) share one
+    // look at it.
+    static quint64 scope = 0;
+    static quint32 generation = 0;
+    static QHash<QString, IconSourceStamp> seen;
+    const quint64 now = LookupScope::current();
+    if (now != scope || generation != themeGeneration) {
+        seen.clear();
+        scope = now;
+        generation = themeGeneration;
+    }
+    if (now == 0) return freshStamp(winFile);
+    const auto it = seen.constFind(winFile);
+    if (it != seen.constEnd()) return *it;
+    return *seen.insert(winFile, freshStamp(winFile));
+}
+
+namespace {
+int g_extractions = 0;
+}
+
+int iconExtractions() {
+    return g_extractions;
+}
+
 HICON ExtractIcon(const QString& winFile, int index) {
     if (index < -1) return 0;
     const Source source(winFile);
     if (index == -1) return source.count();
+    ++g_extractions;
     return source.extract(index);
 }
 

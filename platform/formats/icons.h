@@ -53,6 +53,9 @@ struct FullIcon {
 FullIcon extractIconFully(const QString& winFile, int index);
 // Number of handles not yet destroyed (tests look for leaks).
 int liveIconCount();
+// Number of icons ExtractIcon was asked for (not counts) since the program began: a start whose
+// faces are all kept asks for none (tests and the start benchmark look).
+int iconExtractions();
 
 // Icon theme set-up: picks a theme that has the icons the program needs (Adwaita, then others,
 // then built-in drawings) and sets Qt's search path. Tests may point it at a folder of their own.

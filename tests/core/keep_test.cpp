@@ -9,8 +9,10 @@
 #include "fileops/filecontroller.h"
 #include "pages/pagecontroller.h"
 #include "pages/toolcontroller.h"
+#include "platform/filesystem/cachefile.h"
 #include "platform/formats/codepage.h"
 #include "platform/formats/icons.h"
+#include "support/waits.h"
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -207,6 +209,32 @@ TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     ASSERT_TRUE(w->SwapButtons(0, 1));
     EXPECT_FALSE(w->btn[0]->unavailable());
     EXPECT_TRUE(w->btn[1]->unavailable());
+}
+
+// A later start whose icons are unchanged extracts no icon, also for the buttons without an
+// icon file (a blank face needs none) and for those whose medium is away (the plain document
+// icon they show is kept with the other faces).
+TEST_F(KeepTest, ALaterStartExtractsNoIconForButtonsWithoutAnIconFileOrWhoseMediumIsAway) {
+    ASSERT_TRUE(QFile::link(env->home() + "/no-such-medium", env->home() + "/dosdevices/u:"));
+    plat::installShellIconLibrary();
+    writeSettings(settings(1));
+    writePage(1, "P",
+              {{"U:\\MUSIC\\song.mp3", "song", ""},
+               {"U:\\MUSIC\\other.mp3", "other", ""},
+               {makeTarget("C:\\DATA\\A.TXT"), "A", ""}});
+    ASSERT_TRUE(start());
+    const QString kept = plat::cacheFilePath(QStringLiteral("faces"));
+    ASSERT_TRUE(testenv::waitUntil([&] { return QFileInfo::exists(kept); })) << "the faces were never kept";
+    const QImage away = w->btn[0]->picture().toImage();
+    w.reset();
+
+    const int before = plat::iconExtractions();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(plat::iconExtractions() - before, 0);
+    ASSERT_EQ(w->store.page().count(), 3);
+    EXPECT_TRUE(w->btn[0]->unavailable());
+    EXPECT_TRUE(w->btn[1]->unavailable());
+    EXPECT_EQ(w->btn[0]->picture().toImage(), away) << "the same plain document icon as before";
 }
 
 // A stick plugged in while the panel runs: its button is available at the next pointer over it

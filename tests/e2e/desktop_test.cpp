@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -119,6 +120,15 @@ TEST_F(InstallE2E, InstallPutsEverythingInPlaceAndUninstallTakesItAllAway) {
 
     EXPECT_TRUE(QFileInfo(prefix + "/bin/zelnori").isExecutable());
     EXPECT_TRUE(testenv::readFile(prefix + "/share/zelnori/ぬもZel.hlp").contains("ぬもZelnori"));
+    // The modules of the rare services, in the library folder beside bin/ where the program
+    // looks for them.
+    for (const char* module : {"libzelnori_print.so", "libzelnori_archive.so"}) {
+        const QStringList found = filesUnder(prefix).filter(QString("/zelnori/") + module);
+        ASSERT_EQ(found.size(), 1) << module << "\n" << filesUnder(prefix).join(' ').toStdString();
+        EXPECT_TRUE(found[0].startsWith("/lib")) << found[0].toStdString();
+        QLibrary lib(prefix + found[0]);
+        EXPECT_TRUE(lib.load()) << lib.errorString().toStdString();
+    }
     for (int side : {16, 32, 48, 256}) {
         const QImage icon(
             QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/zelnori.png").arg(prefix).arg(side));

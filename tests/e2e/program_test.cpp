@@ -227,3 +227,33 @@ TEST_F(ProgramTest, WidthTypedInTheSettingsDialogIsSavedAtTheEnd) {
 }
 
 } // namespace
+
+// The libraries of rare actions (printing, file types and copies through GIO, extraction) are
+// loaded by the action that needs them, never by a start: a started panel with a page of
+// documents, a folder and an archive has none of them mapped.
+TEST_F(ProgramTest, AStartMapsNoLibraryOfARareAction) {
+    QTemporaryDir targets;
+    testenv::writeFile(targets.path() + "/memo.txt", "memo");
+    testenv::writeFile(targets.path() + "/old.lzh", "not really an archive");
+    QDir().mkpath(targets.path() + "/書類");
+    const auto win = [&](const QString& name) {
+        return "Z:" + QString(targets.path() + "/" + name).replace('/', '\\');
+    };
+    const QString shell = "C:\\WINDOWS\\system\\shell32.dll";
+    e2e::Program prog(*x);
+    testenv::writeFile(prog.windowsDir() + "/zns14.ini",
+                       sjis({" 1", " 0", " 1000", " 0", " 8388608", " 1", " 1", " 0", " 0"}));
+    testenv::writeFile(prog.windowsDir() + "/znP1.ini",
+                       sjis({" 2", "ページ１", win("memo.txt"), shell, "メモ", " 0", win("書類"), shell,
+                             "書類", " 3", win("old.lzh"), shell, "古い", " 0"}));
+    prog.start();
+    ASSERT_FALSE(prog.waitForStart().isEmpty()) << "the start did not end\n" << x->serverLog().toStdString();
+    const QByteArray maps =
+        testenv::readFile(QStringLiteral("/proc/%1/maps").arg(prog.process().processId()));
+    ASSERT_FALSE(maps.isEmpty());
+    ASSERT_TRUE(maps.contains("libQt6Widgets")) << "the map is the panel's";
+    for (const char* lib : {"libQt6PrintSupport", "libgio-2.0", "libgobject-2.0", "libarchive", "liblhasa",
+                            "libxml2", "libzelnori_"})
+        EXPECT_FALSE(maps.contains(lib)) << lib << " is mapped after the start";
+    EXPECT_EQ(prog.terminate(SIGTERM), 0);
+}

@@ -5,6 +5,7 @@
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
+#include "platform/filesystem/plugins.h"
 #include "platform/formats/codepage.h"
 #include "support/storeedit.h"
 #include "support/tools.h"
@@ -197,6 +198,29 @@ TEST_F(PrintTest, ThePrinterChosenInTheSetupServesTheFollowingPrints) {
     EXPECT_EQ(shown, 2);
     EXPECT_GT(QFileInfo(out.path() + "/chosen.pdf").size(), 0) << "a cancelled setup keeps the choice";
     EXPECT_FALSE(QFileInfo::exists(out.path() + "/other.pdf"));
+}
+
+// Without the printing module (a broken install), printing and the printer setup each say why in
+// a box, naming the module, and print nothing.
+TEST_F(PrintTest, WithoutThePrintingModuleBothActionsSayWhy) {
+    putButton(makeFile("C:\\DATA\\a.txt", "text"));
+    QTemporaryDir empty;
+    plat::setPluginFolders(QStringList{empty.path()});
+    plat::setPrinter(nullptr);
+    print();
+    w->SETPRINT->trigger();
+    plat::setPrinter(&env->printer);
+    plat::setPluginFolders(std::nullopt);
+    ASSERT_EQ(messages().size(), 3u) << "the question, then one box for each action";
+    for (size_t i : {size_t(1), size_t(2)}) {
+        EXPECT_TRUE(messages()[i].text.contains("libzelnori_print.so")) << messages()[i].text.toStdString();
+        EXPECT_TRUE(messages()[i].text.contains(empty.path())) << messages()[i].text.toStdString();
+        EXPECT_EQ(messages()[i].style, plat::vbOKOnly | plat::vbCritical);
+    }
+    EXPECT_TRUE(messages()[1].text.startsWith(u("C:\\DATA\\a.txtを印刷できませんでした。")))
+        << messages()[1].text.toStdString();
+    EXPECT_TRUE(env->printer.printed.empty());
+    EXPECT_EQ(env->printer.setups, 0);
 }
 
 TEST_F(PrintTest, PrinterSetupShowsTheSetupDialog) {

@@ -5,6 +5,7 @@
 // beside the archive), no link may point out of it, and a failed extraction leaves the
 // destination as it was (empty).
 #include "fuzzsupport.h"
+#include "platform/filesystem/plugins.h"
 #include "platform/formats/archive.h"
 #include "platform/formats/archive_lzh.h"
 #include <QDir>
@@ -55,6 +56,11 @@ QStringList namesIn(const QString& dir) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     plat::lzh::setFlushMembers(false);
+    // The readers' module is loaded before the first input, so that its code counts for coverage
+    // from the start.
+    QString why;
+    fuzz::check(plat::pluginFunction(QStringLiteral("archive"), "zelnori_read_archive", &why) != nullptr,
+                qPrintable(why));
     return 0;
 }
 

@@ -607,6 +607,38 @@ TEST_F(LinuxIcons, StampsChangeWithTheFileAndWithAProgramsDesktopEntries) {
     EXPECT_NE(plat::iconSourceStamp(doc), docBefore);
 }
 
+// Within one page load the buttons that show one icon file share one look at it, in whatever
+// case its path is written; the next load looks again, and sees the file as it stands then. A
+// link is stamped as its target, a link whose target is gone as the link.
+TEST_F(LinuxIcons, OnePageLoadLooksAtEachIconFileOnce) {
+    const QString doc = put("C:\\DOCS\\shared.ico", icoFile({{1, 32, dibIcon(32, kRed)}}));
+    plat::IconSourceStamp first;
+    {
+        const plat::LookupScope load;
+        first = plat::iconSourceStamp(doc);
+        put(doc, icoFile({{1, 32, dibIcon(32, kBlue)}, {2, 16, dibIcon(16, kBlue)}}));
+        EXPECT_EQ(plat::iconSourceStamp(doc), first) << "looked at again within the load";
+    }
+    {
+        const plat::LookupScope load;
+        const plat::IconSourceStamp second = plat::iconSourceStamp(doc);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second.size, QFileInfo(plat::hostPath(doc)).size());
+        EXPECT_EQ(plat::iconSourceStamp("c:\\docs\\SHARED.ICO"), second);
+    }
+
+    const QString host = plat::hostPath(doc);
+    ASSERT_TRUE(QFile::link(host, host + ".link"));
+    ASSERT_TRUE(QFile::link(host + ".gone", host + ".broken"));
+    struct stat target {
+    }, link{};
+    ASSERT_EQ(::stat(QFile::encodeName(host).constData(), &target), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(host + ".broken").constData(), &link), 0);
+    const plat::LookupScope load;
+    EXPECT_EQ(plat::iconSourceStamp(doc + ".link").inode, quint64(target.st_ino));
+    EXPECT_EQ(plat::iconSourceStamp(doc + ".broken").inode, quint64(link.st_ino));
+}
+
 TEST_F(LinuxIcons, WrapperSharedByApplicationsHasNoIconOfItsOwn) {
     const QString wrapper = program("zelicontest-wrapper");
     desktopEntry("zelicontest-wrapped-a", "\"" + wrapper + "\" run org.a", "accessories-text-editor");

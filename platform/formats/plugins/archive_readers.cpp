@@ -1,4 +1,5 @@
-// The two LZH decoders behind the archive library: libarchive for the common methods
+// The archive module, which the program loads on the first extraction. The two LZH decoders
+// behind the archive library: libarchive for the common methods
 // (-lh0-, -lh5-, -lh6-, -lh7-, -lz4-) and liblhasa for the older and rarer ones.
 #include "platform/formats/archive_lzh.h"
 #include <QFile>
@@ -331,3 +332,11 @@ Result readWithLhasa(const QString& hostArchive, Stage& stage) {
 }
 
 } // namespace plat::lzh
+
+// The archive module's entry (see archive_lzh.h).
+extern "C" Q_DECL_EXPORT plat::lzh::Result zelnori_read_archive(const QString& hostArchive,
+                                                                plat::lzh::Stage& stage) {
+    using namespace plat::lzh;
+    return needsLhasa(hostArchive) ? readWithLhasa(hostArchive, stage)
+                                   : readWithLibarchive(hostArchive, stage);
+}
