@@ -12,6 +12,7 @@ namespace core {
 
 bool FileZelnori::RemoveButton(int i) {
     if (!store.page().valid(i)) return false;
+    if (refuse(store.buttonChangeRefusal(), QString(), false)) return false;
     for (int k = i; k < store.page().count() - 1; ++k) {
         btn[size_t(k)]->setPicture(btn[size_t(k + 1)]->picture());
         btn[size_t(k)]->setUnavailable(btn[size_t(k + 1)]->unavailable());
@@ -32,6 +33,7 @@ bool FileZelnori::RemoveButton(int i) {
 
 bool FileZelnori::SwapButtons(int i, int j) {
     if (!store.page().valid(i) || !store.page().valid(j)) return false;
+    if (refuse(store.buttonChangeRefusal(), QString(), false)) return false;
     const Outcome out = store.swapButtons(i, j);
     const QPixmap pic = btn[size_t(i)]->picture();
     btn[size_t(i)]->setPicture(btn[size_t(j)]->picture());
@@ -105,6 +107,7 @@ void FileZelnori::tch_Click() {
         QStringLiteral("名前の変更"), caption));
     if (answer.isEmpty()) return;
     const Outcome out = store.renameButton(k, answer);
+    if (refuse(out.refused, answer, false)) return;
     emit captionsChanged();
     report(out);
 }

@@ -43,6 +43,11 @@ bool FileZelnori::refuse(Refusal why, const QString& path, bool systemModal) {
                                     "ページを追加してから登録して下さい"),
                      plat::vbOKOnly | plat::vbExclamation | modal, QStringLiteral("ボタンの登録"));
         return true;
+    case Refusal::Locked:
+        plat::MsgBox(QStringLiteral("ボタンが固定されているため、変更できません。\n"
+                                    "「ボタンを固定」を外してから操作して下さい"),
+                     plat::vbOKOnly | plat::vbExclamation | modal, QStringLiteral("ボタンの固定"));
+        return true;
     case Refusal::LineBreak:
         // A name with a line break could not be kept in the page file, whose lines hold one
         // value each.
@@ -118,6 +123,10 @@ void FileZelnori::foldin_Click() {
 void FileZelnori::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
     if (msg != 0x233) return;
     const plat::HDROP drop = wParam;
+    if (store.prefs().locked) {
+        plat::DragFinish(drop); // locked buttons take no drop
+        return;
+    }
     bool released = false;
     auto release = [&] {
         if (!released) plat::DragFinish(drop);

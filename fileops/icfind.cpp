@@ -200,8 +200,9 @@ void icfind::ok_Click() {
     const int b = owner_->iconBtn;
     const Outcome out = owner_->store.changeIcon(b, iconFile, iconSel);
     // The face is drawn from the recorded pair, exactly as the next load of the page draws it.
-    owner_->restoreButtonIcon(b);
+    if (out.made()) owner_->restoreButtonIcon(b);
     accept();
+    if (owner_->refuse(out.refused, iconFile, false)) return;
     owner_->report(out);
 }
 

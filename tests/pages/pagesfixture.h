@@ -2,6 +2,7 @@
 // A data home with pages prepared byte by byte, and the main window started on it.
 #include "core/filezelnori.h"
 #include "pages/pagecontroller.h"
+#include "pages/screencontroller.h"
 #include "platform/filesystem/drives.h"
 #include "platform/formats/codepage.h"
 #include "support/datafiles.h"
@@ -88,6 +89,7 @@ class PagesTest : public testenv::EnvTest {
     void start() {
         w = std::make_unique<core::FileZelnori>();
         pages::pagesOf(*w);
+        pages::screensOf(*w);
         ASSERT_TRUE(w->Form_Load());
     }
 

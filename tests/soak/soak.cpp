@@ -34,6 +34,7 @@
 #include "core/transfer.h"
 #include "pages/bevel/bevelleddialog.h"
 #include "pages/pagecontroller.h"
+#include "pages/screencontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/power.h"
 #include "platform/desktop/registry.h"
@@ -1052,6 +1053,7 @@ Kind formsKind() {
         plat::disableRealTray();
         panel = std::make_unique<core::FileZelnori>();
         pages::pagesOf(*panel);
+        pages::screensOf(*panel);
         if (!panel->Form_Load()) std::exit(3);
     };
     k.run = [] {
