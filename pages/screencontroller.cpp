@@ -137,10 +137,12 @@ void ScreenController::showChoices() {
     for (QAction* a :
          {w_.filein, w_.foldin, w_.filein3, w_.foldin3, w_.filechange, w_.del, w_.Btchange, w_.tch, w_.chico})
         a->setEnabled(!p.locked);
-    // The submenus of registration hold nothing else.
+    // The submenus of registration hold nothing else. The menu itself is greyed (its item
+    // follows): an item alone would be switched on again when the window is enabled after the
+    // start.
     for (QMenu* m : {w_.Rightbot->findChild<QMenu*>(QStringLiteral("Cbt")),
                      w_.kmenu->findChild<QMenu*>(QStringLiteral("Cbt3"))})
-        if (m) m->menuAction()->setEnabled(!p.locked);
+        if (m) m->setEnabled(!p.locked);
 }
 
 ScreenController& screensOf(core::FileZelnori& w) {

@@ -37,6 +37,12 @@ TEST_F(LockTest, TheItemsThatChangeButtonsAreGreyedWhileLockedFromEitherMenu) {
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         for (QAction* a : going)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        // The registration submenus hold nothing else: they are greyed whole.
+        for (const char* name : {"Cbt", "Cbt3"}) {
+            auto* menu = w->findChild<QMenu*>(QString::fromLatin1(name));
+            ASSERT_NE(menu, nullptr) << name;
+            EXPECT_FALSE(menu->menuAction()->isEnabled()) << name;
+        }
         lock->trigger();
         ASSERT_FALSE(w->store.prefs().locked);
         EXPECT_FALSE(screens().lockMain->isChecked());

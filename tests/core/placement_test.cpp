@@ -171,6 +171,9 @@ TEST_F(PlacementTest, TheChoicesAreReadAtTheStartAndADamagedFileIsToldNotWritten
     EXPECT_EQ(frame(), place(Right.rect)) << "on the monitor chosen";
     EXPECT_TRUE(screens().lockMain->isChecked());
     EXPECT_FALSE(w->filein->isEnabled());
+    // Greyed whole, also once the start has enabled the window again.
+    EXPECT_FALSE(w->kmenu->findChild<QMenu*>("Cbt3")->menuAction()->isEnabled());
+    EXPECT_FALSE(w->Rightbot->findChild<QMenu*>("Cbt")->menuAction()->isEnabled());
 
     freshHome();
     file = plat::configFilePath("zelnori.ini"); // a configuration home of its own
