@@ -1,12 +1,15 @@
 #include "btnchange.h"
-#include "core/filezelnori.h"
+#include "buttons/buttoncontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/screen.h"
 #include <QGridLayout>
 
-namespace core {
+namespace buttons {
 
-btnchange::btnchange(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelRaised), owner_(owner) {
+using namespace core;
+
+btnchange::btnchange(ButtonController* owner, QWidget* parent)
+    : BevelledDialog(parent, CBorder3D::BevelRaised), owner_(owner) {
     setObjectName("btnchange");
     setWindowTitle(QStringLiteral("ボタンの入れ替え"));
     Label1 = new QLabel(QStringLiteral("ボタンリストから入れ替えたいボタン名を選択して下さい"), this);
@@ -44,27 +47,27 @@ btnchange::btnchange(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::Beve
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
     plat::setReturnKeys(this, {{this, ok}});
     // A list of another page's buttons, or of buttons that have moved, must not be acted on.
-    connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
+    connect(owner, &ButtonController::buttonsShifted, this, &QDialog::reject);
     // Buttons registered or renamed while the dialog is open show in the list at once.
-    connect(owner, &FileZelnori::captionsChanged, this, &btnchange::listButtons);
+    connect(owner, &ButtonController::captionsChanged, this, &btnchange::listButtons);
     Form_Load();
 }
 
 void btnchange::listButtons() {
-    for (int i = 0; i < owner_->store.page().count(); ++i) {
+    for (int i = 0; i < owner_->store().page().count(); ++i) {
         if (i < List1->count())
-            List1->item(i)->setText(owner_->store.page().caption(i));
+            List1->item(i)->setText(owner_->store().page().caption(i));
         else
-            List1->addItem(owner_->store.page().caption(i));
+            List1->addItem(owner_->store().page().caption(i));
     }
 }
 
 void btnchange::Form_Load() {
     const QSize s = plat::screenSizePx();
     move((s.width() - width()) / 2, (s.height() - height()) / 2);
-    swapBtn = owner_->selBtn;
+    swapBtn = owner_->column().selectedButton();
     listButtons();
-    mir->setText(owner_->store.page().valid(swapBtn) ? owner_->store.page().caption(swapBtn) : QString());
+    mir->setText(owner_->store().page().valid(swapBtn) ? owner_->store().page().caption(swapBtn) : QString());
     ok->setEnabled(false);
 }
 
@@ -72,8 +75,8 @@ void btnchange::List1_Click() {
     const int j = List1->currentRow();
     if (j < 0 || !List1->currentItem()->isSelected()) return;
     // Both names as the table holds them now: a button renamed meanwhile shows its new name.
-    mir->setText(owner_->store.page().valid(swapBtn) ? owner_->store.page().caption(swapBtn) : QString());
-    sir->setText(owner_->store.page().valid(j) ? owner_->store.page().caption(j) : QString());
+    mir->setText(owner_->store().page().valid(swapBtn) ? owner_->store().page().caption(swapBtn) : QString());
+    sir->setText(owner_->store().page().valid(j) ? owner_->store().page().caption(j) : QString());
     ok->setEnabled(mir->text() != sir->text());
 }
 
@@ -85,7 +88,7 @@ void btnchange::ok_Click() {
         ok->setEnabled(false);
         return;
     }
-    owner_->SwapButtons(swapBtn, j);
+    owner_->column().SwapButtons(swapBtn, j);
     accept();
 }
 
@@ -93,4 +96,4 @@ void btnchange::no_Click() {
     reject();
 }
 
-} // namespace core
+} // namespace buttons

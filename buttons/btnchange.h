@@ -8,14 +8,14 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace core {
+namespace buttons {
 
-class FileZelnori;
+class ButtonController;
 
-class btnchange : public BevelledDialog {
+class btnchange : public core::BevelledDialog {
     Q_OBJECT
   public:
-    explicit btnchange(FileZelnori* owner);
+    btnchange(ButtonController* owner, QWidget* parent);
 
     QLabel* Label1;
     QLabel* Label2;
@@ -38,7 +38,7 @@ class btnchange : public BevelledDialog {
     // One row a button of the page, in order, with its name as the table holds it now.
     void listButtons();
 
-    FileZelnori* owner_;
+    ButtonController* owner_;
 };
 
-} // namespace core
+} // namespace buttons

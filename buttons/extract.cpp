@@ -1,5 +1,6 @@
 // Offering an LZH archive for extraction: into a new folder named after the archive, or into
 // a folder the user types.
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "platform/desktop/dialogs.h"
@@ -8,9 +9,11 @@
 #include "platform/filesystem/files.h"
 #include "platform/formats/archive.h"
 
-namespace core {
+namespace buttons {
 
-void FileZelnori::ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop) {
+using namespace core;
+
+void ButtonController::ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop) {
     const bool systemModal = variant == ExtractVariant::Register || variant == ExtractVariant::Drop;
     const int style = plat::vbYesNo | plat::vbQuestion | (systemModal ? plat::vbSystemModal : 0);
     auto release = [&] {
@@ -19,7 +22,7 @@ void FileZelnori::ExtractArchive(const QString& path, ExtractVariant variant, pl
     try {
         ShowTip(QString());
         QString dest;
-        if (store.settings().optExtractDir == 0) {
+        if (store_.settings().optExtractDir == 0) {
             const int dot = path.indexOf('.');
             const QString folder = dot < 0 ? path : path.left(dot);
             const int answer = plat::MsgBox(QStringLiteral("新しいフォルダ ") + folder +
@@ -52,4 +55,4 @@ void FileZelnori::ExtractArchive(const QString& path, ExtractVariant variant, pl
     }
 }
 
-} // namespace core
+} // namespace buttons

@@ -1,5 +1,5 @@
 #include "infold.h"
-#include "core/filezelnori.h"
+#include "buttons/buttoncontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/filelists.h"
 #include "platform/desktop/screen.h"
@@ -9,9 +9,11 @@
 #include "platform/formats/icons.h"
 #include <QGridLayout>
 
-namespace core {
+namespace buttons {
 
-InFold::InFold(FileZelnori* owner) : QDialog(owner), owner_(owner) {
+using namespace core;
+
+InFold::InFold(ButtonController* owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setObjectName("InFold");
     setWindowTitle(QStringLiteral("ボタンの登録（フォルダ）"));
     Label2 = new QLabel(QStringLiteral("追加するフォルダ名："), this);
@@ -82,11 +84,11 @@ void InFold::ok_Click() {
             Text1->clear();
             return;
         }
-        owner_->growPanelStep3();
+        owner_->column().growPanelStep3();
         accept();
     } catch (const plat::RuntimeError&) {
         // the dialog stays open
     }
 }
 
-} // namespace core
+} // namespace buttons

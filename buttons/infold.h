@@ -10,14 +10,14 @@ class DriveListBox;
 class DirListBox;
 } // namespace plat
 
-namespace core {
+namespace buttons {
 
-class FileZelnori;
+class ButtonController;
 
 class InFold : public QDialog {
     Q_OBJECT
   public:
-    explicit InFold(FileZelnori* owner);
+    InFold(ButtonController* owner, QWidget* parent);
     QLineEdit* Text1;
     plat::DirListBox* Dir1;
     plat::DriveListBox* Drive1;
@@ -32,7 +32,7 @@ class InFold : public QDialog {
     void no_Click();
 
   private:
-    FileZelnori* owner_;
+    ButtonController* owner_;
 };
 
-} // namespace core
+} // namespace buttons

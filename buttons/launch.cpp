@@ -1,5 +1,6 @@
 // A left click on a button opens its target through the shell; an "lzh" archive is offered for
 // extraction instead.
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "platform/desktop/dialogs.h"
@@ -8,33 +9,15 @@
 #include "platform/filesystem/files.h"
 #include <QPointer>
 
-namespace core {
+namespace buttons {
 
-bool FileZelnori::targetAway(int index) {
-    // The target resolved once answers both questions.
-    bool away = false;
-    try {
-        const plat::Location target = plat::resolve(store.page().path(index));
-        away = !plat::DirExists(target, 62) && targetUnreachable(target);
-    } catch (const plat::RuntimeError&) {
-        // a name no drive can hold: not away, the click tells what is wrong
-    }
-    PanelButton* b = size_t(index) < btn.size() ? btn[size_t(index)] : nullptr;
-    if (b && b->unavailable() != away) {
-        b->setUnavailable(away);
-        if (away)
-            showUnavailableFace(index);
-        else
-            restoreButtonIcon(index); // the icon file may have come with the medium
-    }
-    return away;
-}
+using namespace core;
 
-void FileZelnori::btn_Click(int index) {
+void ButtonController::btn_Click(int index) {
     try {
         ShowTip(QString());
-        const QString path = store.page().path(index);
-        if (targetAway(index)) {
+        const QString path = store_.page().path(index);
+        if (column_.targetAway(index)) {
             // A stick or a share that is not there now: the button waits for it.
             plat::MsgBox(
                 QStringLiteral("%1 は現在使用できません。\n"
@@ -55,8 +38,8 @@ void FileZelnori::btn_Click(int index) {
                          plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
         };
         const int result = plat::launcher().shellExecuteWatched(
-            QString(), path, QString(), program, store.settings().optRunStyle,
-            [self = QPointer<FileZelnori>(this), cannotOpen](int exitCode) {
+            QString(), path, QString(), program, store_.settings().optRunStyle,
+            [self = QPointer<ButtonController>(this), cannotOpen](int exitCode) {
                 if (self) cannotOpen(plat::watchedFailure(exitCode));
             });
         if (result <= 32)
@@ -66,8 +49,8 @@ void FileZelnori::btn_Click(int index) {
     }
 }
 
-void FileZelnori::Gfilecaption_Click() {
-    btn_Click(selBtn);
+void ButtonController::Gfilecaption_Click() {
+    btn_Click(column_.selectedButton());
 }
 
-} // namespace core
+} // namespace buttons

@@ -1,4 +1,5 @@
 // Making buttons: the open-file dialog, the folder dialog and files dropped on the panel.
+#include "buttons/buttoncontroller.h"
 #include "buttons/infold.h"
 #include "buttons/targets.h"
 #include "core/filezelnori.h"
@@ -8,29 +9,11 @@
 #include "platform/filesystem/files.h"
 #include "platform/formats/icons.h"
 
-namespace core {
+namespace buttons {
 
-void FileZelnori::addControl(int k) {
-    if (k > 0)
-        LoadButton(k);
-    else
-        btn[0]->show();
-}
+using namespace core;
 
-void FileZelnori::growPanelSteps12() {
-    if (store.page().count() * H() >= panelMinHeight) GrowPanel();
-    reachLastButton();
-    back->resize(btn[0]->width() + 13, back->height());
-    table->resize(back->width() - 9, table->height());
-    VScroll1->move(back->width(), VScroll1->y());
-    emit captionsChanged();
-}
-
-void FileZelnori::growPanelStep3() {
-    VScroll1->setValue(VScroll1->maximum());
-}
-
-bool FileZelnori::refuse(Refusal why, const QString& path, bool systemModal) {
+bool ButtonController::refuse(Refusal why, const QString& path, bool systemModal) {
     const int modal = systemModal ? plat::vbSystemModal : 0;
     switch (why) {
     case Refusal::None:
@@ -44,9 +27,7 @@ bool FileZelnori::refuse(Refusal why, const QString& path, bool systemModal) {
                      plat::vbOKOnly | plat::vbExclamation | modal, QStringLiteral("ボタンの登録"));
         return true;
     case Refusal::Locked:
-        plat::MsgBox(QStringLiteral("ボタンが固定されているため、変更できません。\n"
-                                    "「ボタンを固定」を外してから操作して下さい"),
-                     plat::vbOKOnly | plat::vbExclamation | modal, QStringLiteral("ボタンの固定"));
+        plat::MsgBox(lockedText(), plat::vbOKOnly | plat::vbExclamation | modal, lockedTitle());
         return true;
     case Refusal::LineBreak:
         // A name with a line break could not be kept in the page file, whose lines hold one
@@ -59,53 +40,49 @@ bool FileZelnori::refuse(Refusal why, const QString& path, bool systemModal) {
     return false;
 }
 
-bool FileZelnori::addButton(const ButtonEntry& e, bool systemModal) {
-    const Outcome out = store.addButton(e);
+bool ButtonController::addButton(const ButtonEntry& e, bool systemModal) {
+    const Outcome out = store_.addButton(e);
     if (refuse(out.refused, e.path, systemModal)) return false;
-    // The face drawn in pic1 goes on the new button.
-    const int k = store.page().count() - 1;
-    addControl(k);
-    transferPicture(k);
-    growPanelSteps12();
-    report(out);
+    column_.buttonAdded();
+    view_.report(out);
     return true;
 }
 
-bool FileZelnori::registerFolder(const QString& path, bool systemModal) {
+bool ButtonController::registerFolder(const QString& path, bool systemModal) {
     if (hasLineBreak(path)) return !refuse(Refusal::LineBreak, path, systemModal);
-    const QString library = wdir + QStringLiteral("\\system\\shell32.dll");
-    clearPic1();
+    const QString library = column_.windowsDir() + QStringLiteral("\\system\\shell32.dll");
+    column_.clearPic1();
     const plat::HICON h = plat::ExtractIcon(library, 3);
-    drawPic1(h);
+    column_.drawPic1(h);
     if (h > 1) plat::DestroyIcon(h);
     return addButton({path, library, path, 3}, systemModal);
 }
 
-bool FileZelnori::registerPlainFile(const QString& path, bool systemModal) {
+bool ButtonController::registerPlainFile(const QString& path, bool systemModal) {
     if (hasLineBreak(path)) return !refuse(Refusal::LineBreak, path, systemModal);
     ButtonEntry e{path, path, fileNameOf(path), 0};
     const plat::HICON h = plat::ExtractIcon(path, 0);
     if (h > 1) {
-        clearPic1();
-        drawPic1(h);
+        column_.clearPic1();
+        column_.drawPic1(h);
         plat::DestroyIcon(h);
     } else {
-        if (refuse(store.refusalFor(path), path, systemModal)) return false;
-        SetButtonIcon(path, e);
+        if (refuse(store_.refusalFor(path), path, systemModal)) return false;
+        column_.SetButtonIcon(path, e);
     }
     return addButton(e, systemModal);
 }
 
-void FileZelnori::RegisterFile(const QString& path) {
+void ButtonController::RegisterFile(const QString& path) {
     ShowTip(QString());
     if (isArchiveName(path)) {
         ExtractArchive(path, ExtractVariant::Register);
         return;
     }
-    if (registerPlainFile(path, true)) growPanelStep3();
+    if (registerPlainFile(path, true)) column_.growPanelStep3();
 }
 
-void FileZelnori::filein_Click() {
+void ButtonController::filein_Click() {
     try {
         ShowTip(QString());
         if (const std::optional<QString> file = chooseTargetFile()) RegisterFile(*file);
@@ -114,16 +91,16 @@ void FileZelnori::filein_Click() {
     }
 }
 
-void FileZelnori::foldin_Click() {
+void ButtonController::foldin_Click() {
     ShowTip(QString());
-    InFold dlg(this);
+    InFold dlg(this, column_.dialogParent());
     plat::dialogs().showModal(&dlg);
 }
 
-void FileZelnori::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
+void ButtonController::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
     if (msg != 0x233) return;
     const plat::HDROP drop = wParam;
-    if (store.prefs().locked) {
+    if (store_.prefs().locked) {
         plat::DragFinish(drop); // locked buttons take no drop
         return;
     }
@@ -147,7 +124,7 @@ void FileZelnori::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
         if (attributes == plat::vbDirectory) {
             const bool added = registerFolder(p, true);
             release();
-            if (added) growPanelStep3();
+            if (added) column_.growPanelStep3();
             return;
         }
         if (isArchiveName(p)) {
@@ -157,10 +134,10 @@ void FileZelnori::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
         }
         const bool added = registerPlainFile(p, true);
         release();
-        if (added) growPanelStep3();
+        if (added) column_.growPanelStep3();
     } catch (const plat::RuntimeError&) {
         release();
     }
 }
 
-} // namespace core
+} // namespace buttons

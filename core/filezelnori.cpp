@@ -278,7 +278,7 @@ void FileZelnori::createControls() {
     b0->onMouseDown = [this](int i, int b, int s, int x, int y) { btn_MouseDown(i, b, s, x, y); };
     b0->onMouseMove = [this](int i, int b, int s, int x, int y) { btn_MouseMove(i, b, s, x, y); };
     b0->onWheel = [this](int delta) { columnWheel(delta); };
-    connect(b0, &QPushButton::clicked, this, [this] { btn_Click(0); });
+    connect(b0, &QPushButton::clicked, this, [this] { emit buttonClicked(0); });
     btn.push_back(b0);
 
     Timer2 = new QTimer(this);
@@ -400,7 +400,7 @@ void FileZelnori::dropEvent(QDropEvent* e) {
         if (u.isLocalFile()) items << plat::windowsPath(u.toLocalFile());
     if (items.isEmpty()) return;
     e->acceptProposedAction();
-    WinMsg1_Message(0x233, plat::makeDrop(items));
+    emit filesDropped(plat::makeDrop(items));
 }
 
 std::vector<ButtonEntry> FileZelnori::entries() const {

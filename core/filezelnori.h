@@ -39,9 +39,7 @@ class RichTextBox;
 
 namespace core {
 
-class btnchange;
 class FaceCache;
-class CIFile;
 class frmmain;
 
 // A surface that reports mouse presses and moves to the window (the window surface, back,
@@ -100,10 +98,7 @@ constexpr int vbDefault = 0;
 constexpr int vbArrow = 1;
 constexpr int vbCustom = 99;
 
-// The variants of the archive extraction flow, by caller.
-enum class ExtractVariant { Click, Register, Drop, Change };
-
-class FileZelnori : public QWidget, public PanelView {
+class FileZelnori : public QWidget, public PanelView, public ColumnView {
     Q_OBJECT
   public:
     explicit FileZelnori(QWidget* parent = nullptr);
@@ -119,6 +114,10 @@ class FileZelnori : public QWidget, public PanelView {
     // Hidden value holders of the window.
     QString wdir; // Windows directory
     QString sdir; // System directory
+    QString windowsDir() const override { return wdir; }
+    QString systemDir() const override { return sdir; }
+    int selectedButton() const override { return selBtn; }
+    QWidget* dialogParent() override { return this; }
 
     // ---- controls ----
     Surface* Ltime = nullptr;
@@ -243,7 +242,7 @@ class FileZelnori : public QWidget, public PanelView {
     // Writes the settings and the page on screen where they differ from their files, and tells.
     bool writeThrough();
     // The end without saving: timer, tooltip and the one-copy lock let go, then onEnd.
-    void endProgram();
+    void endProgram() override;
     // Scroll bar value kept within its maximum, table moved to match.
     void clampScroll();
     // Grows the panel by whole buttons until the scroll range brings the last button into view.
@@ -263,72 +262,42 @@ class FileZelnori : public QWidget, public PanelView {
     // The panel's own choices read from their file at the start (a damaged file is told).
     void readPanelPrefs();
 
-    // ---- buttons: launching, archives, icons, registration, menus ----
-    void btn_Click(int index);
+    // ---- buttons: faces, the column, the menus ----
     // Whether button index's target cannot be reached now (its drive or folder is away); the
     // button's dimming follows the answer, so that a medium that came or went shows at once.
-    bool targetAway(int index);
-    void ExtractArchive(const QString& path, ExtractVariant variant, plat::HDROP drop = 0);
+    bool targetAway(int index) override;
     // The icon of a target without one of its own (its program's, else the shell's): drawn in
     // pic1 and recorded in e.
-    void SetButtonIcon(const QString& path, ButtonEntry& e);
-    void clearPic1();
-    void drawPic1(plat::HICON h);
+    void SetButtonIcon(const QString& path, ButtonEntry& e) override;
+    void clearPic1() override;
+    void drawPic1(plat::HICON h) override;
     void transferPicture(int k); // pic1 -> pic2 -> btn(k)
-    void restoreButtonIcon(int i);
+    void restoreButtonIcon(int i) override;
+    QPixmap buttonPicture(int i) const override;
+    QSize buttonSize() const override { return btn[0]->size(); }
     // Button k's target cannot be reached now: its face, dimmed, is never blank.
     void showUnavailableFace(int k);
     qreal faceRatio() const; // pixels per unit of the button faces
-    void RegisterFile(const QString& path);
-    void filein_Click();
-    void foldin_Click();
-    void WinMsg1_Message(unsigned msg, plat::HDROP wParam);
     void addControl(int k);
     void growPanelSteps12();
-    void growPanelStep3();
-    // Tells why the store refused a target; false for Refusal::None.
-    bool refuse(Refusal why, const QString& path, bool systemModal);
-    // The store adds e; the face drawn in pic1 goes on its new button. False when refused.
-    bool addButton(const ButtonEntry& e, bool systemModal);
-    // Registers a folder button (dialog and drop). False when refused.
-    bool registerFolder(const QString& path, bool systemModal);
-    // Registers a file button whose path is known not to be an archive. False when refused.
-    bool registerPlainFile(const QString& path, bool systemModal);
+    void growPanelStep3() override;
+    void buttonAdded() override;
+    void buttonRetargeted(int k) override;
+    void buttonRenamed() override;
     void btn_MouseDown(int index, int button, int shift, int x, int y);
     void btn_MouseMove(int index, int button, int shift, int x, int y);
     void main_Click();
     void main_MouseMove(int button, int shift, int x, int y);
-    void Gfilecaption_Click();
     void ver_Click();
     void ONHELP_Click();
 
-    // ---- file operations: new files, the icon chooser, shortcuts, file association ----
-    void Cnewfile_Click();
-    void chico_Click();
-    int iconBtn = 0; // the button whose icon the chooser changes
-    void Cshortkat_Click();
-    void Kzuke_Click();
-
-    // ---- file operations: copy, move, delete and rename a button's target ----
-    void Ccopyfile_Click();
-    void Cidofile_Click();
-    void Cdelfile_Click();
-    void rnm_Click();
-    bool moveMode = false;      // the copy dialog moves instead of copying
-    CIFile* copyDialog() const; // the copy dialog while it is open
-
-    // ---- buttons: editing ----
-    void filechange_Click();
-    void del_Click();
-    void tch_Click();
-    void Btchange_Click();
-    btnchange* swapDialog() const; // the swap dialog while it is open
+    // ---- buttons: editing (the handlers are the button controller's, buttons/buttoncontroller.h) ----
     // Button i leaves the page: the later buttons move up one place with their pictures, the
     // last control goes (btn(0) is hidden instead) and the panel shrinks. Every removal of a
     // button runs through here. False when i is not a button of the page.
-    bool RemoveButton(int i);
+    bool RemoveButton(int i) override;
     // Buttons i and j trade places, pictures included.
-    bool SwapButtons(int i, int j);
+    bool SwapButtons(int i, int j) override;
 
     // ---- settings ----
     void skof_Click();
@@ -340,22 +309,6 @@ class FileZelnori : public QWidget, public PanelView {
     void resetPanel();
     void showNewPage() override;
     void hideTip() override;
-
-    // ---- properties, attributes, wallpaper, viewer and printing ----
-    FileProps propInfo; // the facts the properties and attribute dialogs show
-    void prop_Click();
-    void Czoku_Click();
-    void Ckabe_Click();
-    void Dkabe_Click();
-    void CViewer_Click();
-    void CPRINT_Click();
-    void SETPRINT_Click();
-    plat::RichTextBox* rt = nullptr; // print buffer, made on first use, never shown
-
-    // ---- file search ----
-    void ken1_Click();
-    void ken2_Click();
-    void ken3_Click();
 
     // ---- the notification area ----
     void irun_Click();
@@ -388,13 +341,6 @@ class FileZelnori : public QWidget, public PanelView {
     // The page menu's check mark is on the page on screen.
     void markPageOnScreen();
 
-    // ---- Windows' own tools and the Windows exit ----
-    void conpane_Click(), progman_Click(), winfile_Click(), exp_Click(), MAnotepad_Click(), MAwrite_Click(),
-        MDdefrag_Click(), MDdrvspace_Click(), MDscandisk_Click(), MAcalc_Click(), MAcdplayer_Click(),
-        MAmplayer_Click(), MApbrush_Click(), MAtaskman_Click(), MAdialer_Click();
-    void exwin_Click();
-    void exwin2_Click();
-
   signals:
     // The buttons of the page no longer stand where they stood: a button was removed or the
     // page was cleared for another. Windows that hold a button's index let go of it.
@@ -403,6 +349,10 @@ class FileZelnori : public QWidget, public PanelView {
     void captionsChanged();
     // A click on the clock asks for page n (the next one, or the one before).
     void pageAsked(int n);
+    // Button index was clicked, or chosen with the keyboard.
+    void buttonClicked(int index);
+    // Files were dropped on the panel (the handle is released by whoever takes it).
+    void filesDropped(plat::HDROP drop);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -453,8 +403,6 @@ class FileZelnori : public QWidget, public PanelView {
     bool startUp();
     void failStart(const QString& text);
     void applyMousePointerSetting(int value);
-    // Starts the tool at the Windows directory plus program ("\CALC.exe") in a window style.
-    void startTool(QAction* item, const QString& program, int style);
 
     int widthTw_ = 1000;
     int leftTw_ = 0;
@@ -463,7 +411,6 @@ class FileZelnori : public QWidget, public PanelView {
     long backColor_ = 0x800000;
     Splash* splash_ = nullptr;
     frmmain* frmmain_ = nullptr;
-    QPointer<btnchange> swapDialog_;
     // Where the program is between its start and its end. The window is made running; the start
     // (Form_Load) runs from Starting back to Running, an end saves in Saving and then is Ended,
     // or goes back to Running when the user declines to end. enterPhase() checks each step.
@@ -487,8 +434,6 @@ class FileZelnori : public QWidget, public PanelView {
     std::vector<PanelButton*> parked_;
     // Notices of the start, shown once the splash has gone.
     std::vector<std::pair<QString, QString>> startNotices_;
-    QPointer<CIFile> copyDialog_;
-    void openCopyDialog(bool move);
     bool laidOut_ = false;        // the fixed controls have their places
     int wheelRest_ = 0;           // eighths of a degree short of a whole notch
     bool pointerAtEdge_ = false;  // on the last tick, the pointer touched the left screen edge

@@ -140,7 +140,7 @@ void FileZelnori::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m >= 0) btn_Click(m);
+        if (m >= 0) emit buttonClicked(m);
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:

@@ -63,7 +63,7 @@ void FileZelnori::LoadButton(int k) {
         b->onMouseDown = [this](int i, int bt, int s, int x, int y) { btn_MouseDown(i, bt, s, x, y); };
         b->onMouseMove = [this](int i, int bt, int s, int x, int y) { btn_MouseMove(i, bt, s, x, y); };
         b->onWheel = [this](int delta) { columnWheel(delta); };
-        connect(b, &QPushButton::clicked, this, [this, k] { btn_Click(k); });
+        connect(b, &QPushButton::clicked, this, [this, k] { emit buttonClicked(k); });
     }
     b->setGeometry(btn[0]->x(), btn[0]->y() + H() * k, btn[0]->width(), btn[0]->height());
     applyButtonPointer(b);

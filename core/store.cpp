@@ -93,6 +93,15 @@ QString Store::readPageName(int n) const {
     }
 }
 
+QString lockedText() {
+    return QStringLiteral("ボタンが固定されているため、変更できません。\n"
+                          "「ボタンを固定」を外してから操作して下さい");
+}
+
+QString lockedTitle() {
+    return QStringLiteral("ボタンの固定");
+}
+
 Refusal refusalFor(const ButtonModel& page, const QString& path) {
     if (hasLineBreak(path)) return Refusal::LineBreak;
     if (page.find(path) >= 0) return Refusal::Duplicate;

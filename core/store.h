@@ -91,6 +91,10 @@ bool targetUnreachable(const QString& winPath);
 // The same for a target resolved already.
 bool targetUnreachable(const plat::Location& target);
 
+// What the user is told of Refusal::Locked, and its title.
+QString lockedText();
+QString lockedTitle();
+
 // Whether a button for path may be added to a page holding these buttons (line break first,
 // then duplicate, then a full page).
 Refusal refusalFor(const ButtonModel& page, const QString& path);

@@ -1,7 +1,9 @@
 // Copying and moving a button's target into another folder.
 #include "cifile.h"
+#include "buttons/buttoncontroller.h"
 #include "buttons/targets.h"
 #include "core/filezelnori.h"
+#include "fileops/filecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/filelists.h"
 #include "platform/desktop/screen.h"
@@ -9,7 +11,9 @@
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 
-namespace core {
+namespace fileops {
+
+using namespace core;
 
 namespace {
 
@@ -43,7 +47,7 @@ QString folderPartOf(const QString& path) {
     return path.left(path.size() - fileNameOf(path).size());
 }
 
-CIFile::CIFile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
+CIFile::CIFile(FileController* owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setObjectName("CIFile");
     setWindowTitle(QStringLiteral("ファイルの"));
     cap = new QLabel(QStringLiteral("コピー先のパスを入力して下さい"), this);
@@ -96,7 +100,7 @@ CIFile::CIFile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     connect(no, &QPushButton::clicked, this, [this] { no_Click(); });
     plat::setReturnKeys(this, {{this, ok}});
     // Another page, or buttons that moved up: the button the dialog stands for is gone.
-    connect(owner, &FileZelnori::buttonsShifted, this, &QDialog::reject);
+    connect(owner, &FileController::buttonsShifted, this, &QDialog::reject);
     Form_Load();
 }
 
@@ -114,10 +118,11 @@ QString CIFile::word() const {
 }
 
 void CIFile::Open() {
-    copyBtn = owner_->selBtn;
+    copyBtn = owner_->column().selectedButton();
     setWindowTitle(QStringLiteral("ファイルの") + word());
     MCopyCap->setText(word() + QStringLiteral("するファイル名"));
-    MCopyName->setText(owner_->store.page().valid(copyBtn) ? owner_->store.page().path(copyBtn) : QString());
+    MCopyName->setText(owner_->store().page().valid(copyBtn) ? owner_->store().page().path(copyBtn)
+                                                             : QString());
     SCopyCap->setText(word() + QStringLiteral("先フォルダ"));
     cap->setText(word() + QStringLiteral("先のパスを入力して下さい"));
 }
@@ -157,10 +162,10 @@ void CIFile::fail(const QString& why) {
 void CIFile::retarget(const QString& source, const QString& dest) {
     int k = copyBtn;
     // The buttons may have traded places since the dialog opened: follow the target.
-    if (!owner_->store.page().valid(k) || owner_->store.page().path(k) != source)
-        k = owner_->store.page().find(source);
+    if (!owner_->store().page().valid(k) || owner_->store().page().path(k) != source)
+        k = owner_->store().page().find(source);
     if (k < 0) return;
-    owner_->report(owner_->store.moveTarget(k, dest));
+    owner_->view().report(owner_->store().moveTarget(k, dest));
 }
 
 void CIFile::ok_Click() {
@@ -244,24 +249,20 @@ void CIFile::no_Click() {
 
 // ---- the menu commands ----
 
-CIFile* FileZelnori::copyDialog() const {
-    return copyDialog_;
-}
-
-void FileZelnori::openCopyDialog(bool move) {
-    if (!store.page().valid(selBtn)) return;
+void FileController::openCopyDialog(bool move) {
+    if (!store_.page().valid(column_.selectedButton())) return;
     moveMode = move;
-    if (!copyDialog_) copyDialog_ = new CIFile(this);
+    if (!copyDialog_) copyDialog_ = new CIFile(this, column_.dialogParent());
     copyDialog_->Open();
     plat::dialogs().showModeless(copyDialog_);
 }
 
-void FileZelnori::Ccopyfile_Click() {
+void FileController::Ccopyfile_Click() {
     openCopyDialog(false);
 }
 
-void FileZelnori::Cidofile_Click() {
+void FileController::Cidofile_Click() {
     openCopyDialog(true);
 }
 
-} // namespace core
+} // namespace fileops

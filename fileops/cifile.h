@@ -14,9 +14,9 @@ class DirListBox;
 class FileListBox;
 } // namespace plat
 
-namespace core {
+namespace fileops {
 
-class FileZelnori;
+class FileController;
 
 // A folder path ending in "\" ("C:\DATA" -> "C:\DATA\").
 QString withBackslash(const QString& folder);
@@ -26,7 +26,7 @@ QString folderPartOf(const QString& path);
 class CIFile : public QDialog {
     Q_OBJECT
   public:
-    explicit CIFile(FileZelnori* owner);
+    CIFile(FileController* owner, QWidget* parent);
 
     QLabel* cap;
     QLabel* MCopyCap;
@@ -66,8 +66,8 @@ class CIFile : public QDialog {
     // whichever button now holds that target).
     void retarget(const QString& source, const QString& dest);
 
-    FileZelnori* owner_;
+    FileController* owner_;
     bool expanded_ = false;
 };
 
-} // namespace core
+} // namespace fileops

@@ -1,14 +1,18 @@
 // Deleting and renaming the target of a button in place.
+#include "buttons/buttoncontroller.h"
 #include "buttons/targets.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "fileops/cifile.h"
+#include "fileops/filecontroller.h"
 #include "fileops/newfile.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 
-namespace core {
+namespace fileops {
+
+using namespace core;
 
 namespace {
 
@@ -27,10 +31,10 @@ QString renameProblem(const QString& name, bool folder) {
 
 } // namespace
 
-void FileZelnori::Cdelfile_Click() {
-    const int k = selBtn;
-    if (!store.page().valid(k)) return;
-    const QString p = store.page().path(k);
+void FileController::Cdelfile_Click() {
+    const int k = column_.selectedButton();
+    if (!store_.page().valid(k)) return;
+    const QString p = store_.page().path(k);
     if (plat::MsgBox(p + QStringLiteral("を削除します。よろしいですか？"),
                      plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal, kDeleteTitle) != plat::vbYes)
         return;
@@ -48,13 +52,13 @@ void FileZelnori::Cdelfile_Click() {
         plat::MsgBox(p + QStringLiteral("を削除できませんでした。\r\n") + e.text(), kRefusal, kDeleteTitle);
         return;
     }
-    RemoveButton(k);
+    column_.RemoveButton(k);
 }
 
-void FileZelnori::rnm_Click() {
-    const int k = selBtn;
-    if (!store.page().valid(k)) return;
-    const QString old = store.page().path(k);
+void FileController::rnm_Click() {
+    const int k = column_.selectedButton();
+    if (!store_.page().valid(k)) return;
+    const QString old = store_.page().path(k);
     const QString name = fileNameOf(old);
     const QString folder = folderPartOf(old);
     if (folder.isEmpty() || name.isEmpty()) {
@@ -86,7 +90,7 @@ void FileZelnori::rnm_Click() {
                      kRenameTitle);
         return;
     }
-    report(store.moveTarget(k, renamed));
+    view_.report(store_.moveTarget(k, renamed));
 }
 
-} // namespace core
+} // namespace fileops

@@ -1,7 +1,9 @@
 // Choosing another icon for a button.
 #include "icfind.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
+#include "fileops/filecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/screen.h"
 #include "platform/filesystem/errors.h"
@@ -10,7 +12,9 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace core {
+namespace fileops {
+
+using namespace core;
 
 namespace {
 
@@ -33,7 +37,7 @@ void IconCell::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit Click(index_);
 }
 
-icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
+icfind::icfind(FileController* owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setObjectName("icfind");
     setWindowTitle(kTitle);
     setFixedSize(plat::twipsToPx(5808), plat::twipsToPx(1896));
@@ -79,15 +83,13 @@ icfind::icfind(FileZelnori* owner) : QDialog(owner), owner_(owner) {
     no->setGeometry(302, buttonTop, 76, 22);
 
     const int b = owner_->iconBtn;
-    iconSel = owner_->store.page().iconIndex(b);
-    const QWidget* btn0 = owner_->btn[0];
+    iconSel = owner_->store().page().iconIndex(b);
+    const QSize btn0 = owner_->column().buttonSize();
     // The button's size less its edge, and never less than the whole icon.
-    pic[0]->setGeometry(0, 0, std::max(btn0->width() - 4, kIconSide),
-                        std::max(btn0->height() - 4, kIconSide));
-    sp->setGeometry(90, below - 2, btn0->width(), btn0->height());
-    if (size_t(b) < owner_->btn.size() && owner_->btn[size_t(b)])
-        sp->setPixmap(owner_->btn[size_t(b)]->picture());
-    iconFile = owner_->store.page().iconFile(b);
+    pic[0]->setGeometry(0, 0, std::max(btn0.width() - 4, kIconSide), std::max(btn0.height() - 4, kIconSide));
+    sp->setGeometry(90, below - 2, btn0.width(), btn0.height());
+    sp->setPixmap(owner_->column().buttonPicture(b));
+    iconFile = owner_->store().page().iconFile(b);
     showIcons();
 
     connect(pic[0], &IconCell::Click, this, [this](int i) { pic_Click(i); });
@@ -198,24 +200,27 @@ void icfind::san_Click() {
 
 void icfind::ok_Click() {
     const int b = owner_->iconBtn;
-    const Outcome out = owner_->store.changeIcon(b, iconFile, iconSel);
+    const Outcome out = owner_->store().changeIcon(b, iconFile, iconSel);
     // The face is drawn from the recorded pair, exactly as the next load of the page draws it.
-    if (out.made()) owner_->restoreButtonIcon(b);
+    if (out.made()) owner_->column().restoreButtonIcon(b);
     accept();
-    if (owner_->refuse(out.refused, iconFile, false)) return;
-    owner_->report(out);
+    if (out.refused == Refusal::Locked) {
+        plat::MsgBox(lockedText(), plat::vbOKOnly | plat::vbExclamation, lockedTitle());
+        return;
+    }
+    owner_->view().report(out);
 }
 
 void icfind::no_Click() {
     reject();
 }
 
-void FileZelnori::chico_Click() {
+void FileController::chico_Click() {
     ShowTip(QString());
-    if (selBtn < 0 || selBtn >= store.page().count()) return;
-    iconBtn = selBtn;
-    icfind dlg(this);
+    if (column_.selectedButton() < 0 || column_.selectedButton() >= store_.page().count()) return;
+    iconBtn = column_.selectedButton();
+    icfind dlg(this, column_.dialogParent());
     plat::dialogs().showModal(&dlg);
 }
 
-} // namespace core
+} // namespace fileops

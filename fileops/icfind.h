@@ -9,9 +9,9 @@
 #include <QScrollBar>
 #include <vector>
 
-namespace core {
+namespace fileops {
 
-class FileZelnori;
+class FileController;
 
 // One cell of the strip: shows an icon, reports clicks.
 class IconCell : public QLabel {
@@ -34,7 +34,7 @@ class IconCell : public QLabel {
 class icfind : public QDialog {
     Q_OBJECT
   public:
-    explicit icfind(FileZelnori* owner);
+    icfind(FileController* owner, QWidget* parent);
 
     QWidget* bak;               // the strip
     std::vector<IconCell*> pic; // its cells, pic[0] always there
@@ -67,9 +67,9 @@ class icfind : public QDialog {
     void showIcons();
     void addCell(int k);
 
-    FileZelnori* owner_;
+    FileController* owner_;
     QString browsed_;   // the file chosen in the last browse of this dialog
     int iconTotal_ = 0; // icons in iconFile
 };
 
-} // namespace core
+} // namespace fileops

@@ -1,7 +1,9 @@
 // New documents, bitmaps and folders.
 #include "newfile.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
+#include "fileops/filecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/filelists.h"
 #include "platform/desktop/screen.h"
@@ -15,7 +17,9 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-namespace core {
+namespace fileops {
+
+using namespace core;
 
 namespace {
 
@@ -122,7 +126,7 @@ QString nameProblem(const QString& name, bool folder) {
     return QString();
 }
 
-newfile::newfile(FileZelnori* owner) : QDialog(owner), owner_(owner) {
+newfile::newfile(FileController* owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setObjectName("newfile");
     setWindowTitle(kTitle);
     Label9 = new QLabel(QStringLiteral("作成したいタブをクリックしてください"), this);
@@ -293,7 +297,7 @@ void newfile::createFile(PathPreview* preview, QLineEdit* name, QCheckBox* noBut
         reportFailure(failure, e.text());
         return;
     }
-    if (!noButton->isChecked()) owner_->RegisterFile(fullPath);
+    if (!noButton->isChecked()) owner_->buttons().RegisterFile(fullPath);
     accept();
 }
 
@@ -338,7 +342,7 @@ void newfile::foldok_Click() {
 void newfile::AddFolderButton() {
     // The folder button as the folder dialog makes it: the shell's folder icon (3), the whole
     // path as caption; a folder that is already a button is refused with a message.
-    if (owner_->registerFolder(fullPath, false)) owner_->growPanelStep3();
+    if (owner_->buttons().registerFolder(fullPath, false)) owner_->column().growPanelStep3();
 }
 
 void newfile::no_Click() {
@@ -347,10 +351,10 @@ void newfile::no_Click() {
 
 // ---- the menu items ----
 
-void FileZelnori::Cnewfile_Click() {
+void FileController::Cnewfile_Click() {
     ShowTip(QString());
-    newfile dlg(this);
+    newfile dlg(this, column_.dialogParent());
     plat::dialogs().showModal(&dlg);
 }
 
-} // namespace core
+} // namespace fileops

@@ -18,9 +18,9 @@ class DirListBox;
 class RichTextBox;
 } // namespace plat
 
-namespace core {
+namespace fileops {
 
-class FileZelnori;
+class FileController;
 
 // Whether a size field may hold this text: empty, or a whole number from 1 to 4096 written
 // with ASCII digits and no leading zero.
@@ -43,7 +43,7 @@ QString nameProblem(const QString& name, bool folder);
 class newfile : public QDialog {
     Q_OBJECT
   public:
-    explicit newfile(FileZelnori* owner);
+    newfile(FileController* owner, QWidget* parent);
 
     QLabel* Label9;
     QTabWidget* SSTab1;
@@ -128,7 +128,7 @@ class newfile : public QDialog {
     void reportFailure(const QString& what, const QString& why);
     void resizePic(int width, int height);
 
-    FileZelnori* owner_;
+    FileController* owner_;
 };
 
-} // namespace core
+} // namespace fileops

@@ -1,6 +1,8 @@
 // The quick viewer, printing a text target and the printer setup.
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
+#include "fileops/filecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/printer.h"
 #include "platform/desktop/screen.h"
@@ -10,20 +12,22 @@
 #include "platform/formats/richtext.h"
 #include <QPointer>
 
-namespace core {
+namespace fileops {
 
-void FileZelnori::CViewer_Click() {
+using namespace core;
+
+void FileController::CViewer_Click() {
     ShowTip(QString());
-    if (!store.page().valid(selBtn)) return;
+    if (!store_.page().valid(column_.selectedButton())) return;
     // The target goes over as one word, blanks and all.
-    const QString commandLine =
-        plat::quickViewerPath(sdir) + QStringLiteral(" \"") + store.page().path(selBtn) + u'"';
+    const QString commandLine = plat::quickViewerPath(column_.systemDir()) + QStringLiteral(" \"") +
+                                store_.page().path(column_.selectedButton()) + u'"';
     try {
         // The viewer starts at once and may then find nothing that opens the file.
-        const QString path = store.page().path(selBtn);
+        const QString path = store_.page().path(column_.selectedButton());
         plat::launcher().shellWatched(
-            commandLine, store.settings().optRunStyle,
-            [self = QPointer<FileZelnori>(this), path](int exitCode) {
+            commandLine, store_.settings().optRunStyle,
+            [self = QPointer<FileController>(this), path](int exitCode) {
                 if (!self) return;
                 plat::MsgBox(path + QStringLiteral("をクイックビューワで開けませんでした。\n") +
                                  plat::watchedFailure(exitCode),
@@ -45,14 +49,14 @@ struct Hourglass {
 };
 } // namespace
 
-void FileZelnori::CPRINT_Click() {
+void FileController::CPRINT_Click() {
     ShowTip(QString());
-    if (!store.page().valid(selBtn)) return;
+    if (!store_.page().valid(column_.selectedButton())) return;
     if (plat::MsgBox(QStringLiteral("印刷しますか。"), plat::vbYesNo | plat::vbQuestion) != plat::vbYes)
         return;
-    const QString path = store.page().path(selBtn);
+    const QString path = store_.page().path(column_.selectedButton());
     if (!rt) {
-        rt = new plat::RichTextBox(this);
+        rt = new plat::RichTextBox(column_.dialogParent());
         rt->hide();
         QFont f(QStringLiteral("ＭＳ Ｐ明朝"), 9);
         f.setBold(true);
@@ -80,9 +84,9 @@ void FileZelnori::CPRINT_Click() {
                  plat::vbOKOnly | plat::vbCritical, QStringLiteral("印刷"));
 }
 
-void FileZelnori::SETPRINT_Click() {
+void FileController::SETPRINT_Click() {
     ShowTip(QString());
     plat::printer().setup();
 }
 
-} // namespace core
+} // namespace fileops

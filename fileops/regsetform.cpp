@@ -1,5 +1,7 @@
 #include "regsetform.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
+#include "fileops/filecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/registry.h"
 #include "platform/desktop/screen.h"
@@ -143,19 +145,15 @@ void RegSetForm::no_Click() {
     reject();
 }
 
-} // namespace fileops
-
-namespace core {
-
-void FileZelnori::Kzuke_Click() {
-    const QString ext = fileops::extensionOf(store.page().path(selBtn));
+void FileController::Kzuke_Click() {
+    const QString ext = fileops::extensionOf(store_.page().path(column_.selectedButton()));
     if (!fileops::isExtension(ext)) {
         plat::MsgBox(QStringLiteral("このファイルには拡張子がないため、関連付けできません"),
                      plat::vbOKOnly | plat::vbCritical, QStringLiteral("関連付け"));
         return;
     }
-    fileops::RegSetForm form(ext, this);
+    fileops::RegSetForm form(ext, column_.dialogParent());
     plat::dialogs().showModal(&form);
 }
 
-} // namespace core
+} // namespace fileops

@@ -1,5 +1,7 @@
 #include "skat.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
+#include "fileops/filecontroller.h"
 #include "fileops/roriveda.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/filelists.h"
@@ -114,13 +116,9 @@ void Skat::no_Click() {
     reject();
 }
 
-} // namespace fileops
-
-namespace core {
-
-void FileZelnori::Cshortkat_Click() {
-    fileops::Skat form(store.page().path(selBtn), this);
+void FileController::Cshortkat_Click() {
+    fileops::Skat form(store_.page().path(column_.selectedButton()), column_.dialogParent());
     plat::dialogs().showModal(&form);
 }
 
-} // namespace core
+} // namespace fileops

@@ -1,10 +1,14 @@
 // Wallpaper: the chosen button's picture as the desktop's wallpaper, and no wallpaper.
 #include "platform/desktop/wallpaper.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
+#include "fileops/filecontroller.h"
 #include "platform/desktop/dialogs.h"
 
-namespace core {
+namespace fileops {
+
+using namespace core;
 
 namespace {
 const QString title = QStringLiteral("壁紙の変更");
@@ -17,17 +21,17 @@ void askDesktop(const QString& path, const QString& failed) {
 }
 } // namespace
 
-void FileZelnori::Ckabe_Click() {
+void FileController::Ckabe_Click() {
     ShowTip(QString());
-    if (!store.page().valid(selBtn)) return;
-    const QString path = store.page().path(selBtn);
+    if (!store_.page().valid(column_.selectedButton())) return;
+    const QString path = store_.page().path(column_.selectedButton());
     if (plat::MsgBox(path + QStringLiteral("を壁紙に設定しますか？"), plat::vbYesNo | plat::vbQuestion,
                      title) != plat::vbYes)
         return;
     askDesktop(path, QStringLiteral("壁紙を変更できませんでした。\n"));
 }
 
-void FileZelnori::Dkabe_Click() {
+void FileController::Dkabe_Click() {
     ShowTip(QString());
     if (plat::MsgBox(QStringLiteral("壁紙の設定をクリアします。"), plat::vbYesNo | plat::vbQuestion, title) !=
         plat::vbYes)
@@ -35,4 +39,4 @@ void FileZelnori::Dkabe_Click() {
     askDesktop(QString(), QStringLiteral("壁紙を削除できませんでした。\n"));
 }
 
-} // namespace core
+} // namespace fileops

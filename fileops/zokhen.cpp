@@ -1,13 +1,17 @@
 #include "zokhen.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
+#include "fileops/filecontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/screen.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 #include <QGridLayout>
 
-namespace core {
+namespace fileops {
+
+using namespace core;
 
 namespace {
 const QString title = QStringLiteral("属性の変更");
@@ -17,7 +21,8 @@ bool marksAttributes(int attributes) {
     return (attributes >= 1 && attributes <= 7) || (attributes >= 32 && attributes <= 39);
 }
 
-zokhen::zokhen(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset), owner_(owner) {
+zokhen::zokhen(const FileProps& props, QWidget* parent)
+    : BevelledDialog(parent, CBorder3D::BevelInset), props_(props) {
     setObjectName("zokhen");
     setWindowTitle(title);
     Label1 = new QLabel(QStringLiteral("変更したい属性をチェックして下さい（複数選択も可）"), this);
@@ -55,7 +60,7 @@ zokhen::zokhen(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset
 void zokhen::Form_Load() {
     const QSize sz = plat::screenSizePx();
     move((sz.width() - width()) / 2, (sz.height() - height()) / 2);
-    const int v = owner_->propInfo.targetAttr.value_or(0);
+    const int v = props_.targetAttr.value_or(0);
     if (!marksAttributes(v)) return;
     r->setChecked(v & plat::vbReadOnly);
     h->setChecked(v & plat::vbHidden);
@@ -69,7 +74,7 @@ void zokhen::ok_Click() {
     if (s->isChecked()) v += plat::vbSystem;
     if (h->isChecked()) v += plat::vbHidden;
     if (a->isChecked()) v += plat::vbArchive;
-    const QString& path = owner_->propInfo.targetPath;
+    const QString& path = props_.targetPath;
     try {
         plat::SetAttr(path, v);
     } catch (const plat::RuntimeError& e) {
@@ -85,20 +90,21 @@ void zokhen::no_Click() {
     reject();
 }
 
-void FileZelnori::Czoku_Click() {
+void FileController::Czoku_Click() {
     ShowTip(QString());
-    if (!store.page().valid(selBtn)) return;
-    propInfo.targetPath = store.page().path(selBtn);
+    if (!store_.page().valid(column_.selectedButton())) return;
+    FileProps props;
+    props.targetPath = store_.page().path(column_.selectedButton());
     try {
-        propInfo.targetAttr = plat::GetAttr(propInfo.targetPath);
+        props.targetAttr = plat::GetAttr(props.targetPath);
     } catch (const plat::RuntimeError&) {
-        propInfo.targetAttr.reset();
-        plat::MsgBox(propInfo.targetPath + QStringLiteral("が見つかりません。"),
+        props.targetAttr.reset();
+        plat::MsgBox(props.targetPath + QStringLiteral("が見つかりません。"),
                      plat::vbOKOnly | plat::vbCritical, title);
         return;
     }
-    zokhen dlg(this);
+    zokhen dlg(props, column_.dialogParent());
     plat::dialogs().showModal(&dlg);
 }
 
-} // namespace core
+} // namespace fileops

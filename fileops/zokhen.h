@@ -5,18 +5,19 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace core {
+#include "core/propinfo.h"
 
-class FileZelnori;
+namespace fileops {
 
 // The boxes are marked from a stored attribute word only for the fifteen combinations of the
 // four bits (1 to 7 and 32 to 39); every other word (none, a folder) leaves them unmarked.
 bool marksAttributes(int attributes);
 
-class zokhen : public BevelledDialog {
+class zokhen : public core::BevelledDialog {
     Q_OBJECT
   public:
-    explicit zokhen(FileZelnori* owner);
+    // props: the target and the attributes it had when the dialog was asked for.
+    zokhen(const core::FileProps& props, QWidget* parent);
 
     QLabel* Label1;
     QCheckBox* r; // read-only, 1
@@ -31,7 +32,7 @@ class zokhen : public BevelledDialog {
     void no_Click();
 
   private:
-    FileZelnori* owner_;
+    core::FileProps props_;
 };
 
-} // namespace core
+} // namespace fileops

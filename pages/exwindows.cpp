@@ -1,14 +1,18 @@
 #include "exwindows.h"
 #include "core/filezelnori.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/power.h"
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace core {
+namespace pages {
 
-EXWindows::EXWindows(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelRaised), owner_(owner) {
+using namespace core;
+
+EXWindows::EXWindows(ToolController* owner, QWidget* parent)
+    : BevelledDialog(parent, CBorder3D::BevelRaised), owner_(owner) {
     setObjectName("EXWindows");
     setWindowTitle(QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
     SSFrame1 = new QGroupBox(QStringLiteral("次の方法で終了します"), this);
@@ -68,7 +72,7 @@ void EXWindows::SSCommand1_Click() {
     SSCommand2->setEnabled(false);
     waiting->show();
     const QPointer<EXWindows> self(this);
-    const QPointer<FileZelnori> owner(owner_);
+    const QPointer<ToolController> owner(owner_);
     plat::power().exitWindowsEx(flags, 0, [self, owner, failed](bool accepted, const QString& why) {
         // A dialog closed meanwhile (by an end, or by the user) takes no late answer.
         if (!owner || !self) return;
@@ -77,7 +81,7 @@ void EXWindows::SSCommand1_Click() {
                          plat::vbOKOnly | plat::vbExclamation, QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
         if (self) self->accept();
         // Whatever the system answered, the launcher ends now: its state was saved before.
-        if (owner) owner->endProgram();
+        if (owner) owner->column().endProgram();
     });
 }
 
@@ -85,21 +89,21 @@ void EXWindows::SSCommand2_Click() {
     reject();
 }
 
-void FileZelnori::exwin_Click() {
-    const std::vector<SaveFailure> failures = store.commit();
+void ToolController::exwin_Click() {
+    const std::vector<SaveFailure> failures = store_.commit();
     if (!failures.empty()) {
-        tellSaveFailures(failures);
+        view_.tellSaveFailures(failures);
         if (plat::MsgBox(QStringLiteral("変更は保存されていません。このままＷｉｎｄｏｗｓの終了に進みますか"),
                          plat::vbYesNo | plat::vbQuestion,
                          QStringLiteral("Ｗｉｎｄｏｗｓの終了")) != plat::vbYes)
             return;
     }
-    EXWindows dlg(this);
+    EXWindows dlg(this, column_.dialogParent());
     plat::dialogs().showModal(&dlg);
 }
 
-void FileZelnori::exwin2_Click() {
+void ToolController::exwin2_Click() {
     exwin_Click();
 }
 
-} // namespace core
+} // namespace pages

@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace core {
+namespace pages {
 
-class FileZelnori;
+class ToolController;
 
-class EXWindows : public BevelledDialog {
+class EXWindows : public core::BevelledDialog {
     Q_OBJECT
   public:
-    explicit EXWindows(FileZelnori* owner);
+    EXWindows(ToolController* owner, QWidget* parent);
 
     QGroupBox* SSFrame1;
     QRadioButton* op1;       // switch off
@@ -29,7 +29,7 @@ class EXWindows : public BevelledDialog {
     void SSCommand2_Click();
 
   private:
-    FileZelnori* owner_;
+    ToolController* owner_;
 };
 
-} // namespace core
+} // namespace pages

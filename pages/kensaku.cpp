@@ -1,31 +1,36 @@
 // The file search's menu items and its criteria dialog.
 #include "kensaku.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "kensp.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/filelists.h"
 #include "platform/desktop/screen.h"
 #include "platform/filesystem/files.h"
 #include <QKeyEvent>
 
-namespace core {
+namespace pages {
 
-void FileZelnori::ken1_Click() {
+using namespace core;
+
+void ToolController::ken1_Click() {
     ShowTip(QString());
-    kensaku dlg(this);
+    kensaku dlg(&buttons_, column_.dialogParent());
     plat::dialogs().showModal(&dlg);
 }
 
-void FileZelnori::ken2_Click() {
+void ToolController::ken2_Click() {
     ken1_Click();
 }
 
-void FileZelnori::ken3_Click() {
+void ToolController::ken3_Click() {
     ken1_Click();
 }
 
-kensaku::kensaku(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelInset), owner_(owner) {
+kensaku::kensaku(buttons::ButtonController* owner, QWidget* parent)
+    : BevelledDialog(parent, CBorder3D::BevelInset), owner_(owner) {
     setObjectName("kensaku");
     setWindowTitle(QStringLiteral("ファイルの検索"));
     auto place = [](QWidget* w, int l, int t, int wd, int ht) {
@@ -83,4 +88,4 @@ void kensaku::no_Click() {
     reject();
 }
 
-} // namespace core
+} // namespace pages

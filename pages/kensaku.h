@@ -9,14 +9,16 @@ namespace plat {
 class DriveListBox;
 } // namespace plat
 
-namespace core {
+namespace buttons {
+class ButtonController;
+}
 
-class FileZelnori;
+namespace pages {
 
-class kensaku : public BevelledDialog {
+class kensaku : public core::BevelledDialog {
     Q_OBJECT
   public:
-    explicit kensaku(FileZelnori* owner);
+    kensaku(buttons::ButtonController* owner, QWidget* parent);
     QLabel* Label1;
     QLineEdit* Text1;
     QLabel* Label2;
@@ -32,7 +34,7 @@ class kensaku : public BevelledDialog {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
-    FileZelnori* owner_;
+    buttons::ButtonController* owner_;
 };
 
-} // namespace core
+} // namespace pages

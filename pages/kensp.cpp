@@ -1,7 +1,7 @@
 // The search window.
 #include "kensp.h"
+#include "buttons/buttoncontroller.h"
 #include "core/drawn.h"
-#include "core/filezelnori.h"
 #include "core/splash.h"
 #include "filesearch.h"
 #include "kensaku.h"
@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QPolygonF>
 
-namespace core {
+namespace pages {
+
+using namespace core;
 
 namespace {
 // Sizes in pixels of the window's inner area.
@@ -22,7 +24,8 @@ constexpr int kOpenHeight = 77;   // 1152 twips: the status, the bar and the pat
 constexpr int kPaintEveryMs = 50; // how often the walk lets the window paint
 } // namespace
 
-kensp::kensp(FileZelnori* owner, kensaku* criteria) : QDialog(owner), owner_(owner) {
+kensp::kensp(buttons::ButtonController* owner, kensaku* criteria)
+    : QDialog(criteria->parentWidget()), owner_(owner) {
     setObjectName("kensp");
     setWindowTitle(QStringLiteral("検索"));
     Image1 = new QLabel(this);
@@ -164,4 +167,4 @@ QPixmap kensp::picture() {
     });
 }
 
-} // namespace core
+} // namespace pages

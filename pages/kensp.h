@@ -9,16 +9,19 @@
 
 class ProgressPanel;
 
-namespace core {
+namespace buttons {
+class ButtonController;
+}
 
-class FileZelnori;
+namespace pages {
+
 class kensaku;
 
 class kensp : public QDialog {
     Q_OBJECT
   public:
     // The load: takes the pattern and the drive of the criteria dialog and closes it.
-    kensp(FileZelnori* owner, kensaku* criteria);
+    kensp(buttons::ButtonController* owner, kensaku* criteria);
     QLabel* Label1;
     ProgressPanel* SSPanel1;
     QLabel* nke;
@@ -46,9 +49,9 @@ class kensp : public QDialog {
 
   private:
     void finish();
-    FileZelnori* owner_;
+    buttons::ButtonController* owner_;
     bool closed_ = false;
     bool searched_ = false;
 };
 
-} // namespace core
+} // namespace pages

@@ -1,7 +1,7 @@
 #include "propet.h"
-#include "core/filezelnori.h"
 #include "core/tooltip.h"
 #include "pages/fileprops.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/shell.h"
@@ -10,9 +10,12 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-namespace core {
+namespace pages {
 
-propet::propet(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelRaised), owner_(owner) {
+using namespace core;
+
+propet::propet(const FileProps& props, const QPixmap& picture, QWidget* parent)
+    : BevelledDialog(parent, CBorder3D::BevelRaised), props_(props), picture_(picture) {
     setObjectName("propet");
     SSFrame1 = new QGroupBox(QStringLiteral("ファイルの情報"), this);
     SSFrame1->setObjectName("SSFrame1");
@@ -74,7 +77,7 @@ propet::propet(FileZelnori* owner) : BevelledDialog(owner, CBorder3D::BevelRaise
 }
 
 void propet::Form_Load() {
-    const FileProps& p = owner_->propInfo;
+    const FileProps& p = props_;
     setWindowTitle(p.displayName + QStringLiteral("のプロパティ"));
     const QSize s = plat::screenSizePx();
     move((s.width() - width()) / 2, (s.height() - height()) / 2);
@@ -85,20 +88,19 @@ void propet::Form_Load() {
     Pdate->setText(dateText(p.targetDate));
     Psize->setText(p.targetSize ? sizeText(*p.targetSize) : QString());
     Pzoksei->setText(p.targetAttr ? attributeText(*p.targetAttr) : QString());
-    const int k = owner_->selBtn;
-    if (k >= 0 && size_t(k) < owner_->btn.size()) Picture1->setPixmap(owner_->btn[size_t(k)]->picture());
+    Picture1->setPixmap(picture_);
 }
 
-void FileZelnori::prop_Click() {
+void ToolController::prop_Click() {
     ShowTip(QString());
-    if (!store.page().valid(selBtn)) return;
+    if (!store_.page().valid(column_.selectedButton())) return;
     // Every fact is read afresh: one that cannot be read is left empty, never taken over from
     // the target shown before.
-    const QString path = store.page().path(selBtn);
+    const QString path = store_.page().path(column_.selectedButton());
     FileProps p;
     p.targetPath = path;
     p.assocExe = plat::FindExecutable(path);
-    p.iconSource = store.page().iconFile(selBtn);
+    p.iconSource = store_.page().iconFile(column_.selectedButton());
     auto read = [](auto&& f) {
         try {
             f();
@@ -108,11 +110,10 @@ void FileZelnori::prop_Click() {
     read([&] { p.targetAttr = plat::GetAttr(path); });
     read([&] { p.targetDate = plat::FileDateTime(path); });
     read([&] { p.targetSize = plat::FileLen(path); });
-    p.displayName =
-        p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ") : store.page().caption(selBtn);
-    propInfo = p;
-    propet dlg(this);
+    p.displayName = p.targetAttr == plat::vbDirectory ? QStringLiteral("フォルダ")
+                                                      : store_.page().caption(column_.selectedButton());
+    propet dlg(p, column_.buttonPicture(column_.selectedButton()), column_.dialogParent());
     plat::dialogs().showModal(&dlg);
 }
 
-} // namespace core
+} // namespace pages

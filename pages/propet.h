@@ -6,14 +6,16 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace core {
+#include "core/propinfo.h"
+#include <QPixmap>
 
-class FileZelnori;
+namespace pages {
 
-class propet : public BevelledDialog {
+class propet : public core::BevelledDialog {
     Q_OBJECT
   public:
-    explicit propet(FileZelnori* owner);
+    // props: the facts collected when the dialog was asked for; picture: the button's face.
+    propet(const core::FileProps& props, const QPixmap& picture, QWidget* parent);
 
     QGroupBox* SSFrame1;
     QLabel* Picture1; // the button's picture
@@ -30,7 +32,8 @@ class propet : public BevelledDialog {
     void Form_Load();
 
   private:
-    FileZelnori* owner_;
+    core::FileProps props_;
+    QPixmap picture_;
 };
 
-} // namespace core
+} // namespace pages

@@ -3,7 +3,7 @@
 // items offered always fall back on the desktop's own counterpart when their stand-in cannot
 // start: its settings application, an application finder, and its file manager opening the
 // home folder through the folder association.
-#include "core/filezelnori.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/shell.h"
 #include "platform/desktop/tools.h"
@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QPointer>
 
-namespace core {
+namespace pages {
 
 namespace {
 
@@ -38,8 +38,8 @@ bool startFallback(const QString& file, int style) {
 
 } // namespace
 
-void FileZelnori::startTool(QAction* item, const QString& program, int style) {
-    const QString path = wdir + program;
+void ToolController::startTool(const QAction* item, const QString& program, int style) {
+    const QString path = column_.windowsDir() + program;
     QString why;
     const QString gone = plat::missingCounterpart(plat::hostPath(path));
     if (!gone.isEmpty()) {
@@ -50,7 +50,7 @@ void FileZelnori::startTool(QAction* item, const QString& program, int style) {
             // failure is told when it comes.
             const QString caption = item->text();
             plat::launcher().shellWatched(
-                path, style, [self = QPointer<FileZelnori>(this), caption, path](int exitCode) {
+                path, style, [self = QPointer<ToolController>(this), caption, path](int exitCode) {
                     if (!self) return;
                     plat::MsgBox(QStringLiteral("「%1」を起動できませんでした。\n%2\n%3")
                                      .arg(caption, path, plat::watchedFailure(exitCode)),
@@ -66,50 +66,50 @@ void FileZelnori::startTool(QAction* item, const QString& program, int style) {
                  plat::vbOKOnly | plat::vbCritical, QStringLiteral("起動エラー"));
 }
 
-void FileZelnori::conpane_Click() {
-    startTool(conpane, QStringLiteral("\\control.exe"), store.settings().optRunStyle);
+void ToolController::conpane_Click() {
+    startTool(items.conpane, QStringLiteral("\\control.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::progman_Click() {
-    startTool(progman, QStringLiteral("\\progman.exe"), 1);
+void ToolController::progman_Click() {
+    startTool(items.progman, QStringLiteral("\\progman.exe"), 1);
 }
-void FileZelnori::winfile_Click() {
-    startTool(winfile, QStringLiteral("\\winfile.exe"), store.settings().optRunStyle);
+void ToolController::winfile_Click() {
+    startTool(items.winfile, QStringLiteral("\\winfile.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::exp_Click() {
-    startTool(exp, QStringLiteral("\\explorer.exe"), store.settings().optRunStyle);
+void ToolController::exp_Click() {
+    startTool(items.exp, QStringLiteral("\\explorer.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MAnotepad_Click() {
-    startTool(MAnotepad, QStringLiteral("\\NOTEPAD.exe"), store.settings().optRunStyle);
+void ToolController::MAnotepad_Click() {
+    startTool(items.MAnotepad, QStringLiteral("\\NOTEPAD.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MAwrite_Click() {
-    startTool(MAwrite, QStringLiteral("\\WRITE.exe"), store.settings().optRunStyle);
+void ToolController::MAwrite_Click() {
+    startTool(items.MAwrite, QStringLiteral("\\WRITE.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MDdefrag_Click() {
-    startTool(MDdefrag, QStringLiteral("\\DEFRAG.exe"), store.settings().optRunStyle);
+void ToolController::MDdefrag_Click() {
+    startTool(items.MDdefrag, QStringLiteral("\\DEFRAG.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MDdrvspace_Click() {
-    startTool(MDdrvspace, QStringLiteral("\\DRVSPACE.exe"), store.settings().optRunStyle);
+void ToolController::MDdrvspace_Click() {
+    startTool(items.MDdrvspace, QStringLiteral("\\DRVSPACE.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MDscandisk_Click() {
-    startTool(MDscandisk, QStringLiteral("\\SCANDSKW.exe"), store.settings().optRunStyle);
+void ToolController::MDscandisk_Click() {
+    startTool(items.MDscandisk, QStringLiteral("\\SCANDSKW.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MAcalc_Click() {
-    startTool(MAcalc, QStringLiteral("\\CALC.exe"), store.settings().optRunStyle);
+void ToolController::MAcalc_Click() {
+    startTool(items.MAcalc, QStringLiteral("\\CALC.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MAcdplayer_Click() {
-    startTool(MAcdplayer, QStringLiteral("\\CDPLAYER.exe"), store.settings().optRunStyle);
+void ToolController::MAcdplayer_Click() {
+    startTool(items.MAcdplayer, QStringLiteral("\\CDPLAYER.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MAmplayer_Click() {
-    startTool(MAmplayer, QStringLiteral("\\MPLAYER.exe"), store.settings().optRunStyle);
+void ToolController::MAmplayer_Click() {
+    startTool(items.MAmplayer, QStringLiteral("\\MPLAYER.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MApbrush_Click() {
-    startTool(MApbrush, QStringLiteral("\\PBRUSH.exe"), store.settings().optRunStyle);
+void ToolController::MApbrush_Click() {
+    startTool(items.MApbrush, QStringLiteral("\\PBRUSH.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MAtaskman_Click() {
-    startTool(MAtaskman, QStringLiteral("\\TASKMAN.exe"), store.settings().optRunStyle);
+void ToolController::MAtaskman_Click() {
+    startTool(items.MAtaskman, QStringLiteral("\\TASKMAN.exe"), store_.settings().optRunStyle);
 }
-void FileZelnori::MAdialer_Click() {
-    startTool(MAdialer, QStringLiteral("\\DIALER.exe"), store.settings().optRunStyle);
+void ToolController::MAdialer_Click() {
+    startTool(items.MAdialer, QStringLiteral("\\DIALER.exe"), store_.settings().optRunStyle);
 }
 
-} // namespace core
+} // namespace pages

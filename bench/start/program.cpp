@@ -2,6 +2,7 @@
 // program's own start (to the first paint of the panel with its buttons), the page switch and
 // the save beside a plain durable write of the same bytes.
 #include "core/program.h"
+#include "app/controllers.h"
 #include "core/filezelnori.h"
 #include "pages/bevel/bevelleddialog.h"
 #include "pages/pagecontroller.h"
@@ -94,7 +95,8 @@ std::vector<QString> registerPage(core::FileZelnori& w, const QString& root, int
             target = base + QStringLiteral("ICONS\\i%1.ico").arg(n);
             writeBytes(plat::hostPath(target), files.ico[size_t(i) % files.ico.size()]);
         }
-        const bool ok = folder ? w.registerFolder(target, false) : w.registerPlainFile(target, false);
+        const bool ok = folder ? buttons::buttonsOf(w).registerFolder(target, false)
+                               : buttons::buttonsOf(w).registerPlainFile(target, false);
         if (!ok) std::fprintf(stderr, "startbench: not registered: %s\n", qPrintable(target));
         if (missing) vanish.push_back(plat::hostPath(target));
     }
@@ -213,7 +215,7 @@ int programStart(int argc, char** argv, double t0) {
     hooks.applicationMade = [] { plat::setClock(&virtualClock()); };
     PaintWatch* watch = nullptr;
     hooks.windowMade = [&](core::FileZelnori& w) {
-        pages::pagesOf(w);
+        app::attachControllers(w);
         watch = new PaintWatch(w);
         watch->onFirst = [t0] {
             report("painted_at_ms", nowMs());
@@ -239,7 +241,7 @@ int programKeep(int argc, char** argv) {
     core::ProgramHooks hooks;
     hooks.applicationMade = [] { plat::setClock(&virtualClock()); };
     hooks.windowMade = [&](core::FileZelnori& w) {
-        pages::pagesOf(w);
+        app::attachControllers(w);
         auto* poll = new QTimer(&w);
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, &w, [cache, before] {
@@ -263,7 +265,7 @@ int programSession(int argc, char** argv, const QString& root, int rounds) {
     core::ProgramHooks hooks;
     hooks.applicationMade = [] { plat::setClock(&virtualClock()); };
     hooks.windowMade = [&](core::FileZelnori& w) {
-        pages::pagesOf(w);
+        app::attachControllers(w);
         auto* watch = new PaintWatch(w);
         qApp->installEventFilter(watch);
         auto* ready = new QTimer(&w);

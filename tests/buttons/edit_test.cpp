@@ -1,7 +1,11 @@
 // Editing buttons: deletion with its pictures and the panel, renaming, a new target, and the
 // swap dialog.
+#include "app/controllers.h"
 #include "buttons/btnchange.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
 #include "pages/pagecontroller.h"
+#include "pages/toolcontroller.h"
 #include "panelfixture.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/dragdrop.h"
@@ -20,12 +24,12 @@ namespace {
 
 class EditTest : public PanelTest {
   protected:
-    void drop(const QString& item) { w->WinMsg1_Message(0x233, plat::makeDrop({item})); }
+    void drop(const QString& item) { buttons::buttonsOf(*w).WinMsg1_Message(0x233, plat::makeDrop({item})); }
     // The swap dialog opened for button k.
-    core::btnchange* openSwap(int k) {
+    buttons::btnchange* openSwap(int k) {
         w->selBtn = k;
-        w->Btchange_Click();
-        return w->swapDialog();
+        buttons::buttonsOf(*w).Btchange_Click();
+        return buttons::buttonsOf(*w).swapDialog();
     }
 };
 
@@ -48,7 +52,7 @@ TEST_F(EditTest, DeleteAsksThenClosesTheGapWithThePictures) {
         w->selBtn = c.selected;
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = {c.answer};
-        w->del_Click();
+        buttons::buttonsOf(*w).del_Click();
 
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].text,
@@ -77,7 +81,7 @@ TEST_F(EditTest, DeletingTheOnlyButtonSavesAnEmptyPage) {
     w->store.renamePage(QStringLiteral("ページ１"));
     w->selBtn = 0;
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->del_Click();
+    buttons::buttonsOf(*w).del_Click();
     w->writeThrough();
     EXPECT_EQ(testenv::readFile(env->windowsHost() + "/znP1.ini"),
               QByteArray("999\r\n\x83y\x81[\x83W\x82P\r\n"));
@@ -89,7 +93,7 @@ TEST_F(EditTest, DeletionShrinksAnOverflowingColumnByOneButton) {
     w->back->resize(50, 5 * h);
     w->table->resize(40, 5 * h);
     for (int i = 0; i < 7; ++i)
-        w->RegisterFile(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i)));
+        buttons::buttonsOf(*w).RegisterFile(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i)));
     ASSERT_EQ(w->VScroll1->maximum(), 3 * h);
     ASSERT_EQ(w->VScroll1->value(), 3 * h);
     // Each deletion leaves the scroll range a registration of that many buttons would have.
@@ -103,7 +107,7 @@ TEST_F(EditTest, DeletionShrinksAnOverflowingColumnByOneButton) {
         while (w->store.page().count() > s.count) {
             w->selBtn = 0;
             env->dialogs.msgAnswers = {plat::vbYes};
-            w->del_Click();
+            buttons::buttonsOf(*w).del_Click();
         }
         EXPECT_EQ(w->VScroll1->maximum(), s.overflow * h);
         EXPECT_EQ(!w->VScroll1->isHidden(), s.overflow > 0);
@@ -133,7 +137,7 @@ TEST_F(EditTest, RenameTakesAnyTextButNothing) {
         w->selBtn = 0;
         env->dialogs.inputs.clear();
         env->dialogs.inputAnswers = {c.answer};
-        w->tch_Click();
+        buttons::buttonsOf(*w).tch_Click();
         ASSERT_EQ(env->dialogs.inputs.size(), 1u);
         EXPECT_EQ(env->dialogs.inputs[0].prompt,
                   QStringLiteral("F0の変更名を入力してください\r\n(ぬもZelnoriで表示されるボタン名です)"));
@@ -152,7 +156,7 @@ TEST_F(EditTest, NewTargetWhoseNameHoldsALineBreakIsRefused) {
     testenv::writeFile(host, "x");
     w->selBtn = 1;
     env->dialogs.openAnswers = {plat::windowsPath(host)};
-    w->filechange_Click();
+    buttons::buttonsOf(*w).filechange_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("ボタンの登録"));
     EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\F1.TXT"));
@@ -181,14 +185,14 @@ TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh();
-        w->RegisterFile(makeFile("C:\\DATA\\FIRST.TXT"));
+        buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\FIRST.TXT"));
         drop(folder);
-        w->RegisterFile(makeFile("C:\\DATA\\LAST.TXT"));
+        buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\LAST.TXT"));
         ASSERT_EQ(entry(1), (Entry{folder, folder, w->wdir + "\\system\\shell32.dll", 3}));
         const QImage before = w->btn[1]->picture().toImage();
         w->selBtn = 1;
         env->dialogs.openAnswers = {c.chosen};
-        w->filechange_Click();
+        buttons::buttonsOf(*w).filechange_Click();
         ASSERT_EQ(env->dialogs.openRequests.size(), 1u);
         EXPECT_EQ(env->dialogs.openRequests[0].filter,
                   QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*"));
@@ -205,8 +209,8 @@ TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
 TEST_F(EditTest, NewTargetThatIsAlreadyAButtonOrCancelledChangesNothing) {
     const QString own = makeFile("C:\\TOOLS\\EDIT.ICO", icoBytes());
     const QString other = makeFile("C:\\DATA\\MEMO.TXT");
-    w->RegisterFile(own);
-    w->RegisterFile(other);
+    buttons::buttonsOf(*w).RegisterFile(own);
+    buttons::buttonsOf(*w).RegisterFile(other);
     const Entry before = entry(0);
     const QImage face0 = w->btn[0]->picture().toImage();
     struct Case {
@@ -224,7 +228,7 @@ TEST_F(EditTest, NewTargetThatIsAlreadyAButtonOrCancelledChangesNothing) {
         env->dialogs.messages.clear();
         w->selBtn = 0;
         env->dialogs.openAnswers = {c.chosen};
-        w->filechange_Click();
+        buttons::buttonsOf(*w).filechange_Click();
         if (c.refused) {
             ASSERT_EQ(messages().size(), 1u);
             EXPECT_EQ(messages()[0].text, QStringLiteral("既にボタンは存在します"));
@@ -244,7 +248,7 @@ TEST_F(EditTest, NewTargetThatIsAnArchiveIsExtractedInstead) {
     w->selBtn = 1;
     env->dialogs.openAnswers = {archive};
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->filechange_Click();
+    buttons::buttonsOf(*w).filechange_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("圧縮ファイルの解凍確認"));
     EXPECT_EQ(messages()[0].style, plat::vbYesNo | plat::vbQuestion); // not system-modal here
@@ -259,7 +263,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
     facedPage(3);
     testenv::setButtonField(w->store, 2, &core::ButtonEntry::caption,
                             QString("F0")); // another button with the same caption
-    core::btnchange* d = openSwap(0);
+    buttons::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(env->dialogs.modelessForms, std::vector<QString>{"btnchange"});
     EXPECT_TRUE(env->dialogs.modalForms.empty());
@@ -299,7 +303,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
 
     // Renamed while the dialog is open: the next choice compares the new name.
     env->dialogs.inputAnswers = {QStringLiteral("F1")};
-    w->tch_Click();
+    buttons::buttonsOf(*w).tch_Click();
     d->List1->setCurrentRow(1);
     EXPECT_EQ(d->mir->text(), QStringLiteral("F1"));
     EXPECT_FALSE(d->ok->isEnabled());
@@ -308,7 +312,7 @@ TEST_F(EditTest, SwapListsThePageAndEnablesOkOnlyForAnotherCaption) {
 TEST_F(EditTest, SwapTradesEntriesAndPicturesOfTheButtonItWasOpenedFor) {
     facedPage(4);
     testenv::setButtonField(w->store, 3, &core::ButtonEntry::iconIndex, int(3));
-    core::btnchange* d = openSwap(0);
+    buttons::btnchange* d = openSwap(0);
     ASSERT_NE(d, nullptr);
     w->selBtn = 2; // another press while the dialog is open does not change its button
     d->List1->setCurrentRow(3);
@@ -321,7 +325,7 @@ TEST_F(EditTest, SwapTradesEntriesAndPicturesOfTheButtonItWasOpenedFor) {
     EXPECT_TRUE(showsFace(3, 0));
     EXPECT_TRUE(showsFace(2, 2));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(w->swapDialog(), nullptr); // closed and gone
+    EXPECT_EQ(buttons::buttonsOf(*w).swapDialog(), nullptr); // closed and gone
 }
 
 TEST_F(EditTest, SwapDialogClosesWhenTheButtonsMoveUnderIt) {
@@ -330,12 +334,12 @@ TEST_F(EditTest, SwapDialogClosesWhenTheButtonsMoveUnderIt) {
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"no", [&] { w->swapDialog()->no->click(); }},
+        {"no", [&] { buttons::buttonsOf(*w).swapDialog()->no->click(); }},
         {"a button deleted",
          [&] {
              w->selBtn = 1;
              env->dialogs.msgAnswers = {plat::vbYes};
-             w->del_Click();
+             buttons::buttonsOf(*w).del_Click();
          }},
         {"another page", [&] { pages::pagesOf(*w).Pchange_Click(2); }},
         {"opened again", [&] { openSwap(1); }},
@@ -344,7 +348,7 @@ TEST_F(EditTest, SwapDialogClosesWhenTheButtonsMoveUnderIt) {
         SCOPED_TRACE(c.what);
         fresh();
         facedPage(3);
-        QPointer<core::btnchange> d = openSwap(0);
+        QPointer<buttons::btnchange> d = openSwap(0);
         ASSERT_TRUE(d);
         d->List1->setCurrentRow(2);
         c.act();
@@ -357,12 +361,12 @@ TEST_F(EditTest, SwapDialogClosesWhenTheButtonsMoveUnderIt) {
 // and the new one can be chosen for the swap.
 TEST_F(EditTest, SwapListShowsButtonsAddedAndRenamedWhileItIsOpen) {
     facedPage(2);
-    QPointer<core::btnchange> d = openSwap(0);
+    QPointer<buttons::btnchange> d = openSwap(0);
     ASSERT_TRUE(d);
-    w->RegisterFile(makeFile("C:\\DATA\\NEW.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\NEW.TXT"));
     w->selBtn = 1;
     env->dialogs.inputAnswers = {QStringLiteral("改名")};
-    w->tch_Click();
+    buttons::buttonsOf(*w).tch_Click();
     ASSERT_TRUE(d);
     QStringList rows;
     for (int i = 0; i < d->List1->count(); ++i)

@@ -1,5 +1,9 @@
 // Offering an archive for extraction: the new folder named after the archive, or a folder the
 // user types; the four callers differ in the box style, the error report and the drop handle.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "panelfixture.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/dragdrop.h"
@@ -9,7 +13,7 @@
 #include <QDir>
 
 using namespace btntest;
-using core::ExtractVariant;
+using buttons::ExtractVariant;
 
 namespace {
 
@@ -38,7 +42,7 @@ TEST_F(ExtractTest, ProposedFolderIsThePathBeforeItsFirstDot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive.toStdString());
         env->dialogs.messages.clear();
-        w->ExtractArchive(c.archive, ExtractVariant::Register); // answered No
+        buttons::buttonsOf(*w).ExtractArchive(c.archive, ExtractVariant::Register); // answered No
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].text, QStringLiteral("新しいフォルダ ") + c.folder +
                                           QStringLiteral(" を作成し、そこに解凍します"));
@@ -51,7 +55,7 @@ TEST_F(ExtractTest, ProposedFolderIsThePathBeforeItsFirstDot) {
 TEST_F(ExtractTest, YesMakesTheFolderAndUnpacksWithMemberFolders) {
     const QString arc = copyArchive(kTree, "C:\\DL\\TOOL.LZH");
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->ExtractArchive(arc, ExtractVariant::Register);
+    buttons::buttonsOf(*w).ExtractArchive(arc, ExtractVariant::Register);
     EXPECT_EQ(testenv::readFile(env->host("C:\\DL\\TOOL\\subdir\\subdir2\\hello.txt")),
               QByteArray("hello world\n"));
     EXPECT_EQ(entriesOf("C:\\DL"), QStringList({"TOOL", "TOOL.LZH"})); // the archive stays
@@ -62,14 +66,14 @@ TEST_F(ExtractTest, YesMakesTheFolderAndUnpacksWithMemberFolders) {
 TEST_F(ExtractTest, DotInAFolderNameCutsTheProposedFolderThere) {
     const QString arc = copyArchive(kFlat, "C:\\V1.2\\A.LZH");
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->ExtractArchive(arc, ExtractVariant::Change);
+    buttons::buttonsOf(*w).ExtractArchive(arc, ExtractVariant::Change);
     EXPECT_EQ(entriesOf("C:\\V1"), QStringList({"GPL-2"}));
     EXPECT_EQ(entriesOf("C:\\V1.2"), QStringList({"A.LZH"}));
 }
 
 TEST_F(ExtractTest, NoLeavesTheDiskUntouched) {
     const QString arc = copyArchive(kFlat, "C:\\DL\\TOOL.LZH");
-    w->ExtractArchive(arc, ExtractVariant::Register);
+    buttons::buttonsOf(*w).ExtractArchive(arc, ExtractVariant::Register);
     EXPECT_EQ(entriesOf("C:\\DL"), QStringList({"TOOL.LZH"}));
 }
 
@@ -92,15 +96,16 @@ TEST_F(ExtractTest, VariantsDifferInModalityAndInTheErrorOfAnExistingFolder) {
         const QString folder = QStringLiteral("C:\\DL%1\\SRC").arg(n);
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = {plat::vbYes, plat::vbYes};
-        w->ExtractArchive(arc, c.variant, c.variant == ExtractVariant::Drop ? plat::makeDrop({arc}) : 0);
+        buttons::buttonsOf(*w).ExtractArchive(arc, c.variant,
+                                              c.variant == ExtractVariant::Drop ? plat::makeDrop({arc}) : 0);
         EXPECT_EQ(entriesOf(folder), QStringList({"GPL-2"}));
         // A second time the folder exists: nothing is unpacked; only the click reports it.
         testenv::writeFile(env->host(folder + "\\GPL-2"), "changed");
         const plat::HDROP again = c.variant == ExtractVariant::Drop ? plat::makeDrop({arc}) : 0;
         if (c.reports)
-            EXPECT_THROW(w->ExtractArchive(arc, c.variant, again), plat::RuntimeError);
+            EXPECT_THROW(buttons::buttonsOf(*w).ExtractArchive(arc, c.variant, again), plat::RuntimeError);
         else
-            EXPECT_NO_THROW(w->ExtractArchive(arc, c.variant, again));
+            EXPECT_NO_THROW(buttons::buttonsOf(*w).ExtractArchive(arc, c.variant, again));
         EXPECT_EQ(testenv::readFile(env->host(folder + "\\GPL-2")), QByteArray("changed"));
         ASSERT_EQ(messages().size(), 2u);
         for (const auto& m : messages())
@@ -113,7 +118,7 @@ TEST_F(ExtractTest, AskedDestinationTakesTheCurrentFolderAsDefault) {
     testenv::setOption(w->store, &core::Settings::optExtractDir, 1);
     const QString arc = copyArchive(kFlat, "C:\\DL\\SRC.LZH");
     plat::ChDir("C:\\WINDOWS");
-    w->ExtractArchive(arc, ExtractVariant::Register); // cancelled
+    buttons::buttonsOf(*w).ExtractArchive(arc, ExtractVariant::Register); // cancelled
     ASSERT_EQ(env->dialogs.inputs.size(), 1u);
     EXPECT_EQ(env->dialogs.inputs[0].prompt, QStringLiteral("解凍先のパスを入力して下さい"));
     EXPECT_EQ(env->dialogs.inputs[0].title, QStringLiteral("ファイルの解凍"));
@@ -143,7 +148,7 @@ TEST_F(ExtractTest, AskedDestinationIsCompletedMadeOneLevelOrRefused) {
         SCOPED_TRACE(c.answer.value_or("<cancel>").toStdString());
         env->dialogs.inputAnswers = {c.answer};
         const QStringList rootBefore = entriesOf("C:\\");
-        w->ExtractArchive(arc, ExtractVariant::Register);
+        buttons::buttonsOf(*w).ExtractArchive(arc, ExtractVariant::Register);
         if (!c.unpackedIn.isEmpty()) {
             EXPECT_EQ(entriesOf(c.unpackedIn), QStringList({"GPL-2"}));
             EXPECT_TRUE(entriesOf(c.unpackedIn + "\\GPL-2").isEmpty()); // a file, not a folder
@@ -161,7 +166,7 @@ TEST_F(ExtractTest, ClickReportsADestinationThatCannotBeMade) {
     const QString arc = copyArchive(kFlat, "C:\\DL\\SRC.lzh");
     putButton(arc);
     env->dialogs.inputAnswers = {QStringLiteral("C:\\NOPE\\DEEP")};
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("エラーが発生しました"));
     EXPECT_FALSE(exists("C:\\NOPE"));
@@ -195,7 +200,7 @@ TEST_F(ExtractTest, DropReleasesTheHandleOnEveryWayOut) {
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = c.answers;
         env->dialogs.inputAnswers = c.inputs;
-        w->WinMsg1_Message(0x233, plat::makeDrop({arc}));
+        buttons::buttonsOf(*w).WinMsg1_Message(0x233, plat::makeDrop({arc}));
         EXPECT_EQ(plat::liveDropCount(), before);
         EXPECT_EQ(entriesOf("C:\\DL\\SRC").contains("GPL-2"), c.unpacks);
         if (c.extractDir == 0) {
@@ -224,7 +229,7 @@ TEST_F(ExtractTest, RegisteringAnArchiveUnpacksInsteadOfMakingAButton) {
         const int count = w->store.page().count();
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = {plat::vbYes};
-        w->RegisterFile(arc);
+        buttons::buttonsOf(*w).RegisterFile(arc);
         if (c.archive) {
             EXPECT_EQ(w->store.page().count(), count);
             ASSERT_EQ(messages().size(), 1u);
@@ -251,7 +256,7 @@ TEST_F(DamagedArchiveTest, DropOfADamagedArchiveLeavesAnEmptyFolderAndReleasesTh
     const QString arc = makeFile("C:\\DL\\SRC.LZH", bytes);
     env->dialogs.msgAnswers = {plat::vbYes};
     const int live = plat::liveDropCount();
-    w->WinMsg1_Message(0x233, plat::makeDrop({arc}));
+    buttons::buttonsOf(*w).WinMsg1_Message(0x233, plat::makeDrop({arc}));
     EXPECT_EQ(plat::liveDropCount(), live);
     EXPECT_TRUE(exists("C:\\DL\\SRC"));
     EXPECT_EQ(entriesOf("C:\\DL\\SRC"), QStringList());
@@ -268,7 +273,7 @@ TEST_F(DamagedArchiveTest, DropOfADamagedArchiveLeavesAnEmptyFolderAndReleasesTh
 TEST_F(DamagedArchiveTest, PathsWithBlanksAndJapaneseReachTheLibraryWhole) {
     const QString arc = copyArchive(kTree, QStringLiteral("C:\\My Files\\圧縮 ファイル.LZH"));
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->ExtractArchive(arc, ExtractVariant::Register);
+    buttons::buttonsOf(*w).ExtractArchive(arc, ExtractVariant::Register);
     EXPECT_EQ(messages().size(), 1u); // the question only: the library took the command
     EXPECT_EQ(testenv::readFile(
                   env->host(QStringLiteral("C:\\My Files\\圧縮 ファイル\\subdir\\subdir2\\hello.txt"))),

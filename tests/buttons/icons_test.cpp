@@ -1,6 +1,10 @@
 // Button faces: a 36 x 36 picture with the icon at its natural size in the top-left corner,
 // restored from the recorded icon file and index; icon handles live only while drawing.
-#include "buttons/facefile.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "core/facefile.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "panelfixture.h"
 #include "platform/filesystem/cachefile.h"
 #include "platform/formats/codepage.h"
@@ -48,7 +52,7 @@ class IconTest : public PanelTest {
 
 TEST_F(IconTest, OwnIconIsDrawnAtItsNaturalSizeInTheTopLeftCorner) {
     const QString own = makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes());
-    w->RegisterFile(own);
+    buttons::buttonsOf(*w).RegisterFile(own);
     ASSERT_EQ(w->store.page().count(), 1);
     const QImage img = face(0);
     ASSERT_EQ(img.size(), QSize(36, 36));
@@ -102,12 +106,12 @@ TEST_F(IconTest, RestoringDrawsTheRecordedIconOrLeavesTheFaceEmpty) {
 
 TEST_F(IconTest, RegistrationReleasesEveryIconHandle) {
     const int handles = plat::liveIconCount();
-    w->RegisterFile(makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes()));
-    w->RegisterFile(makeFile("C:\\DATA\\MEMO.TXT"));
-    w->RegisterFile(makeFile("C:\\DATA\\GO.LNK", QByteArray("\x00\x01", 2)));
-    w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
-    w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2))); // refused
-    w->WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes()));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\MEMO.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\GO.LNK", QByteArray("\x00\x01", 2)));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2))); // refused
+    buttons::buttonsOf(*w).WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
     EXPECT_EQ(w->store.page().count(), 5);
     EXPECT_EQ(plat::liveIconCount(), handles);
     for (int i = 0; i < w->store.page().count(); ++i)
@@ -320,9 +324,9 @@ TEST_F(KeptFaceTest, ADamagedCacheStartsNormallyWithTheRightFacesAndIsWrittenAga
 // folder, a file of no known type the shell's plain document.
 TEST_F(IconTest, ButtonsShowTheIconOfTheirSource) {
     const QString own = makeFile("C:\\TOOLS\\BLUE.ICO", icoBytes());
-    w->RegisterFile(own);
-    w->WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
-    w->RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
+    buttons::buttonsOf(*w).RegisterFile(own);
+    buttons::buttonsOf(*w).WinMsg1_Message(0x233, plat::makeDrop({makeFolder("C:\\DATA\\SUB")}));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\RAW.ZQ9", QByteArray("\x00\x01", 2)));
     ASSERT_EQ(w->store.page().count(), 3);
     const struct {
         const char* what;

@@ -1,5 +1,9 @@
 // A click on a button: the shell opens the target, an "lzh" archive is offered for extraction.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/tooltip.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "panelfixture.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/shell.h"
@@ -21,7 +25,7 @@ TEST_F(LaunchTest, TextFileOpensWithItsProgramAsDirectoryAndTheRunStyle) {
         SCOPED_TRACE(style);
         env->launcher.executed.clear();
         testenv::setOption(w->store, &core::Settings::optRunStyle, style);
-        w->btn_Click(0);
+        buttons::buttonsOf(*w).btn_Click(0);
         ASSERT_EQ(env->launcher.executed.size(), 1u);
         const auto& e = env->launcher.executed[0];
         EXPECT_EQ(e.operation, QString());
@@ -48,7 +52,7 @@ TEST_F(LaunchTest, TargetsWithoutAProgramGetAnEmptyDirectoryAndNoMessage) {
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].what);
         env->launcher.executed.clear();
-        w->btn_Click(i);
+        buttons::buttonsOf(*w).btn_Click(i);
         ASSERT_EQ(env->launcher.executed.size(), 1u);
         EXPECT_EQ(env->launcher.executed[0].file, cases[i].path);
         EXPECT_EQ(env->launcher.executed[0].directory, QString());
@@ -65,7 +69,7 @@ TEST_F(LaunchTest, OnlyLowerCaseLzhIsOfferedForExtraction) {
     putButton(upper);
     putButton(mixed);
 
-    w->btn_Click(0); // answered No by default
+    buttons::buttonsOf(*w).btn_Click(0); // answered No by default
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("新しいフォルダ C:\\DL\\SRC を作成し、そこに解凍します"));
     EXPECT_EQ(messages()[0].title, QStringLiteral("圧縮ファイルの解凍確認"));
@@ -73,8 +77,8 @@ TEST_F(LaunchTest, OnlyLowerCaseLzhIsOfferedForExtraction) {
     EXPECT_TRUE(env->launcher.executed.empty());
     EXPECT_FALSE(exists("C:\\DL\\SRC"));
 
-    w->btn_Click(1);
-    w->btn_Click(2);
+    buttons::buttonsOf(*w).btn_Click(1);
+    buttons::buttonsOf(*w).btn_Click(2);
     EXPECT_EQ(messages().size(), 1u);
     ASSERT_EQ(env->launcher.executed.size(), 2u);
     EXPECT_EQ(env->launcher.executed[0].file, upper);
@@ -85,12 +89,12 @@ TEST_F(LaunchTest, ClickExtractionIntoAnExistingFolderReportsTheError) {
     const QString arc = copyArchive("lzh/archives/lhasa/lha213/lh5.lzh", "C:\\DL\\SRC.lzh");
     putButton(arc);
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_TRUE(exists("C:\\DL\\SRC\\GPL-2"));
 
     env->dialogs.msgAnswers = {plat::vbYes, plat::vbOK};
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     ASSERT_EQ(messages().size(), 3u);
     EXPECT_EQ(messages()[2].text, QStringLiteral("エラーが発生しました"));
     EXPECT_EQ(messages()[2].title, QStringLiteral("エラー"));
@@ -120,7 +124,7 @@ TEST_F(LaunchTest, ClickHidesTheTooltip) {
     putButton(makeFile("C:\\DATA\\A.TXT"));
     w->btn_MouseMove(0, 0, 0, 1, 1);
     ASSERT_TRUE(::tipWindow()->tmrToolTip->isActive());
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     EXPECT_FALSE(::tipWindow()->tmrToolTip->isActive());
     EXPECT_TRUE(::tipWindow()->isHidden());
 }
@@ -136,7 +140,7 @@ TEST_F(MouseTest, RealClicksReachTheButtonUnderThePointer) {
     const QString b = makeFile("C:\\DATA\\B.ZQ9", QByteArray("\x00\x01", 2));
     const QString c = makeFolder("C:\\DATA\\C");
     for (const QString& p : {a, b, c})
-        w->RegisterFile(p);
+        buttons::buttonsOf(*w).RegisterFile(p);
     testenv::setButtonField(w->store, 2, &core::ButtonEntry::caption, QString(QStringLiteral("the folder")));
     testenv::setOption(w->store, &core::Settings::optRunStyle, 2);
     w->show();
@@ -173,8 +177,8 @@ TEST_F(MouseTest, RealClicksReachTheButtonUnderThePointer) {
 }
 
 TEST_F(MouseTest, PointerOverAButtonKeepsItsTooltip) {
-    w->RegisterFile(makeFile("C:\\DATA\\A.TXT"));
-    w->RegisterFile(makeFile("C:\\DATA\\B.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\A.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\B.TXT"));
     w->show();
     // A move without a pressed button, as the window system delivers it.
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), w->btn[1]->mapToGlobal(QPointF(5, 5)), Qt::NoButton,

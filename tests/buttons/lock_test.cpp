@@ -1,6 +1,8 @@
 // Locked buttons: the menu items that would change them are greyed, every way in is refused (the
 // store refuses what a handler still asks), a drop is refused at the pointer; launching and the
 // file operations on the targets go on.
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
 #include "fileops/icfind.h"
 #include "pages/screencontroller.h"
 #include "panelfixture.h"
@@ -59,19 +61,20 @@ TEST_F(LockTest, EveryWayInThatChangesAButtonIsRefused) {
     const struct {
         const char* what;
         std::function<void()> act;
-        bool told; // the lock is told (a drop is refused at the pointer, without a word)
+        bool told; // the lock is told (what arrives past the greyed items and the pointer is
+                   // refused without a word)
     } ways[] = {
         {"register a file",
          [&] {
              env->dialogs.openAnswers.push_back(env->host(other));
-             w->filein_Click();
+             buttons::buttonsOf(*w).filein_Click();
          },
          true},
-        {"register through RegisterFile", [&] { w->RegisterFile(other); }, true},
+        {"register through RegisterFile", [&] { buttons::buttonsOf(*w).RegisterFile(other); }, true},
         {"a drop that arrives anyway",
          [&] {
              const int live = plat::liveDropCount();
-             w->WinMsg1_Message(0x233, plat::makeDrop({folder}));
+             buttons::buttonsOf(*w).WinMsg1_Message(0x233, plat::makeDrop({folder}));
              EXPECT_EQ(plat::liveDropCount(), live) << "the drop is let go";
          },
          false},
@@ -79,22 +82,30 @@ TEST_F(LockTest, EveryWayInThatChangesAButtonIsRefused) {
          [&] {
              env->dialogs.msgAnswers.push_back(plat::vbYes);
              w->selBtn = 1;
-             w->del_Click();
+             buttons::buttonsOf(*w).del_Click();
          },
          true},
-        {"swap", [&] { EXPECT_FALSE(w->SwapButtons(0, 2)); }, true},
+        {"the swap window",
+         [&] {
+             w->selBtn = 0;
+             buttons::buttonsOf(*w).Btchange_Click();
+             EXPECT_EQ(buttons::buttonsOf(*w).swapDialog(), nullptr) << "no swap window opens";
+         },
+         true},
+        {"a swap that arrives anyway", [&] { EXPECT_FALSE(w->SwapButtons(0, 2)); }, false},
+        {"a removal that arrives anyway", [&] { EXPECT_FALSE(w->RemoveButton(1)); }, false},
         {"rename the button",
          [&] {
              env->dialogs.inputAnswers.push_back(QStringLiteral("別の名前"));
              w->selBtn = 0;
-             w->tch_Click();
+             buttons::buttonsOf(*w).tch_Click();
          },
          true},
         {"a new target",
          [&] {
              env->dialogs.openAnswers.push_back(env->host(other));
              w->selBtn = 2;
-             w->filechange_Click();
+             buttons::buttonsOf(*w).filechange_Click();
          },
          true},
         {"a new icon",
@@ -106,7 +117,7 @@ TEST_F(LockTest, EveryWayInThatChangesAButtonIsRefused) {
                  f->ok_Click();
              };
              w->selBtn = 0;
-             w->chico_Click();
+             fileops::filesOf(*w).chico_Click();
              env->dialogs.onModal = nullptr;
          },
          true},
@@ -155,16 +166,16 @@ TEST_F(LockTest, LaunchingAndTheFileOperationsOnTargetsGoOnWhileLocked) {
     ASSERT_TRUE(w->store.prefs().locked);
     // A click and the first item of the button menu launch.
     env->launcher.executed.clear();
-    w->btn_Click(1);
+    buttons::buttonsOf(*w).btn_Click(1);
     w->selBtn = 0;
-    w->Gfilecaption_Click();
+    buttons::buttonsOf(*w).Gfilecaption_Click();
     ASSERT_EQ(env->launcher.executed.size(), 2u);
     EXPECT_EQ(env->launcher.executed[0].file, QStringLiteral("C:\\DATA\\F1.TXT"));
     EXPECT_EQ(env->launcher.executed[1].file, QStringLiteral("C:\\DATA\\F0.TXT"));
     // Renaming the target file: the file takes the name, the button follows it.
     env->dialogs.inputAnswers.push_back(QStringLiteral("RENAMED.TXT"));
     w->selBtn = 1;
-    w->rnm_Click();
+    fileops::filesOf(*w).rnm_Click();
     EXPECT_TRUE(exists("C:\\DATA\\RENAMED.TXT"));
     EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\RENAMED.TXT"));
     EXPECT_TRUE(showsFace(1, 1));

@@ -1,7 +1,7 @@
 #include "panelfixture.h"
+#include "app/controllers.h"
 #include "core/tooltip.h"
 #include "pages/pagecontroller.h"
-#include "pages/screencontroller.h"
 #include "platform/filesystem/drives.h"
 #include "platform/formats/icons.h"
 #include "support/storeedit.h"
@@ -97,8 +97,7 @@ QByteArray icoBytes() {
 void PanelTest::SetUp() {
     plat::installShellIconLibrary();
     w = std::make_unique<core::FileZelnori>();
-    pages::pagesOf(*w);
-    pages::screensOf(*w);
+    app::attachControllers(*w);
     w->wdir = plat::GetWindowsDirectory();
     w->sdir = plat::GetSystemDirectory();
     w->btn[0]->hide();

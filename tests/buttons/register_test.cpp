@@ -1,5 +1,9 @@
 // Making buttons: the open-file dialog, the folder dialog and dropped files.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "buttons/infold.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "panelfixture.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/dragdrop.h"
@@ -25,17 +29,17 @@ class RegisterTest : public PanelTest {
     // Drops items and checks the handle is released.
     void drop(const QStringList& items) {
         const int before = plat::liveDropCount();
-        w->WinMsg1_Message(0x233, plat::makeDrop(items));
+        buttons::buttonsOf(*w).WinMsg1_Message(0x233, plat::makeDrop(items));
         EXPECT_EQ(plat::liveDropCount(), before);
     }
     // Runs the folder dialog; act types into it and clicks its buttons.
-    void folderDialog(const std::function<void(core::InFold*)>& act) {
+    void folderDialog(const std::function<void(buttons::InFold*)>& act) {
         env->dialogs.onModal = [act](QDialog* d) {
-            auto* f = qobject_cast<core::InFold*>(d);
+            auto* f = qobject_cast<buttons::InFold*>(d);
             ASSERT_NE(f, nullptr);
             act(f);
         };
-        w->foldin_Click();
+        buttons::buttonsOf(*w).foldin_Click();
     }
 };
 
@@ -74,7 +78,7 @@ TEST_F(RegisterTest, IconAndCaptionFollowTheKindOfTarget) {
         {calc, "calc.exe", calc, 0},
     };
     for (const Entry& e : expected)
-        w->RegisterFile(e.path);
+        buttons::buttonsOf(*w).RegisterFile(e.path);
     EXPECT_TRUE(messages().empty());
     ASSERT_EQ(w->store.page().count(), int(std::size(expected)));
     for (int i = 0; i < w->store.page().count(); ++i) {
@@ -93,8 +97,8 @@ TEST_F(RegisterTest, IconAndCaptionFollowTheKindOfTarget) {
 
 TEST_F(RegisterTest, SamePathTwiceIsRefusedCaseSensitively) {
     const QString a = makeFile("C:\\TOOLS\\EDIT.EXE", "MZ");
-    w->RegisterFile(a);
-    w->RegisterFile(a);
+    buttons::buttonsOf(*w).RegisterFile(a);
+    buttons::buttonsOf(*w).RegisterFile(a);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("既にボタンは存在します"));
     EXPECT_EQ(messages()[0].style, plat::vbSystemModal);
@@ -103,7 +107,7 @@ TEST_F(RegisterTest, SamePathTwiceIsRefusedCaseSensitively) {
     EXPECT_EQ(w->btn.size(), 1u);
 
     // Another spelling of the same file is another button.
-    w->RegisterFile("c:\\tools\\edit.exe");
+    buttons::buttonsOf(*w).RegisterFile("c:\\tools\\edit.exe");
     EXPECT_EQ(w->store.page().count(), 2);
     EXPECT_EQ(w->store.page().path(1), QStringLiteral("c:\\tools\\edit.exe"));
     EXPECT_EQ(messages().size(), 1u);
@@ -112,7 +116,7 @@ TEST_F(RegisterTest, SamePathTwiceIsRefusedCaseSensitively) {
 TEST_F(RegisterTest, DuplicatesAreRefusedOnEveryWayIn) {
     const QString file = makeFile("C:\\DATA\\MEMO.TXT");
     const QString folder = makeFolder("C:\\DATA\\SUB");
-    w->RegisterFile(file);
+    buttons::buttonsOf(*w).RegisterFile(file);
     drop({folder});
     ASSERT_EQ(w->store.page().count(), 2);
     struct Case {
@@ -121,12 +125,12 @@ TEST_F(RegisterTest, DuplicatesAreRefusedOnEveryWayIn) {
         int style;
     };
     const Case cases[] = {
-        {"register", [&] { w->RegisterFile(file); }, plat::vbSystemModal},
+        {"register", [&] { buttons::buttonsOf(*w).RegisterFile(file); }, plat::vbSystemModal},
         {"drop file", [&] { drop({file}); }, plat::vbSystemModal},
         {"drop folder", [&] { drop({folder}); }, plat::vbSystemModal},
         {"folder dialog",
          [&] {
-             folderDialog([&](core::InFold* f) {
+             folderDialog([&](buttons::InFold* f) {
                  f->Text1->setText(folder);
                  f->ok_Click();
                  EXPECT_TRUE(f->isVisible());
@@ -149,11 +153,11 @@ TEST_F(RegisterTest, DuplicatesAreRefusedOnEveryWayIn) {
 
 TEST_F(RegisterTest, FirstButtonShowsElementZeroAndLaterOnesStackBelow) {
     ASSERT_TRUE(w->btn[0]->isHidden());
-    w->RegisterFile(makeFile("C:\\DATA\\A.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\A.TXT"));
     EXPECT_EQ(w->btn.size(), 1u);
     EXPECT_FALSE(w->btn[0]->isHidden());
-    w->RegisterFile(makeFile("C:\\DATA\\B.TXT"));
-    w->RegisterFile(makeFile("C:\\DATA\\C.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\B.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\C.TXT"));
     ASSERT_EQ(w->btn.size(), 3u);
     for (int k = 1; k < 3; ++k) {
         EXPECT_FALSE(w->btn[size_t(k)]->isHidden());
@@ -178,7 +182,7 @@ TEST_F(RegisterTest, PanelGrowsFromTheButtonThatReachesTheMinimumHeight) {
     };
     for (int i = 0; i < int(std::size(steps)); ++i) {
         SCOPED_TRACE(i + 1);
-        w->RegisterFile(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i)));
+        buttons::buttonsOf(*w).RegisterFile(makeFile(QStringLiteral("C:\\DATA\\F%1.TXT").arg(i)));
         ASSERT_EQ(w->store.page().count(), i + 1);
         EXPECT_EQ(w->back->height(), steps[i].backHeight);
         EXPECT_EQ(w->table->height(), steps[i].backHeight);
@@ -197,10 +201,10 @@ TEST_F(RegisterTest, EveryWayInGrowsThePanelAndScrollsToTheEnd) {
     w->panelMinHeight = h;
     w->back->resize(50, h);
     w->table->resize(40, h);
-    w->RegisterFile(makeFile("C:\\DATA\\A.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\A.TXT"));
     drop({makeFile("C:\\DATA\\B.TXT")});
     drop({makeFolder("C:\\DATA\\C")});
-    folderDialog([&](core::InFold* f) {
+    folderDialog([&](buttons::InFold* f) {
         f->Text1->setText(makeFolder("C:\\DATA\\D"));
         f->ok_Click();
     });
@@ -211,7 +215,7 @@ TEST_F(RegisterTest, EveryWayInGrowsThePanelAndScrollsToTheEnd) {
 }
 
 TEST_F(RegisterTest, OpenFileDialogOffersAllFilesAndACancelChangesNothing) {
-    w->filein_Click();
+    buttons::buttonsOf(*w).filein_Click();
     ASSERT_EQ(env->dialogs.openRequests.size(), 1u);
     EXPECT_EQ(env->dialogs.openRequests[0].filter, QStringLiteral("exe file(*.exe)|*.exe|all file(*.*)|*.*"));
     EXPECT_EQ(env->dialogs.openRequests[0].filterIndex, 2);
@@ -220,7 +224,7 @@ TEST_F(RegisterTest, OpenFileDialogOffersAllFilesAndACancelChangesNothing) {
 
     const QString file = makeFile("C:\\DATA\\MEMO.TXT");
     env->dialogs.openAnswers = {file};
-    w->filein_Click();
+    buttons::buttonsOf(*w).filein_Click();
     ASSERT_EQ(w->store.page().count(), 1);
     EXPECT_EQ(w->store.page().path(0), file);
     EXPECT_EQ(w->store.page().caption(0), QStringLiteral("MEMO.TXT"));
@@ -238,7 +242,7 @@ TEST_F(RegisterTest, MenuItemsOfBothMenusOpenTheSameDialogs) {
 TEST_F(RegisterTest, FolderDialogRegistersTheWholePathAsCaption) {
     const QString folder = makeFolder("C:\\DATA\\PROJECTS");
     bool closed = false;
-    folderDialog([&](core::InFold* f) {
+    folderDialog([&](buttons::InFold* f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("ボタンの登録（フォルダ）"));
         EXPECT_EQ(f->ok->text(), QStringLiteral("追加"));
         EXPECT_EQ(f->no->text(), QStringLiteral("取消"));
@@ -275,7 +279,7 @@ TEST_F(RegisterTest, FolderDialogTakesATypedLinuxPathInItsWindowsForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testenv::setButtonCount(w->store, 0);
-        folderDialog([&](core::InFold* f) {
+        folderDialog([&](buttons::InFold* f) {
             f->Text1->setText(c.typed);
             f->ok_Click();
             EXPECT_FALSE(f->isVisible());
@@ -309,7 +313,7 @@ TEST_F(RegisterTest, FolderDialogKeepsItselfOpenForTextsItCannotUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         env->dialogs.messages.clear();
-        folderDialog([&](core::InFold* f) {
+        folderDialog([&](buttons::InFold* f) {
             f->Text1->setText(c.text);
             f->ok_Click();
             EXPECT_EQ(f->isVisible(), c.staysOpen);
@@ -331,7 +335,7 @@ TEST_F(RegisterTest, FolderDialogKeepsItselfOpenForTextsItCannotUse) {
 TEST_F(RegisterTest, FolderDialogListPicksAndCancel) {
     makeFolder("C:\\PICK\\ONE");
     makeFolder("C:\\PICK\\TWO");
-    folderDialog([&](core::InFold* f) {
+    folderDialog([&](buttons::InFold* f) {
         f->Dir1->setPath("C:\\PICK");
         ASSERT_EQ(f->Dir1->listCount(), 2);
         struct Pick {
@@ -358,7 +362,7 @@ TEST_F(RegisterTest, FolderDialogListPicksAndCancel) {
 }
 
 TEST_F(RegisterTest, FolderDialogDriveChangeOpensThatDrive) {
-    folderDialog([&](core::InFold* f) {
+    folderDialog([&](buttons::InFold* f) {
         f->Drive1->setDrive("z:");
         EXPECT_TRUE(f->Dir1->path().startsWith("Z:\\", Qt::CaseInsensitive)) << f->Dir1->path().toStdString();
         f->Drive1->setDrive("c:");
@@ -434,9 +438,9 @@ TEST_F(RegisterTest, NamesWithALineBreakAreRefusedOnEveryWayIn) {
         {"open-file dialog",
          [&] {
              env->dialogs.openAnswers = {file};
-             w->filein_Click();
+             buttons::buttonsOf(*w).filein_Click();
          }},
-        {"handed over", [&] { w->RegisterFile(file); }},
+        {"handed over", [&] { buttons::buttonsOf(*w).RegisterFile(file); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
@@ -463,13 +467,13 @@ TEST_F(RegisterTest, FullPageRefusesEveryWayIn) {
         bool systemModal;
     };
     const Case cases[] = {
-        {"register", [&] { w->RegisterFile(file); }, true},
-        {"register own icon", [&] { w->RegisterFile(own); }, true},
+        {"register", [&] { buttons::buttonsOf(*w).RegisterFile(file); }, true},
+        {"register own icon", [&] { buttons::buttonsOf(*w).RegisterFile(own); }, true},
         {"drop file", [&] { drop({file}); }, true},
         {"drop folder", [&] { drop({folder}); }, true},
         {"folder dialog",
          [&] {
-             folderDialog([&](core::InFold* f) {
+             folderDialog([&](buttons::InFold* f) {
                  f->Text1->setText(folder);
                  f->ok_Click();
              });
@@ -500,10 +504,10 @@ TEST_F(DropMessageTest, OnlyTheDropMessageIsHandled) {
     const plat::HDROP h = plat::makeDrop({file});
     const int live = plat::liveDropCount();
     for (unsigned msg : {0x0200u, 0x0232u, 0x0234u, 0x0111u})
-        w->WinMsg1_Message(msg, h);
+        buttons::buttonsOf(*w).WinMsg1_Message(msg, h);
     EXPECT_EQ(w->store.page().count(), 0);
     EXPECT_EQ(plat::liveDropCount(), live); // not handled, so not released either
-    w->WinMsg1_Message(0x233, h);
+    buttons::buttonsOf(*w).WinMsg1_Message(0x233, h);
     EXPECT_EQ(w->store.page().count(), 1);
     EXPECT_EQ(plat::liveDropCount(), live - 1);
 }

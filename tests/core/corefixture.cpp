@@ -1,7 +1,7 @@
 #include "corefixture.h"
+#include "app/controllers.h"
 #include "core/tooltip.h"
 #include "pages/pagecontroller.h"
-#include "pages/screencontroller.h"
 #include "platform/formats/codepage.h"
 #include <QMenu>
 
@@ -41,8 +41,7 @@ std::vector<Entry> CoreTest::targets(int n) {
 
 core::FileZelnori& CoreTest::makeWindow() {
     w = std::make_unique<core::FileZelnori>();
-    pages::pagesOf(*w);
-    pages::screensOf(*w);
+    app::attachControllers(*w);
     w->popupHook = [this](QMenu* m) { popups.push_back(m->objectName()); };
     w->onEnd = [this] { ++ended; };
     return *w;

@@ -1,10 +1,14 @@
 // Nothing the user made is lost: every confirmed change is on disk when its handler returns, an
 // end closes an open dialog as its cancel before it saves, and a box shown by a page switch or
 // by the start comes only once the state it speaks of is whole.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/setkof.h"
 #include "core/tooltip.h"
 #include "corefixture.h"
+#include "fileops/filecontroller.h"
 #include "pages/pagecontroller.h"
+#include "pages/toolcontroller.h"
 #include "platform/formats/codepage.h"
 #include "platform/formats/icons.h"
 #include <QDialog>
@@ -37,7 +41,7 @@ TEST_F(KeepTest, EveryConfirmedChangeIsOnDiskWhenItsHandlerReturns) {
         {"registration",
          [this] {
              env->dialogs.openAnswers = {makeTarget("C:\\DATA\\NEW.TXT")};
-             w->filein_Click();
+             buttons::buttonsOf(*w).filein_Click();
          },
          [this] {
              const QStringList p = pageFile(1);
@@ -48,7 +52,7 @@ TEST_F(KeepTest, EveryConfirmedChangeIsOnDiskWhenItsHandlerReturns) {
          [this] {
              w->selBtn = 0;
              env->dialogs.msgAnswers = {plat::vbYes};
-             w->del_Click();
+             buttons::buttonsOf(*w).del_Click();
          },
          [this] {
              const QStringList p = pageFile(1);
@@ -59,7 +63,7 @@ TEST_F(KeepTest, EveryConfirmedChangeIsOnDiskWhenItsHandlerReturns) {
          [this] {
              w->selBtn = 1;
              env->dialogs.inputAnswers = {QStringLiteral("新しい名前")};
-             w->tch_Click();
+             buttons::buttonsOf(*w).tch_Click();
          },
          [this] { EXPECT_EQ(pageFile(1).value(8), QStringLiteral("新しい名前")); }},
         {"page rename",
@@ -194,7 +198,7 @@ TEST_F(KeepTest, AButtonWhoseDriveIsAwayIsDimmedAndSaysSoWhenClicked) {
     EXPECT_TRUE(drawn);
     w->btn_MouseMove(0, 0, 0, 1, 1);
     EXPECT_TRUE(tipWindow()->tipText.contains(QStringLiteral("使用できません")));
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.contains("U:\\MUSIC\\song.mp3"));
     EXPECT_TRUE(env->dialogs.messages[0].text.contains(QStringLiteral("使用できません")));
@@ -222,13 +226,13 @@ TEST_F(KeepTest, AButtonWhoseMediumComesDuringTheSessionIsAvailableAtOnce) {
     w->btn_MouseMove(0, 0, 0, 1, 1);
     EXPECT_EQ(tipWindow()->tipText, "song");
     EXPECT_FALSE(w->btn[0]->unavailable());
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     EXPECT_TRUE(env->dialogs.messages.empty());
     ASSERT_EQ(env->launcher.executed.size(), 1u);
     EXPECT_EQ(env->launcher.executed[0].file, "U:\\MUSIC\\song.mp3");
 
     ASSERT_TRUE(QDir(stick).removeRecursively());
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     ASSERT_EQ(env->dialogs.messages.size(), 1u);
     EXPECT_TRUE(env->dialogs.messages[0].text.contains(QStringLiteral("使用できません")));
     EXPECT_EQ(env->launcher.executed.size(), 1u);

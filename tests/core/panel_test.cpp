@@ -1,8 +1,12 @@
 // The panel after the start: shrinking, scrolling, the panel timer, auto-hide, the mouse on the
 // panel's surfaces, the clock strip's page cycling and the end of the program.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/tooltip.h"
 #include "corefixture.h"
+#include "fileops/filecontroller.h"
 #include "pages/pagecontroller.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/session.h"
@@ -174,7 +178,7 @@ TEST_F(PanelTest, LastButtonComesIntoViewAfterEveryChangeOfTheColumn) {
         pages::pagesOf(*w).Pchange_Click(2);
         ASSERT_EQ(w->store.page().count(), 30);
         EXPECT_TRUE(lastButtonInView(*w)) << "switch";
-        w->RegisterFile(two[57].path);
+        buttons::buttonsOf(*w).RegisterFile(two[57].path);
         ASSERT_EQ(w->store.page().count(), 31);
         EXPECT_TRUE(lastButtonInView(*w)) << "registration";
         pages::pagesOf(*w).Pchange_Click(1);

@@ -1,9 +1,13 @@
 // The settings dialog: its opening values, the width rules, the colour, OK and CANCEL, and the
 // settings file after the program's end.
+#include "app/controllers.h"
 #include "buttons/btnchange.h"
+#include "buttons/buttoncontroller.h"
 #include "core/cursors.h"
 #include "core/setkof.h"
 #include "corefixture.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/session.h"
 #include <QCoreApplication>
@@ -222,7 +226,7 @@ TEST_F(SetkofTest, OkAppliesSwitchesStyleAndThePointerOfEveryButton) {
             }
         }
         // A button made afterwards takes the same pointer.
-        w->RegisterFile(makeTarget("C:\\DATA\\NEW.TXT"));
+        buttons::buttonsOf(*w).RegisterFile(makeTarget("C:\\DATA\\NEW.TXT"));
         ASSERT_EQ(w->store.page().count(), c.buttons + 1);
         EXPECT_EQ(w->btn[size_t(c.buttons)]->cursor().shape(), c.shape);
     }
@@ -241,7 +245,7 @@ TEST_F(SetkofTest, PointerChosenOnAnEmptyPageWaitsForTheNextStart) {
     EXPECT_EQ(w->store.settings().optMouseIcon, 2);
     EXPECT_EQ(w->btn[0]->testAttribute(Qt::WA_SetCursor), hadCursor);
     // A button registered now copies btn(0) as it was.
-    w->RegisterFile(makeTarget("C:\\DATA\\NEW.TXT"));
+    buttons::buttonsOf(*w).RegisterFile(makeTarget("C:\\DATA\\NEW.TXT"));
     EXPECT_NE(w->btn[0]->cursor().shape(), Qt::BitmapCursor);
     // The choice is saved and reaches the buttons at the next start.
     w->end_Click();
@@ -290,9 +294,9 @@ TEST_F(SetkofTest, ChangesReachBothFilesAtTheEnd) {
         w->del->trigger();
         w->selBtn = 0;
         w->Btchange->trigger();
-        ASSERT_NE(w->swapDialog(), nullptr);
-        w->swapDialog()->List1->setCurrentRow(2);
-        w->swapDialog()->ok->click();
+        ASSERT_NE(buttons::buttonsOf(*w).swapDialog(), nullptr);
+        buttons::buttonsOf(*w).swapDialog()->List1->setCurrentRow(2);
+        buttons::buttonsOf(*w).swapDialog()->ok->click();
         c.end();
         ASSERT_EQ(ended, 1);
         EXPECT_EQ(windowsFileBytes("zns14.ini"),

@@ -1,7 +1,11 @@
 // Copying and moving a button's target: the dialog, its questions, the button following a move,
 // and nothing lost when a step fails.
 #include "../buttons/panelfixture.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "fileops/cifile.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/filelists.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/files.h"
@@ -33,14 +37,14 @@ class CopyTest : public PanelTest {
         testenv::setButtonField(w->store, 0, &core::ButtonEntry::iconIndex, int(2));
     }
     // Opens the dialog from button k's menu, in move or copy mode.
-    core::CIFile* open(int k, bool move) {
+    fileops::CIFile* open(int k, bool move) {
         w->selBtn = k;
-        move ? w->Cidofile_Click() : w->Ccopyfile_Click();
-        return w->copyDialog();
+        move ? fileops::filesOf(*w).Cidofile_Click() : fileops::filesOf(*w).Ccopyfile_Click();
+        return fileops::filesOf(*w).copyDialog();
     }
     // Opens the dialog for button 0, types the destination and presses OK with the answers.
     void run(bool move, const QString& destination, std::deque<int> answers = {}) {
-        core::CIFile* f = open(0, move);
+        fileops::CIFile* f = open(0, move);
         ASSERT_NE(f, nullptr);
         f->SCopyName->setText(destination);
         env->dialogs.msgAnswers = std::move(answers);
@@ -51,7 +55,9 @@ class CopyTest : public PanelTest {
     void runOnAFullDisk(bool move, const QString& destination, std::deque<int> answers) {
         testenv::withFileSizeLimit(8 * 1024, [&] { run(move, destination, std::move(answers)); });
     }
-    bool dialogOpen() const { return w->copyDialog() && w->copyDialog()->isVisible(); }
+    bool dialogOpen() const {
+        return fileops::filesOf(*w).copyDialog() && fileops::filesOf(*w).copyDialog()->isVisible();
+    }
     // Names in a host folder that are not listed in keep (leftovers of a copy).
     static QStringList strays(const QString& hostDir, const QStringList& keep) {
         QStringList out;
@@ -74,9 +80,9 @@ TEST_F(CopyTest, OpeningSetsTheModeTitleAndLabels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        core::CIFile* f = open(0, c.move);
+        fileops::CIFile* f = open(0, c.move);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(w->moveMode, c.move);
+        EXPECT_EQ(fileops::filesOf(*w).moveMode, c.move);
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(f->MCopyCap->text(), QString::fromUtf8(c.source));
         EXPECT_EQ(f->MCopyName->text(), kSource);
@@ -86,7 +92,7 @@ TEST_F(CopyTest, OpeningSetsTheModeTitleAndLabels) {
         EXPECT_FALSE(f->expanded());
         f->no_Click();
         testenv::deleteClosedWidgets();
-        EXPECT_EQ(w->copyDialog(), nullptr);
+        EXPECT_EQ(fileops::filesOf(*w).copyDialog(), nullptr);
     }
     EXPECT_EQ(env->dialogs.modelessForms, (std::vector<QString>{"CIFile", "CIFile"}));
 }
@@ -105,9 +111,9 @@ TEST_F(CopyTest, CopyWithOrWithoutTheBackslashLeavesTheButtonAlone) {
         EXPECT_EQ(messages()[0].title, QStringLiteral("終了確認"));
         EXPECT_EQ(messages()[0].style, plat::vbOKOnly | plat::vbSystemModal);
         EXPECT_EQ(w->store.page().entry(0), before);
-        EXPECT_FALSE(w->moveMode);
+        EXPECT_FALSE(fileops::filesOf(*w).moveMode);
         testenv::deleteClosedWidgets();
-        EXPECT_EQ(w->copyDialog(), nullptr);
+        EXPECT_EQ(fileops::filesOf(*w).copyDialog(), nullptr);
     }
     EXPECT_EQ(savedTargets(), (QStringList{kSource, "C:\\DATA\\B.TXT"}));
 }
@@ -139,10 +145,10 @@ TEST_F(CopyTest, MoveRetargetsOnlyThePathAndTheButtonLaunchesTheNewPlace) {
     after.path = QStringLiteral("c:\\dest\\A.TXT");
     EXPECT_EQ(w->store.page().entry(0), after);
     EXPECT_EQ(w->btn[0]->picture().toImage(), face);
-    EXPECT_FALSE(w->moveMode);
+    EXPECT_FALSE(fileops::filesOf(*w).moveMode);
 
     env->launcher.executed.clear();
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     ASSERT_EQ(env->launcher.executed.size(), 1u);
     EXPECT_EQ(env->launcher.executed[0].file, after.path);
     EXPECT_EQ(savedTargets(), (QStringList{after.path, "C:\\DATA\\B.TXT"}));
@@ -174,11 +180,11 @@ TEST_F(CopyTest, MissingFolderIsMadeAfterYesAndNoKeepsTheDialogOpen) {
     EXPECT_FALSE(exists("C:\\NEW"));
     testenv::deleteClosedWidgets();
     ASSERT_TRUE(dialogOpen());
-    EXPECT_EQ(w->copyDialog()->SCopyName->text(), QStringLiteral("C:\\NEW"));
+    EXPECT_EQ(fileops::filesOf(*w).copyDialog()->SCopyName->text(), QStringLiteral("C:\\NEW"));
 
     env->dialogs.msgAnswers = {plat::vbYes};
     env->dialogs.messages.clear();
-    w->copyDialog()->ok_Click();
+    fileops::filesOf(*w).copyDialog()->ok_Click();
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].title, QStringLiteral("フォルダの新規作成確認"));
     EXPECT_EQ(messages()[1].title, QStringLiteral("終了確認"));
@@ -200,7 +206,7 @@ TEST_F(CopyTest, FolderWithAMissingParentEndsInTheFailureMessage) {
         EXPECT_EQ(bytes(kSource), kBytes);
         EXPECT_EQ(w->store.page().path(0), kSource);
         testenv::deleteClosedWidgets();
-        EXPECT_EQ(w->copyDialog(), nullptr);
+        EXPECT_EQ(fileops::filesOf(*w).copyDialog(), nullptr);
     }
 }
 
@@ -217,7 +223,7 @@ TEST_F(CopyTest, AnExistingFileIsReplacedOnlyAfterYes) {
         EXPECT_EQ(bytes(kSource), kBytes);
         testenv::deleteClosedWidgets();
         EXPECT_TRUE(dialogOpen());
-        w->copyDialog()->no_Click();
+        fileops::filesOf(*w).copyDialog()->no_Click();
         testenv::deleteClosedWidgets();
     }
     run(false, "C:\\DEST", {plat::vbYes});
@@ -240,7 +246,7 @@ TEST_F(CopyTest, CopyOrMoveOntoItselfIsRefusedAndTheSourceStays) {
             testenv::deleteClosedWidgets();
             EXPECT_TRUE(dialogOpen());
         }
-        w->copyDialog()->no_Click();
+        fileops::filesOf(*w).copyDialog()->no_Click();
         testenv::deleteClosedWidgets();
     }
     // The same folder reached through another drive.
@@ -322,7 +328,7 @@ TEST_F(CopyTest, TheModeFollowsTheLastCommandAndReopeningRetargets) {
     // Move, cancelled; then copy on the other button.
     open(0, true)->no_Click();
     testenv::deleteClosedWidgets();
-    core::CIFile* f = open(1, false);
+    fileops::CIFile* f = open(1, false);
     f->SCopyName->setText("C:\\DEST");
     f->ok_Click();
     EXPECT_TRUE(exists("C:\\DATA\\B.TXT"));
@@ -335,7 +341,7 @@ TEST_F(CopyTest, TheModeFollowsTheLastCommandAndReopeningRetargets) {
     f = open(0, false);
     f->SCopyName->setText("C:\\DEST\\");
     f->san_Click();
-    QPointer<core::CIFile> same = f;
+    QPointer<fileops::CIFile> same = f;
     EXPECT_EQ(open(1, true), f);
     EXPECT_EQ(f->copyBtn, 1);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ファイルの移動"));
@@ -354,7 +360,7 @@ TEST_F(CopyTest, TheModeFollowsTheLastCommandAndReopeningRetargets) {
 TEST_F(CopyTest, ReferenceUncoversTheListsOnTheTypedFolder) {
     makeFile("C:\\DEST\\X.TXT");
     makeFolder("C:\\DEST\\SUB");
-    core::CIFile* f = open(0, false);
+    fileops::CIFile* f = open(0, false);
     const int compact = f->height();
     f->SCopyName->setText("c:\\dest");
     f->san_Click();
@@ -367,7 +373,7 @@ TEST_F(CopyTest, ReferenceUncoversTheListsOnTheTypedFolder) {
     EXPECT_EQ(f->SCopyName->text().toUpper(), QStringLiteral("C:\\DEST\\"));
 
     // A folder that is not there: silent, the lists stay, the dialog is expanded all the same.
-    core::CIFile* g = f;
+    fileops::CIFile* g = f;
     g->no_Click();
     testenv::deleteClosedWidgets();
     f = open(0, false);
@@ -387,7 +393,7 @@ TEST_F(CopyTest, ADriveThatIsNotReadyIsReportedAndTheListsKeepTheirDrive) {
     QTemporaryDir gone;
     ASSERT_TRUE(QFile::link(gone.path() + "/root", env->home() + "/dosdevices/e:"));
     QDir().mkpath(gone.path() + "/root");
-    core::CIFile* f = open(0, false);
+    fileops::CIFile* f = open(0, false);
     f->Drive1->refresh();
     ASSERT_GE(f->Drive1->findData("e"), 0);
     QDir(gone.path() + "/root").removeRecursively();
@@ -402,7 +408,7 @@ TEST_F(CopyTest, ThePageSwitchingUnderTheDialogClosesIt) {
     open(0, true);
     emit w->buttonsShifted();
     testenv::deleteClosedWidgets();
-    EXPECT_EQ(w->copyDialog(), nullptr);
+    EXPECT_EQ(fileops::filesOf(*w).copyDialog(), nullptr);
     EXPECT_EQ(bytes(kSource), kBytes);
 }
 

@@ -1,5 +1,9 @@
 // Deleting and renaming a button's target in place.
 #include "../buttons/panelfixture.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "platform/filesystem/files.h"
 #include "support/storeedit.h"
 #include <QDir>
@@ -37,7 +41,7 @@ TEST_F(FilerTest, DeleteAsksNamingThePathThenRemovesFileAndButton) {
         facedPage(c.count);
         w->selBtn = c.selected;
         env->dialogs.msgAnswers = {c.answer};
-        w->Cdelfile_Click();
+        fileops::filesOf(*w).Cdelfile_Click();
 
         const QString target = QStringLiteral("C:\\DATA\\F%1.TXT").arg(c.selected);
         ASSERT_EQ(messages().size(), 1u);
@@ -96,7 +100,7 @@ TEST_F(FilerTest, ATargetThatCannotBeDeletedIsReportedAndTheButtonStays) {
         const bool there = exists(w->store.page().path(1));
         w->selBtn = 1;
         env->dialogs.msgAnswers = {plat::vbYes};
-        w->Cdelfile_Click();
+        fileops::filesOf(*w).Cdelfile_Click();
         EXPECT_EQ(exists(w->store.page().path(1)), there);
         ASSERT_EQ(messages().size(), 2u);
         EXPECT_EQ(messages()[1].title, QStringLiteral("ファイルの削除"));
@@ -128,7 +132,7 @@ TEST_F(FilerTest, RenameAsksWithTheNamePartAndKeepsTheButtonOnTheFile) {
         facedPage(3);
         w->selBtn = 1;
         env->dialogs.inputAnswers = {c.answer};
-        w->rnm_Click();
+        fileops::filesOf(*w).rnm_Click();
         ASSERT_EQ(env->dialogs.inputs.size(), 1u);
         EXPECT_EQ(env->dialogs.inputs[0].prompt,
                   QStringLiteral("C:\\DATA\\F1.TXTの変更名を入力してください"));
@@ -143,7 +147,7 @@ TEST_F(FilerTest, RenameAsksWithTheNamePartAndKeepsTheButtonOnTheFile) {
         EXPECT_EQ(bytes(c.after), QByteArray("1"));
 
         env->launcher.executed.clear();
-        w->btn_Click(1);
+        buttons::buttonsOf(*w).btn_Click(1);
         ASSERT_EQ(env->launcher.executed.size(), 1u);
         EXPECT_EQ(env->launcher.executed[0].file, c.after);
         EXPECT_EQ(savedTargets(), (QStringList{"C:\\DATA\\F0.TXT", c.after, "C:\\DATA\\F2.TXT"}));
@@ -154,7 +158,7 @@ TEST_F(FilerTest, ANewNameWithALineBreakIsRefusedAndNothingIsRenamed) {
     facedPage(3);
     w->selBtn = 1;
     env->dialogs.inputAnswers = {QStringLiteral("NEW\n.TXT")};
-    w->rnm_Click();
+    fileops::filesOf(*w).rnm_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_TRUE(messages()[0].text.contains(QStringLiteral("改行")));
     EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\F1.TXT"));
@@ -182,7 +186,7 @@ TEST_F(FilerTest, AFailingRenameIsReportedAndLeavesFileAndButtonAsTheyWere) {
         makeFolder("C:\\DATA\\SUB");
         w->selBtn = 1;
         env->dialogs.inputAnswers = {c.answer};
-        w->rnm_Click();
+        fileops::filesOf(*w).rnm_Click();
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].title, QStringLiteral("名前の変更"));
         EXPECT_TRUE(messages()[0].text.contains(QString::fromUtf8(c.why)))
@@ -201,7 +205,7 @@ TEST_F(FilerTest, RenameRenamesAFolderAndLeavesATargetWithoutANamePart) {
     putButton("C:\\DATA\\DIR", "DIR");
     w->selBtn = 1;
     env->dialogs.inputAnswers = {QStringLiteral("FOLDER")};
-    w->rnm_Click();
+    fileops::filesOf(*w).rnm_Click();
     EXPECT_EQ(w->store.page().path(1), QStringLiteral("C:\\DATA\\FOLDER"));
     EXPECT_EQ(bytes("C:\\DATA\\FOLDER\\IN.TXT"), QByteArray("in"));
 
@@ -211,7 +215,7 @@ TEST_F(FilerTest, RenameRenamesAFolderAndLeavesATargetWithoutANamePart) {
         env->dialogs.inputs.clear();
         env->dialogs.messages.clear();
         env->dialogs.inputAnswers = {QStringLiteral("X")};
-        w->rnm_Click();
+        fileops::filesOf(*w).rnm_Click();
         EXPECT_TRUE(env->dialogs.inputs.empty());
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(w->store.page().path(1), target);

@@ -1,6 +1,10 @@
 // The icon chooser: the strip of a file's icons, browsing, and putting an icon on a button.
 #include "../buttons/panelfixture.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
 #include "fileops/icfind.h"
+#include "pages/toolcontroller.h"
 #include "platform/formats/icons.h"
 #include "support/iconfixtures.h"
 #include "support/storeedit.h"
@@ -38,24 +42,24 @@ class IconChooserTest : public PanelTest {
     }
 
     // Opens the chooser for selBtn; act works in it while it is open.
-    void chooser(const std::function<void(core::icfind*)>& act) {
+    void chooser(const std::function<void(fileops::icfind*)>& act) {
         env->dialogs.onModal = [&](QDialog* d) {
-            auto* f = qobject_cast<core::icfind*>(d);
+            auto* f = qobject_cast<fileops::icfind*>(d);
             ASSERT_NE(f, nullptr);
             act(f);
         };
-        w->chico_Click();
+        fileops::filesOf(*w).chico_Click();
         env->dialogs.onModal = nullptr;
     }
 
     // Whether cell k lies wholly inside the dialog.
-    static bool cellInView(core::icfind* f, int k) {
+    static bool cellInView(fileops::icfind* f, int k) {
         const QRect cell(f->pic[size_t(k)]->mapTo(f, QPoint(0, 0)), f->pic[size_t(k)]->size());
         return f->rect().contains(cell);
     }
 
     // Checks the strip shows count icons of the file, each cell reachable by scrolling.
-    static void expectStrip(core::icfind* f, const QString& file, int count) {
+    static void expectStrip(fileops::icfind* f, const QString& file, int count) {
         EXPECT_EQ(f->iconFile, file);
         EXPECT_EQ(f->iname->text(), file);
         EXPECT_EQ(f->Label1->text(), QString::number(count));
@@ -84,7 +88,7 @@ class IconChooserTest : public PanelTest {
 
 TEST_F(IconChooserTest, AOneIconFileShowsOneCellAndNoScrolling) {
     const QImage before = w->btn[1]->picture().toImage();
-    chooser([&](core::icfind* f) {
+    chooser([&](fileops::icfind* f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("アイコンの変更"));
         expectStrip(f, one, 1);
         EXPECT_EQ(f->iconSel, 0);
@@ -108,7 +112,7 @@ TEST_F(IconChooserTest, AOneIconFileShowsOneCellAndNoScrolling) {
 TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
     testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconFile, QString(many));
     testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconIndex, int(4));
-    chooser([&](core::icfind* f) {
+    chooser([&](fileops::icfind* f) {
         expectStrip(f, many, kMany);
         EXPECT_EQ(f->iconSel, 4);
         EXPECT_GT(f->bak->width(), f->stripMinWidth);
@@ -135,7 +139,7 @@ TEST_F(IconChooserTest, ManyIconsWidenTheStripAndTheLastOneCanBeChosen) {
 }
 
 TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelKeepsWhatItShowed) {
-    chooser([&](core::icfind* f) {
+    chooser([&](fileops::icfind* f) {
         // A browse cancelled before any other: the button's own file stays, still appliable.
         f->san->click();
         expectStrip(f, one, 1);
@@ -176,7 +180,7 @@ TEST_F(IconChooserTest, BrowsingRebuildsTheStripAndACancelKeepsWhatItShowed) {
 
 TEST_F(IconChooserTest, CancelAfterAClickLeavesTheButtonAlone) {
     const QImage before = w->btn[1]->picture().toImage();
-    chooser([&](core::icfind* f) {
+    chooser([&](fileops::icfind* f) {
         env->dialogs.openAnswers = {many};
         f->san->click();
         f->pic_Click(3);
@@ -189,7 +193,7 @@ TEST_F(IconChooserTest, CancelAfterAClickLeavesTheButtonAlone) {
 }
 
 TEST_F(IconChooserTest, AFileWithoutIconsIsSaidSoAndCannotBeApplied) {
-    chooser([&](core::icfind* f) {
+    chooser([&](fileops::icfind* f) {
         env->dialogs.openAnswers = {text};
         f->san->click();
         expectStrip(f, text, 0);
@@ -204,7 +208,7 @@ TEST_F(IconChooserTest, AFileWithoutIconsIsSaidSoAndCannotBeApplied) {
     // A button whose icon file has gone: said so when the chooser opens.
     env->dialogs.messages.clear();
     testenv::setButtonField(w->store, 1, &core::ButtonEntry::iconFile, QString("C:\\ICONS\\GONE.ICO"));
-    chooser([&](core::icfind* f) {
+    chooser([&](fileops::icfind* f) {
         expectStrip(f, "C:\\ICONS\\GONE.ICO", 0);
         EXPECT_FALSE(f->ok->isEnabled());
     });
@@ -213,7 +217,7 @@ TEST_F(IconChooserTest, AFileWithoutIconsIsSaidSoAndCannotBeApplied) {
 
 TEST_F(IconChooserTest, TheShellIconLibraryOffersItsIcons) {
     w->selBtn = 0;
-    chooser([&](core::icfind* f) {
+    chooser([&](fileops::icfind* f) {
         const int count = int(plat::ExtractIcon(shellLibrary(), -1));
         ASSERT_GT(count, 29);
         expectStrip(f, shellLibrary(), count);
@@ -227,12 +231,12 @@ TEST_F(IconChooserTest, TheShellIconLibraryOffersItsIcons) {
 TEST_F(IconChooserTest, TheMenuItemActsOnThePressedButton) {
     w->selBtn = 0;
     env->dialogs.onModal = [&](QDialog* d) {
-        auto* f = qobject_cast<core::icfind*>(d);
+        auto* f = qobject_cast<fileops::icfind*>(d);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->iconFile, shellLibrary());
     };
     w->chico->trigger();
-    EXPECT_EQ(w->iconBtn, 0);
+    EXPECT_EQ(fileops::filesOf(*w).iconBtn, 0);
     EXPECT_EQ(env->dialogs.modalForms, std::vector<QString>({"icfind"}));
 }
 

@@ -1,9 +1,13 @@
 // Names that are not plain files: a symbolic link under a name the user chose is replaced
 // itself, never what it points to; a named pipe as a target is refused, not waited on.
 #include "../buttons/panelfixture.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "fileops/cifile.h"
+#include "fileops/filecontroller.h"
 #include "fileops/newfile.h"
 #include "fileops/skat.h"
+#include "pages/toolcontroller.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/files.h"
 #include "platform/formats/richtext.h"
@@ -47,7 +51,7 @@ TEST_F(LinkAndPipeTest, ALinkUnderAChosenNameIsReplacedItselfAfterAQuestionThatS
     };
     const auto newFile = [this](int tab) {
         env->dialogs.onModal = [tab](QDialog* d) {
-            auto* f = qobject_cast<core::newfile*>(d);
+            auto* f = qobject_cast<fileops::newfile*>(d);
             ASSERT_NE(f, nullptr);
             if (tab == 0) {
                 QTest::keyClicks(f->RichText1, "typed");
@@ -56,7 +60,7 @@ TEST_F(LinkAndPipeTest, ALinkUnderAChosenNameIsReplacedItselfAfterAQuestionThatS
                 f->bmpok->click();
             }
         };
-        w->Cnewfile_Click();
+        fileops::filesOf(*w).Cnewfile_Click();
     };
     const Case cases[] = {
         {"a new document", u("C:\\DATA\\無題.txt"), [&] { newFile(0); }},
@@ -71,15 +75,15 @@ TEST_F(LinkAndPipeTest, ALinkUnderAChosenNameIsReplacedItselfAfterAQuestionThatS
                  f->ok->click();
              };
              w->selBtn = 0;
-             w->Cshortkat_Click();
+             fileops::filesOf(*w).Cshortkat_Click();
          }},
         {"the destination of a copy", u("C:\\DATA\\A.TXT"),
          [this] {
              w->selBtn = 0;
-             w->Ccopyfile_Click();
-             w->copyDialog()->SCopyName->setText("C:\\DATA\\");
-             w->copyDialog()->ok_Click();
-             w->copyDialog()->close();
+             fileops::filesOf(*w).Ccopyfile_Click();
+             fileops::filesOf(*w).copyDialog()->SCopyName->setText("C:\\DATA\\");
+             fileops::filesOf(*w).copyDialog()->ok_Click();
+             fileops::filesOf(*w).copyDialog()->close();
          }},
     };
     for (const Case& c : cases) {
@@ -118,9 +122,9 @@ TEST_F(LinkAndPipeTest, ANamedPipeAsATargetIsRefusedByTheCopyWithAMessage) {
         SCOPED_TRACE(move ? "move" : "copy");
         env->dialogs.messages.clear();
         w->selBtn = 0;
-        move ? w->Cidofile_Click() : w->Ccopyfile_Click();
-        w->copyDialog()->SCopyName->setText("C:\\DEST\\");
-        w->copyDialog()->ok_Click();
+        move ? fileops::filesOf(*w).Cidofile_Click() : fileops::filesOf(*w).Ccopyfile_Click();
+        fileops::filesOf(*w).copyDialog()->SCopyName->setText("C:\\DEST\\");
+        fileops::filesOf(*w).copyDialog()->ok_Click();
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_TRUE(messages()[0].text.contains(u("通常のファイルではありません")))
             << messages()[0].text.toStdString();

@@ -1,6 +1,10 @@
 // The new-file dialog: documents, bitmaps and folders, and their buttons.
 #include "../buttons/panelfixture.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
 #include "fileops/newfile.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/filelists.h"
 #include "platform/filesystem/drives.h"
 #include "platform/filesystem/errors.h"
@@ -32,15 +36,15 @@ class NewFileTest : public PanelTest {
 
     // Opens the dialog from the menu item; act works in it while it is open. Returns whether
     // the dialog was still open when act ended.
-    bool dialog(const std::function<void(core::newfile*)>& act) {
+    bool dialog(const std::function<void(fileops::newfile*)>& act) {
         bool open = false;
         env->dialogs.onModal = [&](QDialog* d) {
-            auto* f = qobject_cast<core::newfile*>(d);
+            auto* f = qobject_cast<fileops::newfile*>(d);
             ASSERT_NE(f, nullptr);
             act(f);
             open = f->isVisible();
         };
-        w->Cnewfile_Click();
+        fileops::filesOf(*w).Cnewfile_Click();
         env->dialogs.onModal = nullptr;
         return open;
     }
@@ -54,7 +58,7 @@ class NewFileTest : public PanelTest {
 };
 
 TEST_F(NewFileTest, CreatingAtOnceMakesAnEmptyTextFileAndItsButton) {
-    const bool open = dialog([](core::newfile* f) {
+    const bool open = dialog([](fileops::newfile* f) {
         EXPECT_EQ(f->windowTitle(), u("新規作成"));
         EXPECT_EQ(f->Text1->text(), u("無題"));
         QStringList extensions;
@@ -92,7 +96,7 @@ TEST_F(NewFileTest, OnlyRtfDocumentsReceiveRichText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        dialog([&](core::newfile* f) {
+        dialog([&](fileops::newfile* f) {
             f->Text1->setText("memo");
             f->Combo1->setCurrentIndex(c.extension);
             f->Combo1_Click();
@@ -116,7 +120,7 @@ TEST_F(NewFileTest, OnlyRtfDocumentsReceiveRichText) {
     EXPECT_TRUE(messages().empty());
 
     // Text the code page cannot hold goes to a plain document as UTF-8, not as "?".
-    dialog([&](core::newfile* f) {
+    dialog([&](fileops::newfile* f) {
         f->Text1->setText("emoji");
         f->RichText1->setText(u("絵文字 😀"));
         f->txok->click();
@@ -127,24 +131,24 @@ TEST_F(NewFileTest, OnlyRtfDocumentsReceiveRichText) {
 TEST_F(NewFileTest, MarkedCheckBoxesMakeTheFileButNoButton) {
     struct Case {
         const char* what;
-        std::function<void(core::newfile*)> act;
+        std::function<void(fileops::newfile*)> act;
         const char* made;
     };
     const Case cases[] = {
         {"document",
-         [](core::newfile* f) {
+         [](fileops::newfile* f) {
              f->Check1->setChecked(true);
              f->txok->click();
          },
          "C:\\DATA\\無題.txt"},
         {"bitmap",
-         [](core::newfile* f) {
+         [](fileops::newfile* f) {
              f->Check2->setChecked(true);
              f->bmpok->click();
          },
          "C:\\DATA\\無題.bmp"},
         {"folder",
-         [](core::newfile* f) {
+         [](fileops::newfile* f) {
              f->Check3->setChecked(true);
              f->foldok->click();
          },
@@ -180,7 +184,7 @@ TEST_F(NewFileTest, NoToTheOverwriteQuestionKeepsFileAndDialog) {
         SCOPED_TRACE(c.path);
         env->dialogs.messages.clear();
         env->dialogs.msgAnswers = {plat::vbNo};
-        const bool open = dialog([&](core::newfile* f) {
+        const bool open = dialog([&](fileops::newfile* f) {
             QLineEdit* name = c.bitmap ? f->Text2 : f->Text1;
             name->setText(c.name);
             f->RichText1->setText("typed");
@@ -199,7 +203,7 @@ TEST_F(NewFileTest, NoToTheOverwriteQuestionKeepsFileAndDialog) {
 
     // Yes replaces the file.
     env->dialogs.msgAnswers = {plat::vbYes};
-    EXPECT_FALSE(dialog([](core::newfile* f) {
+    EXPECT_FALSE(dialog([](fileops::newfile* f) {
         f->Text1->setText("old");
         f->RichText1->setText("new text");
         f->txok->click();
@@ -209,7 +213,7 @@ TEST_F(NewFileTest, NoToTheOverwriteQuestionKeepsFileAndDialog) {
 }
 
 TEST_F(NewFileTest, SizeFieldsTakeWholeNumbersFromOneTo4096) {
-    dialog([this](core::newfile* f) {
+    dialog([this](fileops::newfile* f) {
         struct Case {
             const char* keys;
             const char* shown;
@@ -250,18 +254,18 @@ TEST_F(NewFileTest, SizeFieldsTakeWholeNumbersFromOneTo4096) {
 }
 
 TEST(PictureSide, DigitsFromOneTo4096Only) {
-    EXPECT_TRUE(core::isPictureSideText(""));
+    EXPECT_TRUE(fileops::isPictureSideText(""));
     for (const char* yes : {"1", "9", "33", "4096", "1000"})
-        EXPECT_TRUE(core::isPictureSideText(yes)) << yes;
+        EXPECT_TRUE(fileops::isPictureSideText(yes)) << yes;
     for (const char* no : {"0", "4097", "10000", "01", "-1", "+1", " 1", "1 ", "1e3", "3.0", "１２", "٣"})
-        EXPECT_FALSE(core::isPictureSideText(u(no))) << no;
+        EXPECT_FALSE(fileops::isPictureSideText(u(no))) << no;
 }
 
 TEST_F(NewFileTest, NewFolderButtonHasTheFolderIconAndItsPathAndIsScrolledTo) {
     for (int i = 0; i < 12; ++i)
         putButton(QStringLiteral("C:\\DATA\\f%1.txt").arg(i));
     w->panelMinHeight = 3 * w->H();
-    dialog([](core::newfile* f) {
+    dialog([](fileops::newfile* f) {
         f->Text3->setText(u("新しいフォルダ"));
         EXPECT_EQ(f->fullname3->text(), u("C:\\DATA\\新しいフォルダ"));
         f->foldok->click();
@@ -307,7 +311,7 @@ TEST_F(NewFileTest, RefusedNamesAndFailuresKeepTheDialogAndItsFields) {
         SCOPED_TRACE(c.what);
         env->dialogs.messages.clear();
         if (c.before) c.before();
-        const bool open = dialog([&](core::newfile* f) {
+        const bool open = dialog([&](fileops::newfile* f) {
             QLineEdit* field = c.tab == 0 ? f->Text1 : c.tab == 1 ? f->Text2 : f->Text3;
             field->setText(u(c.name));
             QPushButton* make = c.tab == 0 ? f->txok : c.tab == 1 ? f->bmpok : f->foldok;
@@ -332,7 +336,7 @@ TEST_F(NewFileTest, RefusedNamesAndFailuresKeepTheDialogAndItsFields) {
 TEST_F(NewFileTest, AFolderWhoseParentWentAwayIsReported) {
     makeFolder("C:\\DATA\\gone");
     plat::ChDir("C:\\DATA\\gone");
-    const bool open = dialog([this](core::newfile* f) {
+    const bool open = dialog([this](fileops::newfile* f) {
         QDir(env->host("C:\\DATA\\gone")).removeRecursively();
         f->Text3->setText("x");
         f->foldok->click();
@@ -345,7 +349,7 @@ TEST_F(NewFileTest, AFolderWhoseParentWentAwayIsReported) {
 
 TEST_F(NewFileTest, PreviewsFollowNameFolderAndExtension) {
     makeFolder("C:\\DATA\\SUB");
-    dialog([](core::newfile* f) {
+    dialog([](fileops::newfile* f) {
         f->Dir1->setPath("C:\\DATA\\SUB");
         f->Text1->setText("a");
         f->Combo1->setCurrentIndex(2);
@@ -366,7 +370,7 @@ TEST_F(NewFileTest, PreviewsFollowNameFolderAndExtension) {
 }
 
 TEST_F(NewFileTest, ALongPathShowsItsEndAndTheDialogKeepsItsWidth) {
-    dialog([](core::newfile* f) {
+    dialog([](fileops::newfile* f) {
         const int width = f->width();
         const QString name = QString(120, QChar(u'長')) + "END";
         int tab = 0;
@@ -394,7 +398,7 @@ TEST_F(NewFileTest, ADriveThatIsNotReadyIsReportedAndLeftAgain) {
     const QString eRoot = env->home() + "/drive_e";
     QDir().mkpath(eRoot);
     QFile::link(eRoot, env->home() + "/dosdevices/e:");
-    dialog([&](core::newfile* f) {
+    dialog([&](fileops::newfile* f) {
         QDir(eRoot).removeRecursively(); // the medium goes away while the dialog is open
         const int e = f->Drive2->findData("e");
         ASSERT_GE(e, 0);

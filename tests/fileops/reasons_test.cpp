@@ -1,7 +1,11 @@
 // A change the file system refuses is told with its real reason, not as a bad name.
 #include "../buttons/panelfixture.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "fileops/cifile.h"
+#include "fileops/filecontroller.h"
 #include "fileops/zokhen.h"
+#include "pages/toolcontroller.h"
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 #include <QFile>
@@ -92,9 +96,9 @@ TEST_F(RealReasonTest, RenameShredAttributesAndMoveSayWhyTheyFailed) {
     const auto moveTo = [this](bool move) {
         return [this, move] {
             w->selBtn = 0;
-            move ? w->Cidofile_Click() : w->Ccopyfile_Click();
-            w->copyDialog()->SCopyName->setText("C:\\DEST\\");
-            w->copyDialog()->ok_Click();
+            move ? fileops::filesOf(*w).Cidofile_Click() : fileops::filesOf(*w).Ccopyfile_Click();
+            fileops::filesOf(*w).copyDialog()->SCopyName->setText("C:\\DEST\\");
+            fileops::filesOf(*w).copyDialog()->ok_Click();
         };
     };
     const Case cases[] = {
@@ -102,26 +106,26 @@ TEST_F(RealReasonTest, RenameShredAttributesAndMoveSayWhyTheyFailed) {
          [this] {
              env->dialogs.inputAnswers = {QStringLiteral("B.TXT")};
              w->selBtn = 0;
-             w->rnm_Click();
+             fileops::filesOf(*w).rnm_Click();
          },
          "C:\\DATA\\A.TXTの名前を変更できませんでした。", "アクセスが拒否されました。"},
         {"shredding in a folder that may not change", lockFolder,
          [this] {
              env->dialogs.msgAnswers = {plat::vbYes};
              w->selBtn = 0;
-             w->Cdelfile_Click();
+             fileops::filesOf(*w).Cdelfile_Click();
          },
          "C:\\DATA\\A.TXTを削除できませんでした。", "アクセスが拒否されました。"},
         {"attributes of a file that may not change", lockFile,
          [this] {
              env->dialogs.onModal = [](QDialog* d) {
-                 auto* z = qobject_cast<core::zokhen*>(d);
+                 auto* z = qobject_cast<fileops::zokhen*>(d);
                  ASSERT_NE(z, nullptr);
                  z->r->click();
                  z->ok->click();
              };
              w->selBtn = 0;
-             w->Czoku_Click();
+             fileops::filesOf(*w).Czoku_Click();
          },
          "C:\\DATA\\A.TXTの属性を変更できませんでした。", "アクセスが拒否されました。"},
         {"a move onto a folder of the same name", sameNamedFolder, moveTo(true),
@@ -149,7 +153,7 @@ TEST_F(RealReasonTest, RenameShredAttributesAndMoveSayWhyTheyFailed) {
         EXPECT_FALSE(told.contains(u("パス名またはファイル名が無効です。"))) << told.toStdString();
         EXPECT_EQ(bytes("C:\\DATA\\A.TXT"), "a") << "the file stays";
         EXPECT_EQ(w->store.page().path(0), u("C:\\DATA\\A.TXT"));
-        if (w->copyDialog()) w->copyDialog()->close();
+        if (fileops::filesOf(*w).copyDialog()) fileops::filesOf(*w).copyDialog()->close();
         QFile::remove(env->host("C:\\DATA\\A.TXT"));
         QDir(env->host("C:\\DEST")).removeRecursively();
         fresh();

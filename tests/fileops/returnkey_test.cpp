@@ -3,9 +3,11 @@
 // opens its folder, a focused button is pressed, a form's named default answers the rest.
 #include "../buttons/panelfixture.h"
 #include "buttons/btnchange.h"
+#include "buttons/buttoncontroller.h"
 #include "buttons/infold.h"
 #include "core/setkof.h"
 #include "fileops/cifile.h"
+#include "fileops/filecontroller.h"
 #include "fileops/icfind.h"
 #include "fileops/newfile.h"
 #include "fileops/regsetform.h"
@@ -73,9 +75,9 @@ std::vector<QAbstractButton*> pressReturn(QDialog* form, QWidget* at) {
 }
 
 TEST_F(ReturnKeyTest, ReturnPressesOnlyWhatTheFormMeansByIt) {
-    using core::newfile;
+    using fileops::newfile;
     const std::vector<ReturnCase> cases = {
-        {"name of a new document", [](auto& m) { m.Cnewfile_Click(); }, nullptr,
+        {"name of a new document", [](auto& m) { fileops::filesOf(m).Cnewfile_Click(); }, nullptr,
          [](QDialog* d) {
              auto* f = as<newfile>(d);
              f->Text1->setText(u("メモ"));
@@ -87,7 +89,7 @@ TEST_F(ReturnKeyTest, ReturnPressesOnlyWhatTheFormMeansByIt) {
              EXPECT_FALSE(d->isVisible()) << "made and closed";
              EXPECT_EQ(bytes(u("C:\\DATA\\メモ.txt")), "first") << "with the name and text typed";
          }},
-        {"text of a new document", [](auto& m) { m.Cnewfile_Click(); }, nullptr,
+        {"text of a new document", [](auto& m) { fileops::filesOf(m).Cnewfile_Click(); }, nullptr,
          [](QDialog* d) {
              auto* f = as<newfile>(d);
              QTest::keyClicks(f->RichText1, "first");
@@ -98,21 +100,21 @@ TEST_F(ReturnKeyTest, ReturnPressesOnlyWhatTheFormMeansByIt) {
              EXPECT_TRUE(d->isVisible());
              EXPECT_EQ(as<newfile>(d)->RichText1->Text().count(u'\n'), 1) << "a new line";
          }},
-        {"size of a new bitmap", [](auto& m) { m.Cnewfile_Click(); }, nullptr,
+        {"size of a new bitmap", [](auto& m) { fileops::filesOf(m).Cnewfile_Click(); }, nullptr,
          [](QDialog* d) {
              auto* f = as<newfile>(d);
              f->SSTab1->setCurrentIndex(1);
              return f->wi;
          },
          [](QDialog* d) { return as<newfile>(d)->bmpok; }, nullptr},
-        {"name of a new folder", [](auto& m) { m.Cnewfile_Click(); }, nullptr,
+        {"name of a new folder", [](auto& m) { fileops::filesOf(m).Cnewfile_Click(); }, nullptr,
          [](QDialog* d) {
              auto* f = as<newfile>(d);
              f->SSTab1->setCurrentIndex(2);
              return f->Text3;
          },
          [](QDialog* d) { return as<newfile>(d)->foldok; }, nullptr},
-        {"folder list of the new-file form", [](auto& m) { m.Cnewfile_Click(); }, nullptr,
+        {"folder list of the new-file form", [](auto& m) { fileops::filesOf(m).Cnewfile_Click(); }, nullptr,
          [](QDialog* d) {
              auto* f = as<newfile>(d);
              const auto sub = f->Dir1->findItems("SUB", Qt::MatchEndsWith);
@@ -126,44 +128,45 @@ TEST_F(ReturnKeyTest, ReturnPressesOnlyWhatTheFormMeansByIt) {
              EXPECT_EQ(as<newfile>(d)->Dir1->path(), u("C:\\DATA\\SUB"));
              EXPECT_EQ(as<newfile>(d)->fullname->text(), u("C:\\DATA\\SUB\\無題.txt"));
          }},
-        {"destination of a copy", [](auto& m) { m.Ccopyfile_Click(); },
-         [](auto& m) -> QDialog* { return m.copyDialog(); },
+        {"destination of a copy", [](auto& m) { fileops::filesOf(m).Ccopyfile_Click(); },
+         [](auto& m) -> QDialog* { return fileops::filesOf(m).copyDialog(); },
          [](QDialog* d) {
-             auto* f = as<core::CIFile>(d);
+             auto* f = as<fileops::CIFile>(d);
              f->SCopyName->setText("C:\\DEST\\");
              return f->SCopyName;
          },
-         [](QDialog* d) { return as<core::CIFile>(d)->ok; }, nullptr},
-        {"a focused button of the copy form", [](auto& m) { m.Ccopyfile_Click(); },
-         [](auto& m) -> QDialog* { return m.copyDialog(); },
-         [](QDialog* d) { return as<core::CIFile>(d)->san; },
-         [](QDialog* d) { return as<core::CIFile>(d)->san; }, nullptr},
-        {"file name of the icon chooser after a pick", [](auto& m) { m.chico_Click(); }, nullptr,
+         [](QDialog* d) { return as<fileops::CIFile>(d)->ok; }, nullptr},
+        {"a focused button of the copy form", [](auto& m) { fileops::filesOf(m).Ccopyfile_Click(); },
+         [](auto& m) -> QDialog* { return fileops::filesOf(m).copyDialog(); },
+         [](QDialog* d) { return as<fileops::CIFile>(d)->san; },
+         [](QDialog* d) { return as<fileops::CIFile>(d)->san; }, nullptr},
+        {"file name of the icon chooser after a pick", [](auto& m) { fileops::filesOf(m).chico_Click(); },
+         nullptr,
          [](QDialog* d) {
-             auto* f = as<core::icfind>(d);
+             auto* f = as<fileops::icfind>(d);
              f->pic_Click(0);
              return f->iname;
          },
-         [](QDialog* d) { return as<core::icfind>(d)->ok; }, nullptr},
-        {"name of a shortcut", [](auto& m) { m.Cshortkat_Click(); }, nullptr,
+         [](QDialog* d) { return as<fileops::icfind>(d)->ok; }, nullptr},
+        {"name of a shortcut", [](auto& m) { fileops::filesOf(m).Cshortkat_Click(); }, nullptr,
          [](QDialog* d) { return as<fileops::Skat>(d)->Text2; },
          [](QDialog* d) { return as<fileops::Skat>(d)->ok; }, nullptr},
-        {"folder to register", [](auto& m) { m.foldin_Click(); }, nullptr,
-         [](QDialog* d) { return as<core::InFold>(d)->Text1; },
-         [](QDialog* d) { return as<core::InFold>(d)->ok; }, nullptr},
+        {"folder to register", [](auto& m) { buttons::buttonsOf(m).foldin_Click(); }, nullptr,
+         [](QDialog* d) { return as<buttons::InFold>(d)->Text1; },
+         [](QDialog* d) { return as<buttons::InFold>(d)->ok; }, nullptr},
         {"panel width, the settings naming OK", [](auto& m) { m.skof_Click(); }, nullptr,
          [](QDialog* d) { return as<core::setkof>(d)->wds1; },
          [](QDialog* d) { return as<core::setkof>(d)->ok; }, nullptr, true},
-        {"a box of the attributes, which name OK", [](auto& m) { m.Czoku_Click(); }, nullptr,
-         [](QDialog* d) { return as<core::zokhen>(d)->h; },
-         [](QDialog* d) { return as<core::zokhen>(d)->ok; }, nullptr, true},
-        {"file type list of the association", [](auto& m) { m.Kzuke_Click(); }, nullptr,
+        {"a box of the attributes, which name OK", [](auto& m) { fileops::filesOf(m).Czoku_Click(); },
+         nullptr, [](QDialog* d) { return as<fileops::zokhen>(d)->h; },
+         [](QDialog* d) { return as<fileops::zokhen>(d)->ok; }, nullptr, true},
+        {"file type list of the association", [](auto& m) { fileops::filesOf(m).Kzuke_Click(); }, nullptr,
          [](QDialog* d) { return as<fileops::RegSetForm>(d)->Combo2; }, none,
          [](QDialog* d) { EXPECT_TRUE(d->isVisible()); }},
-        {"button list of the swap", [](auto& m) { m.Btchange_Click(); },
-         [](auto& m) -> QDialog* { return m.swapDialog(); },
+        {"button list of the swap", [](auto& m) { buttons::buttonsOf(m).Btchange_Click(); },
+         [](auto& m) -> QDialog* { return buttons::buttonsOf(m).swapDialog(); },
          [](QDialog* d) {
-             auto* f = as<core::btnchange>(d);
+             auto* f = as<buttons::btnchange>(d);
              f->List1->setCurrentRow(1);
              return f->List1;
          },

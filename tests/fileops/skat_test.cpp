@@ -1,8 +1,12 @@
 // The shortcut dialog: the suggested name and destination, the name completed with ".lnk", the
 // link written and followed, the overwrite question, failures and a drive that is not ready.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
 #include "fileops/roriveda.h"
 #include "fileops/skat.h"
 #include "opsfixture.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/filelists.h"
 #include "platform/desktop/shell.h"
@@ -122,7 +126,7 @@ TEST_F(SkatTest, AShortcutButtonOpensItsTarget) {
     const QString link = "C:\\LINKS\\EDIT.lnk";
     QFile::setPermissions(env->host(target), QFile::permissions(env->host(target)) | QFileDevice::ExeOwner);
     choose(link);
-    w->btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(0);
     ASSERT_EQ(env->launcher.executed.size(), 1u);
     EXPECT_EQ(env->launcher.executed[0].file, link);
     // What the real launcher starts for that file: the target itself.

@@ -1,5 +1,9 @@
 // A click that starts nothing says so: what could not be done and why, as an error box.
 #include "../buttons/panelfixture.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include <QAction>
 #include <QCoreApplication>
 
@@ -23,18 +27,18 @@ TEST_F(ToldFailureTest, EveryCommandThatStartsNothingSaysWhatAndWhy) {
     const QString doc = "C:\\DATA\\a.txt";
     const Case cases[] = {
         {"a folder with no file manager", [](testenv::Env& e) { e.launcher.shellExecuteResult = 31; },
-         [](core::FileZelnori& m) { m.btn_Click(0); },
+         [](core::FileZelnori& m) { buttons::buttonsOf(m).btn_Click(0); },
          "C:"
          "\\DATA\\FOLDERを開けませんでした。\nフォルダを開くファイルマネージャーがインストールされていません"
          "。",
          "起動エラー"},
         {"a folder whose opener finds no file manager",
          [](testenv::Env& e) { e.launcher.watchedExitCode = 3; },
-         [](core::FileZelnori& m) { m.btn_Click(0); },
+         [](core::FileZelnori& m) { buttons::buttonsOf(m).btn_Click(0); },
          "C:\\DATA\\FOLDERを開けませんでした。\nこのファイルを開くアプリケーションが見つかりません。",
          "起動エラー"},
         {"a document of a type nothing opens", [](testenv::Env& e) { e.launcher.shellExecuteResult = 31; },
-         [](core::FileZelnori& m) { m.btn_Click(1); },
+         [](core::FileZelnori& m) { buttons::buttonsOf(m).btn_Click(1); },
          "C:\\DATA\\a."
          "txtを開けませんでした。\nこのファイルの種類を開くアプリケーションが登録されていません。",
          "起動エラー"},
@@ -42,31 +46,31 @@ TEST_F(ToldFailureTest, EveryCommandThatStartsNothingSaysWhatAndWhy) {
          [](testenv::Env& e) { e.launcher.watchedExitCode = 3; },
          [](core::FileZelnori& m) {
              m.selBtn = 1;
-             m.CViewer_Click();
+             fileops::filesOf(m).CViewer_Click();
          },
          "C:\\DATA\\a."
          "txtをクイックビューワで開けませんでした。\nこのファイルを開くアプリケーションが見つかりません。",
          "クイックビューワ"},
         {"the file manager's stand-in failing", [](testenv::Env& e) { e.launcher.watchedExitCode = 3; },
-         [](core::FileZelnori& m) { m.winfile_Click(); },
+         [](core::FileZelnori& m) { pages::toolsOf(m).winfile_Click(); },
          "「ファイルマネージャー」を起動できませんでした。\nC:\\WINDOWS\\winfile.exe\n"
          "このファイルを開くアプリケーションが見つかりません。",
          "起動エラー"},
         {"the explorer's stand-in crashing", [](testenv::Env& e) { e.launcher.watchedExitCode = -1; },
-         [](core::FileZelnori& m) { m.exp_Click(); },
+         [](core::FileZelnori& m) { pages::toolsOf(m).exp_Click(); },
          "「エクスプローラー」を起動できませんでした。\nC:\\WINDOWS\\explorer."
          "exe\nプログラムを実行できませんでした。",
          "起動エラー"},
         {"printing with no printer", [](testenv::Env& e) { e.printer.result = plat::PrintResult::NoPrinter; },
          [](core::FileZelnori& m) {
              m.selBtn = 1;
-             m.CPRINT_Click();
+             fileops::filesOf(m).CPRINT_Click();
          },
          "C:\\DATA\\a.txtを印刷できませんでした。\nプリンタが設定されていません。", "印刷"},
         {"a print job refused", [](testenv::Env& e) { e.printer.result = plat::PrintResult::Failed; },
          [](core::FileZelnori& m) {
              m.selBtn = 1;
-             m.CPRINT_Click();
+             fileops::filesOf(m).CPRINT_Click();
          },
          "C:\\DATA\\a.txtを印刷できませんでした。\nプリンタへの出力に失敗しました。", "印刷"},
     };
@@ -92,13 +96,13 @@ TEST_F(ToldFailureTest, EveryCommandThatStartsNothingSaysWhatAndWhy) {
 TEST_F(ToldFailureTest, ProgramsThatStartWellSayNothing) {
     putButton(makeFolder("C:\\DATA\\FOLDER"));
     putButton(makeFile("C:\\DATA\\a.txt", "text"));
-    w->btn_Click(0);
-    w->btn_Click(1);
+    buttons::buttonsOf(*w).btn_Click(0);
+    buttons::buttonsOf(*w).btn_Click(1);
     w->selBtn = 1;
-    w->CViewer_Click();
-    w->winfile_Click();
+    fileops::filesOf(*w).CViewer_Click();
+    pages::toolsOf(*w).winfile_Click();
     env->dialogs.msgAnswers = {plat::vbYes};
-    w->CPRINT_Click();
+    fileops::filesOf(*w).CPRINT_Click();
     QCoreApplication::processEvents();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, u("印刷しますか。"));

@@ -25,11 +25,11 @@ class ZokhenTest : public PanelTest {
 
     // Opens the dialog for button 0; act works in it. Returns the marks it opened with
     // ("rhsa" letters) and whether it was still open after act.
-    std::pair<QString, bool> dialog(const std::function<void(core::zokhen*)>& act) {
+    std::pair<QString, bool> dialog(const std::function<void(fileops::zokhen*)>& act) {
         QString marks;
         bool open = false;
         env->dialogs.onModal = [&](QDialog* d) {
-            auto* z = qobject_cast<core::zokhen*>(d);
+            auto* z = qobject_cast<fileops::zokhen*>(d);
             ASSERT_NE(z, nullptr);
             EXPECT_EQ(z->windowTitle(), u("属性の変更"));
             for (QCheckBox* c : {z->r, z->h, z->s, z->a})
@@ -71,7 +71,7 @@ TEST_F(ZokhenTest, MarksFromTheAttributesAndWritesExactlyTheMarkedBits) {
         testenv::setButtonCount(w->store, 0);
         w->btn[0]->hide();
         putButton(path);
-        const auto [marks, open] = dialog([&](core::zokhen* z) {
+        const auto [marks, open] = dialog([&](fileops::zokhen* z) {
             for (const char* k = c.click; *k; ++k)
                 z->findChild<QCheckBox*>(QString(QChar(*k)))->click();
             z->ok->click();
@@ -87,7 +87,7 @@ TEST_F(ZokhenTest, CancelChangesNothing) {
     const QString path = makeFile("C:\\DATA\\ro.txt");
     plat::SetAttr(path, 33);
     putButton(path);
-    const auto [marks, open] = dialog([](core::zokhen* z) {
+    const auto [marks, open] = dialog([](fileops::zokhen* z) {
         z->r->click();
         z->h->click();
         z->no->click();
@@ -112,7 +112,7 @@ TEST_F(ZokhenTest, AVanishedTargetIsReportedWithoutADialog) {
 TEST_F(ZokhenTest, ATargetDeletedWhileTheDialogIsOpenIsReportedAndNotMade) {
     const QString path = makeFile("C:\\DATA\\brief.txt");
     putButton(path);
-    const auto [marks, open] = dialog([&](core::zokhen* z) {
+    const auto [marks, open] = dialog([&](fileops::zokhen* z) {
         QFile::remove(env->host(path));
         z->h->click();
         z->ok->click();
@@ -130,7 +130,7 @@ TEST_F(ZokhenTest, AFileSystemWithoutExtendedAttributesRefusesHiddenAndChangesNo
         GTEST_SKIP() << "no writable /proc/self/comm here";
     const QString comm = "Z:\\proc\\self\\comm";
     putButton(comm);
-    const auto [marks, open] = dialog([](core::zokhen* z) {
+    const auto [marks, open] = dialog([](fileops::zokhen* z) {
         z->h->click();
         z->ok->click();
     });

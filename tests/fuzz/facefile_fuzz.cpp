@@ -4,7 +4,7 @@
 // every entry of a file read is found under its own path, index and density, and names a picture
 // within it; every picture given out passed its check (it is one of the sizes a face may have).
 // A file written from what was read reads back with the same entries.
-#include "buttons/facefile.h"
+#include "core/facefile.h"
 #include "fuzzsupport.h"
 #include <QtEndian>
 #include <algorithm>

@@ -1,6 +1,10 @@
 // The Windows exit: both files written before the dialog, CANCEL going back, OK asking the
 // power service for 17 or 67 and ending the launcher whatever the answer.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
 #include "pages/exwindows.h"
+#include "pages/toolcontroller.h"
 #include "pagesfixture.h"
 #include "platform/formats/codepage.h"
 #include "support/storeedit.h"
@@ -25,9 +29,9 @@ class ExitTest : public PagesTest {
     QByteArray settingsBytes() const { return testenv::readFile(windowsFile("zns14.ini")); }
     static QStringList lines(const QByteArray& bytes) { return plat::decodeLines(bytes); }
     // Runs the menu item with the dialog answered by act.
-    void exitWith(void (core::FileZelnori::*item)(), const std::function<void(core::EXWindows*)>& act) {
+    void exitWith(void (pages::ToolController::*item)(), const std::function<void(pages::EXWindows*)>& act) {
         env->dialogs.onModal = [&](QDialog* d) {
-            auto* dlg = qobject_cast<core::EXWindows*>(d);
+            auto* dlg = qobject_cast<pages::EXWindows*>(d);
             ASSERT_NE(dlg, nullptr);
             // The state is on disk while the dialog is open.
             savedSettings = settingsBytes();
@@ -35,17 +39,17 @@ class ExitTest : public PagesTest {
             act(dlg);
         };
         plat::reopenDialogs(); // each case ends the program anew
-        (w.get()->*item)();
+        (pages::toolsOf(*w).*item)();
     }
     int ended = 0;
     QByteArray savedSettings, savedPage;
 };
 
 TEST_F(ExitTest, CancelLeavesBothFilesFreshlyWrittenAndTheLauncherRunning) {
-    for (auto item : {&core::FileZelnori::exwin_Click, &core::FileZelnori::exwin2_Click}) {
+    for (auto item : {&pages::ToolController::exwin_Click, &pages::ToolController::exwin2_Click}) {
         writeSettings(1);
         writePage(1, "仕事", many("f", 2));
-        exitWith(item, [](core::EXWindows* d) {
+        exitWith(item, [](pages::EXWindows* d) {
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Ｗｉｎｄｏｗｓの終了"));
             EXPECT_TRUE(d->op1->isChecked());
             EXPECT_FALSE(d->op2->isChecked());
@@ -63,7 +67,7 @@ TEST_F(ExitTest, CancelLeavesBothFilesFreshlyWrittenAndTheLauncherRunning) {
 TEST_F(ExitTest, AnEmptyPageIsWrittenAsEmptyBeforeTheDialog) {
     w->clearPanel();
     testenv::showButtons(w->store, {});
-    exitWith(&core::FileZelnori::exwin_Click, [](core::EXWindows* d) { d->SSCommand2->click(); });
+    exitWith(&pages::ToolController::exwin_Click, [](pages::EXWindows* d) { d->SSCommand2->click(); });
     EXPECT_EQ(lines(savedPage), (QStringList{"999", "新しい名前"}));
     EXPECT_EQ(env->dialogs.modalForms.size(), 1u);
 }
@@ -87,7 +91,7 @@ TEST_F(ExitTest, OkPassesTheChoiceAndEndsWhateverTheAnswer) {
         env->power.accept = c.accepted;
         env->dialogs.messages.clear();
         ended = 0;
-        exitWith(&core::FileZelnori::exwin_Click, [&](core::EXWindows* d) {
+        exitWith(&pages::ToolController::exwin_Click, [&](pages::EXWindows* d) {
             if (c.restart) d->op2->setChecked(true);
             // A change made now is not saved: nothing is written after OK.
             testenv::setOption(w->store, &core::Settings::optRunStyle, 2);
@@ -118,7 +122,7 @@ TEST_F(ExitTest, AFailedSaveAsksBeforeTheDialog) {
         // Both files fail: two reports, then the question.
         env->dialogs.msgAnswers = {plat::vbOK, plat::vbOK, answer};
         plat::setWriteFailureAfter(0);
-        w->exwin_Click();
+        pages::toolsOf(*w).exwin_Click();
         plat::setWriteFailureAfter(-1);
         ASSERT_EQ(messages().size(), 3u);
         EXPECT_EQ(messages()[0].title, QStringLiteral("保存エラー"));
@@ -132,7 +136,7 @@ TEST_F(ExitTest, AFailedSaveAsksBeforeTheDialog) {
 TEST_F(ExitTest, WhileTheSystemIsAskedThePanelRunsAndAnEndStillEnds) {
     env->power.hold = true; // the system asks for a password and takes its time
     bool waited = false;
-    exitWith(&core::FileZelnori::exwin_Click, [&](core::EXWindows* d) {
+    exitWith(&pages::ToolController::exwin_Click, [&](pages::EXWindows* d) {
         d->SSCommand1->click();
         // The click returned at once: the dialog says it waits, the clock goes on.
         EXPECT_TRUE(d->waiting->isVisible());

@@ -1,8 +1,12 @@
 // The file search's windows: the criteria dialog from the three menu items, the search window's
 // load, walk, finish and registration of hits, a drive that cannot be read, closing mid-walk.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/splash.h"
+#include "fileops/filecontroller.h"
 #include "pages/kensaku.h"
 #include "pages/kensp.h"
+#include "pages/toolcontroller.h"
 #include "pagesfixture.h"
 #include "platform/desktop/filelists.h"
 #include "platform/desktop/screen.h"
@@ -29,21 +33,21 @@ class SearchWindows : public pagetest::PagesTest {
 
     // Opens the search from ken1; criteria acts in the criteria dialog (by default it picks
     // drive T: and clicks "検索"), window in the search window.
-    void search(const std::function<void(core::kensp*)>& window,
-                const std::function<void(core::kensaku*)>& criteria = {}) {
+    void search(const std::function<void(pages::kensp*)>& window,
+                const std::function<void(pages::kensaku*)>& criteria = {}) {
         env->dialogs.onModal = [&](QDialog* d) {
-            if (auto* k = qobject_cast<core::kensaku*>(d)) {
+            if (auto* k = qobject_cast<pages::kensaku*>(d)) {
                 if (criteria) {
                     criteria(k);
                 } else {
                     k->Drive1->setDrive("t");
                     k->ok->click();
                 }
-            } else if (auto* s = qobject_cast<core::kensp*>(d)) {
+            } else if (auto* s = qobject_cast<pages::kensp*>(d)) {
                 window(s);
             }
         };
-        w->ken1_Click();
+        pages::toolsOf(*w).ken1_Click();
     }
 
     QString tree_;
@@ -54,7 +58,7 @@ TEST_F(SearchWindows, EachSearchItemOpensTheCriteriaDialogWithItsDefaults) {
         env->dialogs.modalForms.clear();
         bool seen = false;
         env->dialogs.onModal = [&](QDialog* d) {
-            auto* k = qobject_cast<core::kensaku*>(d);
+            auto* k = qobject_cast<pages::kensaku*>(d);
             ASSERT_NE(k, nullptr);
             seen = true;
             EXPECT_EQ(k->windowTitle(), QStringLiteral("ファイルの検索"));
@@ -78,7 +82,7 @@ TEST_F(SearchWindows, EnterInThePatternStartsTheSearchAndTheTimerRunsTheWalk) {
     make({"Tool.EXE", "sub/deep/app.exe", "sub/notes.txt"});
     bool walked = false;
     search(
-        [&](core::kensp* s) {
+        [&](pages::kensp* s) {
             EXPECT_EQ(s->windowTitle(), QStringLiteral("検索"));
             EXPECT_EQ(s->searchPattern, QStringLiteral("*.exe"));
             EXPECT_EQ(s->nke->text(), QStringLiteral("*.exe"));
@@ -103,7 +107,7 @@ TEST_F(SearchWindows, EnterInThePatternStartsTheSearchAndTheTimerRunsTheWalk) {
             EXPECT_GE(s->height(), s->ok->geometry().bottom());
             EXPECT_GE(s->height(), s->can->geometry().bottom());
         },
-        [](core::kensaku* k) {
+        [](pages::kensaku* k) {
             k->Text1->setText("*.EXE");
             k->Drive1->setDrive("t");
             QTest::keyClick(k->Text1, Qt::Key_Return);
@@ -115,7 +119,7 @@ TEST_F(SearchWindows, EnterInThePatternStartsTheSearchAndTheTimerRunsTheWalk) {
 
 TEST_F(SearchWindows, HitsBecomeButtonsWhileTheWindowStaysOpen) {
     make({"a.exe", "b.exe", "c.exe"});
-    search([&](core::kensp* s) {
+    search([&](pages::kensp* s) {
         s->Timer1_Timer();
         ASSERT_EQ(s->List1->count(), 3);
         // Nothing chosen: "追加" does nothing.
@@ -148,7 +152,7 @@ TEST_F(SearchWindows, HitsBecomeButtonsWhileTheWindowStaysOpen) {
 
 TEST_F(SearchWindows, ASingleRootSubfolderEndsTheSearchWithTheBarWhereItWas) {
     make({"only/one.exe", "only/deeper/two.exe"});
-    search([&](core::kensp* s) {
+    search([&](pages::kensp* s) {
         QSignalSpy shown(s->SSPanel1, &ProgressPanel::percentSet);
         s->Timer1_Timer();
         EXPECT_EQ(s->Label1->text(), QStringLiteral("検索終了"));
@@ -161,7 +165,7 @@ TEST_F(SearchWindows, ASingleRootSubfolderEndsTheSearchWithTheBarWhereItWas) {
 
 TEST_F(SearchWindows, ClosingTheWindowDuringTheWalkStopsIt) {
     make({"a/1.exe", "b/2.exe", "c/3.exe"});
-    search([&](core::kensp* s) {
+    search([&](pages::kensp* s) {
         int set = 0;
         QObject::connect(s->SSPanel1, &ProgressPanel::percentSet, s, [&](int) {
             if (++set == 2) s->close(); // after the first of the root's subfolders
@@ -180,7 +184,7 @@ TEST_F(SearchWindows, ADriveThatCannotBeReadEndsAtOnceWithAMessage) {
     ASSERT_TRUE(QDir().mkpath(gone));
     ASSERT_TRUE(QFile::link(gone, env->home() + "/dosdevices/a:"));
     search(
-        [&](core::kensp* s) {
+        [&](pages::kensp* s) {
             QDir(gone).removeRecursively(); // the disk is taken out before the walk
             s->Timer1_Timer();
             EXPECT_EQ(s->Label1->text(), QStringLiteral("検索終了"));
@@ -188,7 +192,7 @@ TEST_F(SearchWindows, ADriveThatCannotBeReadEndsAtOnceWithAMessage) {
             EXPECT_TRUE(s->isVisible());
             EXPECT_GE(s->height(), s->ok->geometry().bottom());
         },
-        [](core::kensaku* k) {
+        [](pages::kensaku* k) {
             k->Drive1->refresh();
             k->Drive1->setDrive("a");
             k->ok->click();
@@ -202,8 +206,8 @@ TEST_F(SearchWindows, AnEmptyPatternIsRefusedBeforeAnyWalk) {
     for (const char* pattern : {"", "  ", ";"}) {
         env->dialogs.messages.clear();
         env->dialogs.modalForms.clear();
-        search([](core::kensp*) { ADD_FAILURE() << "the search window opened"; },
-               [&](core::kensaku* k) {
+        search([](pages::kensp*) { ADD_FAILURE() << "the search window opened"; },
+               [&](pages::kensaku* k) {
                    k->Text1->setText(pattern);
                    k->ok->click();
                    EXPECT_TRUE(k->isVisible());

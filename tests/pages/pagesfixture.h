@@ -1,8 +1,8 @@
 #pragma once
 // A data home with pages prepared byte by byte, and the main window started on it.
+#include "app/controllers.h"
 #include "core/filezelnori.h"
 #include "pages/pagecontroller.h"
-#include "pages/screencontroller.h"
 #include "platform/filesystem/drives.h"
 #include "platform/formats/codepage.h"
 #include "support/datafiles.h"
@@ -88,8 +88,7 @@ class PagesTest : public testenv::EnvTest {
     // Starts the program on the prepared data home.
     void start() {
         w = std::make_unique<core::FileZelnori>();
-        pages::pagesOf(*w);
-        pages::screensOf(*w);
+        app::attachControllers(*w);
         ASSERT_TRUE(w->Form_Load());
     }
 

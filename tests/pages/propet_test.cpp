@@ -23,7 +23,7 @@ class PropetTest : public PanelTest {
     Shown show(int k) {
         Shown s;
         env->dialogs.onModal = [&](QDialog* d) {
-            auto* p = qobject_cast<core::propet*>(d);
+            auto* p = qobject_cast<pages::propet*>(d);
             ASSERT_NE(p, nullptr);
             s = {true,
                  p->windowTitle(),

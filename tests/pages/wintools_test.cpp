@@ -1,5 +1,9 @@
 // The menu items that start Windows' own tools: program, window style, failures and the
 // desktop's own counterparts for the four items that are always offered.
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
+#include "fileops/filecontroller.h"
+#include "pages/toolcontroller.h"
 #include "pagesfixture.h"
 #include "platform/desktop/tools.h"
 #include "support/scoped.h"
@@ -11,7 +15,7 @@ using pagetest::PagesTest;
 
 namespace {
 
-using Handler = void (core::FileZelnori::*)();
+using Handler = void (pages::ToolController::*)();
 
 using testenv::ScopedEnv;
 
@@ -42,27 +46,27 @@ TEST_F(WinToolsTest, EachItemStartsItsProgramFromTheWindowsFolderInItsStyle) {
         const char* commandLine;
         int style;
     } cases[] = {
-        {&core::FileZelnori::conpane_Click, "control.exe", "C:\\WINDOWS\\control.exe", 3},
-        {&core::FileZelnori::progman_Click, "progman.exe", "C:\\WINDOWS\\progman.exe", 1},
-        {&core::FileZelnori::winfile_Click, "winfile.exe", "C:\\WINDOWS\\winfile.exe", 3},
-        {&core::FileZelnori::exp_Click, "explorer.exe", "C:\\WINDOWS\\explorer.exe", 3},
-        {&core::FileZelnori::MAnotepad_Click, "notepad.exe", "C:\\WINDOWS\\NOTEPAD.exe", 3},
-        {&core::FileZelnori::MAwrite_Click, "write.exe", "C:\\WINDOWS\\WRITE.exe", 3},
-        {&core::FileZelnori::MDdefrag_Click, "defrag.exe", "C:\\WINDOWS\\DEFRAG.exe", 3},
-        {&core::FileZelnori::MDdrvspace_Click, "drvspace.exe", "C:\\WINDOWS\\DRVSPACE.exe", 3},
-        {&core::FileZelnori::MDscandisk_Click, "scandskw.exe", "C:\\WINDOWS\\SCANDSKW.exe", 3},
-        {&core::FileZelnori::MAcalc_Click, "calc.exe", "C:\\WINDOWS\\CALC.exe", 3},
-        {&core::FileZelnori::MAcdplayer_Click, "cdplayer.exe", "C:\\WINDOWS\\CDPLAYER.exe", 3},
-        {&core::FileZelnori::MAmplayer_Click, "mplayer.exe", "C:\\WINDOWS\\MPLAYER.exe", 3},
-        {&core::FileZelnori::MApbrush_Click, "pbrush.exe", "C:\\WINDOWS\\PBRUSH.exe", 3},
-        {&core::FileZelnori::MAtaskman_Click, "taskman.exe", "C:\\WINDOWS\\TASKMAN.exe", 3},
-        {&core::FileZelnori::MAdialer_Click, "dialer.exe", "C:\\WINDOWS\\DIALER.exe", 3},
+        {&pages::ToolController::conpane_Click, "control.exe", "C:\\WINDOWS\\control.exe", 3},
+        {&pages::ToolController::progman_Click, "progman.exe", "C:\\WINDOWS\\progman.exe", 1},
+        {&pages::ToolController::winfile_Click, "winfile.exe", "C:\\WINDOWS\\winfile.exe", 3},
+        {&pages::ToolController::exp_Click, "explorer.exe", "C:\\WINDOWS\\explorer.exe", 3},
+        {&pages::ToolController::MAnotepad_Click, "notepad.exe", "C:\\WINDOWS\\NOTEPAD.exe", 3},
+        {&pages::ToolController::MAwrite_Click, "write.exe", "C:\\WINDOWS\\WRITE.exe", 3},
+        {&pages::ToolController::MDdefrag_Click, "defrag.exe", "C:\\WINDOWS\\DEFRAG.exe", 3},
+        {&pages::ToolController::MDdrvspace_Click, "drvspace.exe", "C:\\WINDOWS\\DRVSPACE.exe", 3},
+        {&pages::ToolController::MDscandisk_Click, "scandskw.exe", "C:\\WINDOWS\\SCANDSKW.exe", 3},
+        {&pages::ToolController::MAcalc_Click, "calc.exe", "C:\\WINDOWS\\CALC.exe", 3},
+        {&pages::ToolController::MAcdplayer_Click, "cdplayer.exe", "C:\\WINDOWS\\CDPLAYER.exe", 3},
+        {&pages::ToolController::MAmplayer_Click, "mplayer.exe", "C:\\WINDOWS\\MPLAYER.exe", 3},
+        {&pages::ToolController::MApbrush_Click, "pbrush.exe", "C:\\WINDOWS\\PBRUSH.exe", 3},
+        {&pages::ToolController::MAtaskman_Click, "taskman.exe", "C:\\WINDOWS\\TASKMAN.exe", 3},
+        {&pages::ToolController::MAdialer_Click, "dialer.exe", "C:\\WINDOWS\\DIALER.exe", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine);
         makeStandIn(QString::fromLatin1(c.file));
         env->launcher.shelled.clear();
-        (w.get()->*c.handler)();
+        (pages::toolsOf(*w).*c.handler)();
         ASSERT_EQ(env->launcher.shelled.size(), 1u);
         EXPECT_EQ(env->launcher.shelled[0].commandLine, QString::fromLatin1(c.commandLine));
         EXPECT_EQ(env->launcher.shelled[0].windowStyle, c.style);
@@ -105,7 +109,7 @@ TEST_F(WinToolsTest, AToolThatCannotStartSaysWhichAndWhy) {
         QFile::remove(windowsFile("calc.exe"));
         c.prepare();
         env->dialogs.messages.clear();
-        w->MAcalc_Click();
+        pages::toolsOf(*w).MAcalc_Click();
         EXPECT_TRUE(env->launcher.shelled.empty());
         ASSERT_EQ(messages().size(), 1u);
         const QString text = messages()[0].text;
@@ -121,10 +125,10 @@ TEST_F(WinToolsTest, FileManagerItemsWithoutAStandInOpenTheHomeFolder) {
     struct Case {
         Handler handler;
         int style;
-    } cases[] = {{&core::FileZelnori::winfile_Click, 3}, {&core::FileZelnori::exp_Click, 3}};
+    } cases[] = {{&pages::ToolController::winfile_Click, 3}, {&pages::ToolController::exp_Click, 3}};
     for (const Case& c : cases) {
         env->launcher.executed.clear();
-        (w.get()->*c.handler)();
+        (pages::toolsOf(*w).*c.handler)();
         ASSERT_EQ(env->launcher.executed.size(), 1u);
         EXPECT_EQ(env->launcher.executed[0].operation, QStringLiteral("open"));
         EXPECT_EQ(env->launcher.executed[0].file, plat::windowsPath(QDir::homePath()));
@@ -135,7 +139,7 @@ TEST_F(WinToolsTest, FileManagerItemsWithoutAStandInOpenTheHomeFolder) {
 
     // A folder association that fails is reported like any other failed start.
     env->launcher.shellExecuteResult = 31;
-    w->exp_Click();
+    pages::toolsOf(*w).exp_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_TRUE(
         messages()[0].text.startsWith(QStringLiteral("「エクスプローラー」を起動できませんでした。")));
@@ -150,8 +154,8 @@ TEST_F(WinToolsTest, SettingsAndProgramManagerWithoutAStandInStartTheDesktopsOwn
     const ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
     const QString dir = plat::windowsPath(bin.path());
 
-    w->conpane_Click();
-    w->progman_Click();
+    pages::toolsOf(*w).conpane_Click();
+    pages::toolsOf(*w).progman_Click();
     ASSERT_EQ(env->launcher.shelled.size(), 2u);
     EXPECT_EQ(env->launcher.shelled[0].commandLine, dir + "\\systemsettings");
     EXPECT_EQ(env->launcher.shelled[0].windowStyle, 3);
@@ -161,7 +165,7 @@ TEST_F(WinToolsTest, SettingsAndProgramManagerWithoutAStandInStartTheDesktopsOwn
 
     // Nothing of the kind installed: the message names the item.
     QFile::remove(bin.path() + "/rofi");
-    w->progman_Click();
+    pages::toolsOf(*w).progman_Click();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_TRUE(
         messages()[0].text.startsWith(QStringLiteral("「プログラムマネージャー」を起動できませんでした。")));

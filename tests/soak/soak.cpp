@@ -26,15 +26,18 @@
 //     running that start or operation.
 // The child is this program again (--child KIND WORK), running the same code the program runs
 // for that change. Exits 1 on any fault found.
-#include "buttons/facefile.h"
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/datafiles.h"
+#include "core/facefile.h"
 #include "core/filezelnori.h"
 #include "core/pageshift.h"
 #include "core/setkof.h"
 #include "core/transfer.h"
+#include "fileops/filecontroller.h"
 #include "pages/bevel/bevelleddialog.h"
 #include "pages/pagecontroller.h"
-#include "pages/screencontroller.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/power.h"
 #include "platform/desktop/registry.h"
@@ -1052,19 +1055,18 @@ Kind formsKind() {
         plat::disableRealPower();
         plat::disableRealTray();
         panel = std::make_unique<core::FileZelnori>();
-        pages::pagesOf(*panel);
-        pages::screensOf(*panel);
+        app::attachControllers(*panel);
         if (!panel->Form_Load()) std::exit(3);
     };
     k.run = [] {
         core::FileZelnori& w = *panel;
         recordFormsStep(0);
         dialogs->openAnswers = {formsFile("added.txt")};
-        w.filein_Click();
+        buttons::buttonsOf(w).filein_Click();
         recordFormsStep(1);
         w.selBtn = 0;
         dialogs->inputAnswers = {QStringLiteral("新しい名前")};
-        w.tch_Click();
+        buttons::buttonsOf(w).tch_Click();
         recordFormsStep(2);
         dialogs->inputAnswers = {QStringLiteral("新しいページ")};
         pages::pagesOf(w).pnchange_Click();
@@ -1079,7 +1081,7 @@ Kind formsKind() {
         recordFormsStep(4);
         w.selBtn = 2;
         dialogs->msgAnswers = {plat::vbYes};
-        w.del_Click();
+        buttons::buttonsOf(w).del_Click();
         recordFormsStep(5);
         const bool taken = w.store.page().count() == 2;
         if (taken) signalDone();

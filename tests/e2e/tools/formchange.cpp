@@ -2,10 +2,14 @@
 // XDG_DATA_HOME, makes one change through its forms (the answers a user would give stand in for
 // the dialogs), prints "changed" and waits to be killed.
 //   e2e_formchange registration|deletion|rename|pagename|settings [target]
+#include "app/controllers.h"
+#include "buttons/buttoncontroller.h"
 #include "core/filezelnori.h"
 #include "core/setkof.h"
+#include "fileops/filecontroller.h"
 #include "pages/bevel/bevelleddialog.h"
 #include "pages/pagecontroller.h"
+#include "pages/toolcontroller.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/power.h"
 #include "platform/desktop/shell.h"
@@ -30,19 +34,19 @@ int main(int argc, char** argv) {
     plat::ensureDataHome();
     core::installDialogFrame();
     core::FileZelnori w;
-    pages::pagesOf(w);
+    app::attachControllers(w);
     if (!w.Form_Load()) return 3;
     if (kind == QLatin1String("registration")) {
         dialogs.openAnswers = {args.value(1)};
-        w.filein_Click();
+        buttons::buttonsOf(w).filein_Click();
     } else if (kind == QLatin1String("deletion")) {
         w.selBtn = 0;
         dialogs.msgAnswers = {plat::vbYes};
-        w.del_Click();
+        buttons::buttonsOf(w).del_Click();
     } else if (kind == QLatin1String("rename")) {
         w.selBtn = 0;
         dialogs.inputAnswers = {QStringLiteral("新しい名前")};
-        w.tch_Click();
+        buttons::buttonsOf(w).tch_Click();
     } else if (kind == QLatin1String("pagename")) {
         dialogs.inputAnswers = {QStringLiteral("仕事")};
         pages::pagesOf(w).pnchange_Click();

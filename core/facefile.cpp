@@ -1,4 +1,4 @@
-#include "buttons/facefile.h"
+#include "core/facefile.h"
 #include <QHash>
 #include <QSet>
 #include <cstring>

@@ -1,6 +1,11 @@
 // The three popup menus of the panel: Rightbot (the panel surface), Bt (a button) and kmenu
-// (the menu button). Items whose work is not done by this program yet are present and do nothing.
+// (the menu button), and their opening. The window connects the items of its own (help, version,
+// settings, the notification area, the end); the subsystems' controllers connect theirs.
 #include "core/filezelnori.h"
+#include "core/tooltip.h"
+#include "platform/desktop/tools.h"
+#include "platform/filesystem/errors.h"
+#include "platform/filesystem/files.h"
 #include <QMenu>
 
 namespace core {
@@ -134,11 +139,7 @@ void FileZelnori::createMenus() {
                        MApbrush, MAtaskman, MAdialer})
         a->setEnabled(false);
 
-    // Items handled by this program.
-    connect(filein, &QAction::triggered, this, [this] { filein_Click(); });
-    connect(filein3, &QAction::triggered, this, [this] { filein_Click(); });
-    connect(foldin, &QAction::triggered, this, [this] { foldin_Click(); });
-    connect(foldin3, &QAction::triggered, this, [this] { foldin_Click(); });
+    // The window's own items; the subsystems' controllers connect theirs.
     connect(ONHELP, &QAction::triggered, this, [this] { ONHELP_Click(); });
     connect(ONHELP2, &QAction::triggered, this, [this] { ONHELP_Click(); });
     connect(ONHELP3, &QAction::triggered, this, [this] { ONHELP_Click(); });
@@ -147,47 +148,65 @@ void FileZelnori::createMenus() {
     connect(ver3, &QAction::triggered, this, [this] { ver_Click(); });
     connect(end, &QAction::triggered, this, [this] { end_Click(); });
     connect(end3, &QAction::triggered, this, [this] { end3_Click(); });
-    connect(Gfilecaption, &QAction::triggered, this, [this] { Gfilecaption_Click(); });
-    connect(ken1, &QAction::triggered, this, [this] { ken1_Click(); });
-    connect(ken2, &QAction::triggered, this, [this] { ken2_Click(); });
-    connect(ken3, &QAction::triggered, this, [this] { ken3_Click(); });
-    connect(Cnewfile, &QAction::triggered, this, [this] { Cnewfile_Click(); });
-    connect(Cnewfile3, &QAction::triggered, this, [this] { Cnewfile_Click(); });
-    connect(chico, &QAction::triggered, this, [this] { chico_Click(); });
-    connect(filechange, &QAction::triggered, this, [this] { filechange_Click(); });
-    connect(del, &QAction::triggered, this, [this] { del_Click(); });
-    connect(Btchange, &QAction::triggered, this, [this] { Btchange_Click(); });
-    connect(tch, &QAction::triggered, this, [this] { tch_Click(); });
     connect(skof, &QAction::triggered, this, [this] { skof_Click(); });
-    connect(Ccopyfile, &QAction::triggered, this, [this] { Ccopyfile_Click(); });
-    connect(Cidofile, &QAction::triggered, this, [this] { Cidofile_Click(); });
-    connect(Cdelfile, &QAction::triggered, this, [this] { Cdelfile_Click(); });
-    connect(rnm, &QAction::triggered, this, [this] { rnm_Click(); });
     connect(irun, &QAction::triggered, this, [this] { irun_Click(); });
     connect(orun, &QAction::triggered, this, [this] { orun_Click(); });
-    connect(exwin, &QAction::triggered, this, [this] { exwin_Click(); });
-    connect(exwin2, &QAction::triggered, this, [this] { exwin2_Click(); });
-    const std::pair<QAction*, void (FileZelnori::*)()> tools[] = {
-        {conpane, &FileZelnori::conpane_Click},       {progman, &FileZelnori::progman_Click},
-        {winfile, &FileZelnori::winfile_Click},       {exp, &FileZelnori::exp_Click},
-        {MAnotepad, &FileZelnori::MAnotepad_Click},   {MAwrite, &FileZelnori::MAwrite_Click},
-        {MDdefrag, &FileZelnori::MDdefrag_Click},     {MDdrvspace, &FileZelnori::MDdrvspace_Click},
-        {MDscandisk, &FileZelnori::MDscandisk_Click}, {MAcalc, &FileZelnori::MAcalc_Click},
-        {MAcdplayer, &FileZelnori::MAcdplayer_Click}, {MAmplayer, &FileZelnori::MAmplayer_Click},
-        {MApbrush, &FileZelnori::MApbrush_Click},     {MAtaskman, &FileZelnori::MAtaskman_Click},
-        {MAdialer, &FileZelnori::MAdialer_Click},
-    };
-    for (const auto& [action, handler] : tools)
-        connect(action, &QAction::triggered, this, handler);
-    connect(Cshortkat, &QAction::triggered, this, [this] { Cshortkat_Click(); });
-    connect(Kzuke, &QAction::triggered, this, [this] { Kzuke_Click(); });
-    connect(prop, &QAction::triggered, this, [this] { prop_Click(); });
-    connect(Czoku, &QAction::triggered, this, [this] { Czoku_Click(); });
-    connect(Ckabe, &QAction::triggered, this, [this] { Ckabe_Click(); });
-    connect(Dkabe, &QAction::triggered, this, [this] { Dkabe_Click(); });
-    connect(CViewer, &QAction::triggered, this, [this] { CViewer_Click(); });
-    connect(CPRINT, &QAction::triggered, this, [this] { CPRINT_Click(); });
-    connect(SETPRINT, &QAction::triggered, this, [this] { SETPRINT_Click(); });
+}
+
+// ---- opening the menus ----
+
+void FileZelnori::btn_MouseDown(int index, int button, int, int, int) {
+    ShowTip(QString());
+    selBtn = index;
+    if (button != vbRightButton) return;
+    const QString p = store.page().path(selBtn);
+    const QString tail = p.right(3);
+    const QString lower = tail.toLower();
+    Ckabe->setEnabled(tail == QLatin1String("bmp") || tail == QLatin1String("BMP"));
+    CViewer->setEnabled(plat::DirExists(plat::quickViewerPath(sdir), 46));
+    static const QStringList printable = {"txt", "doc", "ini", "sys", "inf",
+                                          "log", "wri", "frm", "bas", ".rc"};
+    const bool canPrint = printable.contains(lower);
+    CPRINT->setEnabled(canPrint);
+    SETPRINT->setEnabled(canPrint);
+    const int a = plat::GetAttrOr(p, plat::vbArchive); // a target that vanished counts as a plain file
+    Kzuke->setEnabled(!(a == plat::vbDirectory || lower == QLatin1String("exe")));
+    Cdelfile->setEnabled(a != plat::vbDirectory);
+    Gfilecaption->setText(store.page().caption(selBtn));
+    Timer2->stop();
+    PopupMenu(Bt);
+    if (!parked()) Timer2->start(); // parking from the menu keeps it off
+}
+
+void FileZelnori::btn_MouseMove(int index, int, int, int, int) {
+    if (store.settings().optNoTips != 0) return;
+    // Only a dimmed button is looked at again: its medium may have come since.
+    const bool away = size_t(index) < btn.size() && btn[size_t(index)] && btn[size_t(index)]->unavailable() &&
+                      targetAway(index);
+    ShowTip(store.page().caption(index) + (away ? QStringLiteral("（現在使用できません）") : QString()));
+}
+
+void FileZelnori::main_MouseMove(int, int, int, int) {
+    if (store.settings().optNoTips == 0) ShowTip(QStringLiteral("ボタンの追加、設定、終了など"));
+}
+
+void FileZelnori::main_Click() {
+    ShowTip(QString());
+    try {
+        MakeWindowsDirCurrent();
+        for (int i = 1; i <= 9; ++i) {
+            if (plat::DirExists(pageFileName(i), 46)) {
+                if (i > store.pageCount()) break;
+                Pchange[size_t(i)]->setEnabled(true);
+            } else {
+                Pchange[size_t(i)]->setEnabled(false);
+            }
+        }
+    } catch (const plat::RuntimeError&) {
+    }
+    Timer2->stop();
+    PopupMenu(kmenu);
+    if (!parked()) Timer2->start(); // parking from the menu keeps it off
 }
 
 } // namespace core

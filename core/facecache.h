@@ -5,7 +5,7 @@
 // in a file of their own (see facefile.h); a start takes a face from there only when its icon's
 // stamp is still the one it was drawn from, else draws it again. Buttons whose faces come out
 // alike share one picture.
-#include "buttons/facefile.h"
+#include "core/facefile.h"
 #include "platform/formats/icons.h"
 #include <QCache>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "buttons/facecache.h"
+#include "core/facecache.h"
 #include "platform/filesystem/cachefile.h"
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The file of faces kept across starts: what is written reads back the same, equal faces are
 // stored once, and a file that is anything but whole is refused or yields no picture, never a
 // wrong one.
-#include "buttons/facefile.h"
+#include "core/facefile.h"
 #include <QImage>
 #include <QRandomGenerator>
 #include <QtEndian>

@@ -1,7 +1,7 @@
 // Button faces: the icon of the target, of the program that opens it, or of the shell icon
 // library, drawn into the 36 x 36 scratch picture and handed to the button.
 #include "platform/formats/icons.h"
-#include "buttons/facecache.h"
+#include "core/facecache.h"
 #include "core/filezelnori.h"
 #include "platform/desktop/shell.h"
 #include "platform/filesystem/cachefile.h"
