@@ -111,7 +111,7 @@ TEST_F(LockTest, EveryWayInThatChangesAButtonIsRefused) {
         {"a new icon",
          [&] {
              env->dialogs.onModal = [](QDialog* d) {
-                 auto* f = qobject_cast<core::icfind*>(d);
+                 auto* f = qobject_cast<fileops::icfind*>(d);
                  ASSERT_NE(f, nullptr);
                  f->iconSel = 3;
                  f->ok_Click();
