@@ -25,7 +25,7 @@ void BM_LoadPageOf999Buttons(benchmark::State& state) {
     plat::writeTextFile("C:\\WINDOWS\\znP1.ini", {"999", "空"});
     for (auto _ : state) {
         core::FileZelnori w;
-        w.wdir = plat::GetWindowsDirectory();
+        w.store.setWindowsDir(plat::GetWindowsDirectory());
         core::Settings two = w.store.settings();
         two.pageCount = 2;
         w.store.settingsRead(two, false);

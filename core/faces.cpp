@@ -1,10 +1,10 @@
 // Button faces: the icon of the target, of the program that opens it, or of the shell icon
 // library, drawn into the 36 x 36 scratch picture and handed to the button.
-#include "platform/formats/icons.h"
 #include "core/facecache.h"
 #include "core/filezelnori.h"
 #include "platform/desktop/shell.h"
 #include "platform/filesystem/cachefile.h"
+#include "platform/formats/icons.h"
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -87,7 +87,7 @@ void FileZelnori::showUnavailableFace(int k) {
     for (int y = 0; y < face.height(); ++y)
         for (int x = 0; x < face.width(); ++x)
             if (qAlpha(face.pixel(x, y)) != 0) return;
-    const plat::HICON h = plat::ExtractIcon(shellLibrary(wdir), 0);
+    const plat::HICON h = plat::ExtractIcon(shellLibrary(store.windowsDir()), 0);
     clearPic1();
     drawPic1(h);
     if (h > 1) plat::DestroyIcon(h);
@@ -102,7 +102,7 @@ void FileZelnori::SetButtonIcon(const QString& path, ButtonEntry& e) {
     clearPic1();
     if (h < 1) {
         const QString tail = path.right(3);
-        e.iconFile = shellLibrary(wdir);
+        e.iconFile = shellLibrary(store.windowsDir());
         if (tail == QLatin1String("lnk") || tail == QLatin1String("LNK")) {
             h = plat::ExtractIcon(e.iconFile, 29);
             e.iconIndex = 29;

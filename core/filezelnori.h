@@ -108,13 +108,11 @@ class FileZelnori : public QWidget, public PanelView, public ColumnView {
     // The window shows it; the handlers change it and write each confirmed change through.
     Store store;
     int panelMinHeight = 0;
-    QString pageFile;
     int selBtn = 0;
 
     // Hidden value holders of the window.
-    QString wdir; // Windows directory
     QString sdir; // System directory
-    QString windowsDir() const override { return wdir; }
+    QString windowsDir() const override { return store.windowsDir(); }
     QString systemDir() const override { return sdir; }
     int selectedButton() const override { return selBtn; }
     QWidget* dialogParent() override { return this; }

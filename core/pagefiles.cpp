@@ -110,7 +110,6 @@ void FileZelnori::showLoadedPage(const LoadedPage& page) {
     // The page is whole in the store before the window shows any of it. The start writes once
     // it is done.
     const Outcome out = store.showPage(page, starting ? Store::Write::Later : Store::Write::Through);
-    pageFile = pageFileName(page.number);
     if (starting) {
         // The splash shows the progress; the page menu has the names already.
         showCaption();

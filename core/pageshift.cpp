@@ -25,70 +25,10 @@ QString parkedPageFileName(int n) {
 
 void deletePageFiles(int page, int count, const std::function<void()>& moved, QString* failedFile) {
     plat::backupBeforeWrite();
-    const QString parked = parkedPageFileName(page);
-    QString current;
-    bool isParked = false;
-    bool marker = false; // the page had no file: the parked file only marks the deletion
-    int done = 0;
-    plat::Location parkedAt;
-    try {
-        // Each file is resolved once, before anything moves; a page file's name is resolved again
-        // only as the target of a move, once the move before has freed it.
-        std::vector<plat::Location> files; // page, page + 1, ..., count
-        // Everything that could stop a move is looked at before anything moves: the files
-        // whose content changes must be plain, writable files, and the later ones must exist.
-        for (int i = page; i <= count; ++i) {
-            current = pageFileName(i);
-            files.push_back(plat::resolve(current));
-            if (i == page && !plat::DirExists(files.back(), kAnyFile | plat::vbDirectory)) continue;
-            const int attr = plat::GetAttr(files.back());
-            if (attr & (plat::vbDirectory | plat::vbReadOnly)) plat::raise(plat::ErrPathFileAccess, current);
-        }
-        current = pageFileName(page);
-        parkedAt = plat::resolve(parked);
-        if (plat::DirExists(parkedAt, kAnyFile)) { // left over from an earlier run
-            plat::Kill(parkedAt);
-            parkedAt = plat::resolve(parked);
-        }
-        if (plat::DirExists(files.front(), kAnyFile)) {
-            plat::Name(files.front(), parkedAt);
-        } else {
-            current = parked;
-            plat::writeTextFile(parked, {});
-            marker = true;
-        }
-        isParked = true;
-        for (int i = page; i < count; ++i) {
-            current = pageFileName(i + 1);
-            plat::Name(files[size_t(i + 1 - page)], plat::resolve(pageFileName(i)));
-            ++done;
-        }
-    } catch (const plat::RuntimeError&) {
-        for (int j = done - 1; j >= 0; --j) {
-            try {
-                plat::Name(pageFileName(page + j), pageFileName(page + j + 1));
-            } catch (const plat::RuntimeError&) {
-            }
-        }
-        if (isParked) {
-            try {
-                if (marker)
-                    plat::Kill(parked);
-                else
-                    plat::Name(parked, pageFileName(page));
-            } catch (const plat::RuntimeError&) {
-            }
-        }
-        if (failedFile) *failedFile = current;
-        throw;
-    }
-    if (moved) moved();
-    // The page is gone; its parked file is only litter now.
-    try {
-        // Where the page's file was moved, or the marker written.
-        plat::Kill(parkedAt);
-    } catch (const plat::RuntimeError&) {
-    }
+    QStringList chain;
+    for (int i = page; i <= count; ++i)
+        chain << pageFileName(i);
+    plat::shiftFilesDown(chain, parkedPageFileName(page), moved, failedFile);
 }
 
 void finishInterruptedPageDeletion() {

@@ -353,7 +353,6 @@ void FileZelnori::clearPanel() {
 
 void FileZelnori::showNewPage() {
     clearPanel();
-    pageFile = pageFileName(store.curPage());
     showCaption();
 }
 

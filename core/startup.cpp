@@ -55,6 +55,7 @@ int pageFilesPresent() {
 } // namespace
 
 void FileZelnori::MakeWindowsDirCurrent() {
+    const QString wdir = store.windowsDir();
     plat::ChDrive(wdir.left(2));
     plat::ChDir(wdir);
 }
@@ -140,8 +141,7 @@ bool FileZelnori::startUp() {
     initialLayout();
     showProgress();
     // 10, 11.
-    wdir = plat::GetWindowsDirectory();
-    store.setWindowsDir(wdir);
+    store.setWindowsDir(plat::GetWindowsDirectory());
     sdir = plat::GetSystemDirectory();
     MakeWindowsDirCurrent();
     // 12. Tools whose program is in the Windows directory.
@@ -160,9 +160,9 @@ bool FileZelnori::startUp() {
     // 13, 14. The settings, made on the first start. A settings file exists whatever its
     // attributes; a folder in its place can never be saved and stops the start.
     if (plat::FolderExists(SettingsFile))
-        throw plat::RuntimeError(
-            plat::ErrPathFileAccess,
-            QStringLiteral("設定ファイル %1\\%2 がフォルダになっています。").arg(wdir, SettingsFile));
+        throw plat::RuntimeError(plat::ErrPathFileAccess,
+                                 QStringLiteral("設定ファイル %1\\%2 がフォルダになっています。")
+                                     .arg(store.windowsDir(), SettingsFile));
     const bool created = !plat::DirExists(SettingsFile, plat::vbHidden | plat::vbSystem);
     if (created) CreateDefaultFiles();
     QStringList lines;

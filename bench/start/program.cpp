@@ -183,7 +183,7 @@ void buildFixture(const QString& root) {
     std::vector<QString> vanish;
     for (int page = 1; page <= kPages; ++page) {
         core::FileZelnori w;
-        w.wdir = plat::GetWindowsDirectory();
+        w.store.setWindowsDir(plat::GetWindowsDirectory());
         w.sdir = plat::GetSystemDirectory();
         core::Settings pages = w.store.settings();
         pages.pageCount = kPages;

@@ -744,4 +744,71 @@ void RmDir(const QString& winPath) {
     if (::rmdir(local(host).constData()) != 0) raiseFromErrno(errno, winPath, ErrnoUse::Path);
 }
 
+void shiftFilesDown(const QStringList& chain, const QString& parked, const std::function<void()>& moved,
+                    QString* failedFile) {
+    QString current;
+    bool isParked = false;
+    bool marker = false; // the first had no file: the parked file only marks the change
+    int done = 0;
+    std::vector<Location> files; // chain[0], chain[1], ...
+    Location parkedAt;
+    try {
+        // Everything that could stop a move is looked at before anything moves.
+        for (int i = 0; i < chain.size(); ++i) {
+            current = chain[i];
+            files.push_back(resolve(current));
+            if (i == 0 && !files.back().found) continue;
+            if (GetAttr(files.back()) & (vbDirectory | vbReadOnly)) raise(ErrPathFileAccess, current);
+        }
+        current = chain.value(0);
+        parkedAt = resolve(parked);
+        if (parkedAt.found) { // left over from an earlier run
+            Kill(parkedAt);
+        }
+        if (!files.empty() && files.front().found) {
+            Name(files.front(), parkedAt);
+        } else {
+            current = parked;
+            if (parkedAt.host.isEmpty()) raise(ErrDeviceUnavailable, parked);
+            const int fd =
+                ::open(local(parkedAt.host).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) raiseFromErrno(errno, parked, ErrnoUse::Path);
+            ::close(fd);
+            marker = true;
+        }
+        isParked = true;
+        // Each file's old place is free once the move before has taken it (a move looks at
+        // both places as they are then).
+        for (int i = 1; i < chain.size(); ++i) {
+            current = chain[i];
+            Name(files[size_t(i)], files[size_t(i - 1)]);
+            ++done;
+        }
+    } catch (const RuntimeError&) {
+        for (int j = done; j >= 1; --j) {
+            try {
+                Name(files[size_t(j - 1)], files[size_t(j)]);
+            } catch (const RuntimeError&) {
+            }
+        }
+        if (isParked) {
+            try {
+                if (marker)
+                    Kill(parkedAt);
+                else
+                    Name(parkedAt, files.front());
+            } catch (const RuntimeError&) {
+            }
+        }
+        if (failedFile) *failedFile = current;
+        throw;
+    }
+    if (moved) moved();
+    // The first is gone; its parked file is only litter now.
+    try {
+        Kill(parkedAt);
+    } catch (const RuntimeError&) {
+    }
+}
+
 } // namespace plat

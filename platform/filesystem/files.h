@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -122,5 +123,15 @@ QString MoveFile(const QString& from, const QString& to);
 QString MoveFile(const Location& from, const Location& to);
 // Both paths exist and are the same file or folder (however the drives reach it).
 bool SameEntry(const QString& a, const QString& b);
+
+// Takes the first of `chain` (names in one folder, in order) out of the row: each later file
+// moves down into the place of the one before by renaming, so that the move needs no room on the
+// disk and every step can be undone. The first file is parked under `parked` first (an empty
+// marker stands in where it has none; one left from an earlier run is removed); the parked file
+// is removed once `moved` has run. Every later file must exist, and each (the first where it
+// exists) must be a plain writable file, else nothing moves. On a failure every file is put back
+// and RuntimeError is thrown, *failedFile naming the file. Each name is resolved once.
+void shiftFilesDown(const QStringList& chain, const QString& parked, const std::function<void()>& moved,
+                    QString* failedFile);
 
 } // namespace plat

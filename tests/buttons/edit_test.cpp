@@ -188,7 +188,7 @@ TEST_F(EditTest, NewTargetKeepsThePlaceAndTakesTheIconRules) {
         buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\FIRST.TXT"));
         drop(folder);
         buttons::buttonsOf(*w).RegisterFile(makeFile("C:\\DATA\\LAST.TXT"));
-        ASSERT_EQ(entry(1), (Entry{folder, folder, w->wdir + "\\system\\shell32.dll", 3}));
+        ASSERT_EQ(entry(1), (Entry{folder, folder, w->store.windowsDir() + "\\system\\shell32.dll", 3}));
         const QImage before = w->btn[1]->picture().toImage();
         w->selBtn = 1;
         env->dialogs.openAnswers = {c.chosen};

@@ -98,7 +98,7 @@ void PanelTest::SetUp() {
     plat::installShellIconLibrary();
     w = std::make_unique<core::FileZelnori>();
     app::attachControllers(*w);
-    w->wdir = plat::GetWindowsDirectory();
+    w->store.setWindowsDir(plat::GetWindowsDirectory());
     w->sdir = plat::GetSystemDirectory();
     w->btn[0]->hide();
     testenv::setButtonCount(w->store, 0);

@@ -259,7 +259,7 @@ TEST_F(DataFilesOnDisk, PageSurvivesLoadAndSaveByteForByte) {
     writeWindowsFile("znP1.ini", "overwritten");
     w->writeThrough();
     EXPECT_EQ(windowsFileBytes("znP1.ini"), page);
-    EXPECT_EQ(w->pageFile, "znP1.ini");
+    EXPECT_EQ(w->store.curPage(), 1);
 }
 
 TEST_F(DataFilesOnDisk, EmptyPageIsSavedAsTheMarkerAndItsName) {

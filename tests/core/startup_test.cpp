@@ -154,7 +154,7 @@ TEST_F(StartupTest, FirstStartMakesTheTwoFilesAndAnEmptyPanelNamedPageOne) {
     EXPECT_EQ(w->store.settings().optAutoHide, 0);
     EXPECT_EQ(w->store.settings().optNoTips, 0);
     EXPECT_EQ(w->BackColor(), 0x800000);
-    EXPECT_EQ(w->wdir, "C:\\WINDOWS");
+    EXPECT_EQ(w->store.windowsDir(), "C:\\WINDOWS");
     EXPECT_EQ(w->Ltime->width(), w->ScaleWidth());
     EXPECT_EQ(w->main->width(), w->ScaleWidth());
     EXPECT_TRUE(w->isVisible());
