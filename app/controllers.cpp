@@ -2,6 +2,7 @@
 #include "buttons/buttoncontroller.h"
 #include "fileops/filecontroller.h"
 #include "pages/pagecontroller.h"
+#include "pages/screencontroller.h"
 #include "pages/toolcontroller.h"
 
 namespace app {
@@ -11,6 +12,7 @@ void attachControllers(core::FileZelnori& w) {
     buttons::buttonsOf(w);
     fileops::filesOf(w);
     pages::toolsOf(w);
+    pages::screensOf(w);
 }
 
 } // namespace app

@@ -55,6 +55,7 @@ void ButtonController::filechange_Click() {
 void ButtonController::del_Click() {
     const int k = column_.selectedButton();
     if (!store_.page().valid(k)) return;
+    if (refuse(store_.buttonChangeRefusal(), QString(), false)) return;
     if (plat::MsgBox(store_.page().caption(k) + QStringLiteral("ボタンを削除します。よろしいですか"),
                      plat::vbYesNo | plat::vbQuestion | plat::vbSystemModal,
                      QStringLiteral("ボタンの削除")) != plat::vbYes)
@@ -73,12 +74,14 @@ void ButtonController::tch_Click() {
         QStringLiteral("名前の変更"), caption));
     if (answer.isEmpty()) return;
     const Outcome out = store_.renameButton(k, answer);
+    if (refuse(out.refused, answer, false)) return;
     column_.buttonRenamed();
     view_.report(out);
 }
 
 void ButtonController::Btchange_Click() {
     if (!store_.page().valid(column_.selectedButton())) return;
+    if (refuse(store_.buttonChangeRefusal(), QString(), false)) return;
     ShowTip(QString());
     // One swap dialog at a time, for the button last pressed.
     if (swapDialog_) swapDialog_->close();

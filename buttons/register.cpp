@@ -26,6 +26,9 @@ bool ButtonController::refuse(Refusal why, const QString& path, bool systemModal
                                     "ページを追加してから登録して下さい"),
                      plat::vbOKOnly | plat::vbExclamation | modal, QStringLiteral("ボタンの登録"));
         return true;
+    case Refusal::Locked:
+        plat::MsgBox(lockedText(), plat::vbOKOnly | plat::vbExclamation | modal, lockedTitle());
+        return true;
     case Refusal::LineBreak:
         // A name with a line break could not be kept in the page file, whose lines hold one
         // value each.
@@ -97,6 +100,10 @@ void ButtonController::foldin_Click() {
 void ButtonController::WinMsg1_Message(unsigned msg, plat::HDROP wParam) {
     if (msg != 0x233) return;
     const plat::HDROP drop = wParam;
+    if (store_.prefs().locked) {
+        plat::DragFinish(drop); // locked buttons take no drop
+        return;
+    }
     bool released = false;
     auto release = [&] {
         if (!released) plat::DragFinish(drop);

@@ -51,6 +51,7 @@ QPixmap FileZelnori::buttonPicture(int i) const {
 
 bool FileZelnori::RemoveButton(int i) {
     if (!store.page().valid(i)) return false;
+    if (store.buttonChangeRefusal() != Refusal::None) return false; // locked: the faces stay too
     for (int k = i; k < store.page().count() - 1; ++k) {
         btn[size_t(k)]->setPicture(btn[size_t(k + 1)]->picture());
         btn[size_t(k)]->setUnavailable(btn[size_t(k + 1)]->unavailable());
@@ -71,6 +72,7 @@ bool FileZelnori::RemoveButton(int i) {
 
 bool FileZelnori::SwapButtons(int i, int j) {
     if (!store.page().valid(i) || !store.page().valid(j)) return false;
+    if (store.buttonChangeRefusal() != Refusal::None) return false; // locked: the faces stay too
     const Outcome out = store.swapButtons(i, j);
     const QPixmap pic = btn[size_t(i)]->picture();
     btn[size_t(i)]->setPicture(btn[size_t(j)]->picture());

@@ -46,6 +46,9 @@ QStringList dataFileNames() {
     QStringList names{QStringLiteral("zns14.ini")};
     for (int n = 1; n <= 9; ++n)
         names << QStringLiteral("znP%1.ini").arg(n);
+    // The panel's own choices, where the user has made any: last, so that a text without them
+    // is one an earlier program wrote.
+    names << QStringLiteral("zelnori.ini");
     return names;
 }
 

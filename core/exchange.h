@@ -17,6 +17,9 @@
 // bytes are not plain text in its encoding (bytes that are no character, control characters,
 // spaces at its end, which editors lose), "%" and its bytes in hexadecimal. "[end]" closes the
 // text: a text cut short has none.
+//
+// After the pages comes "[zelnori.ini]", the panel's own choices (core/panelprefs.h), where the
+// user has made any (the file is there); a text without it leaves the choices as they are.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,7 +28,7 @@
 namespace core {
 
 struct DataFileBytes {
-    QString name; // "zns14.ini", "znP1.ini" ... "znP9.ini"
+    QString name; // "zns14.ini", "znP1.ini" ... "znP9.ini", "zelnori.ini"
     QByteArray bytes;
     bool operator==(const DataFileBytes&) const = default;
 };

@@ -386,6 +386,11 @@ void FileZelnori::closeEvent(QCloseEvent* e) {
 }
 
 void FileZelnori::dragEnterEvent(QDragEnterEvent* e) {
+    // Locked buttons take no drop: the pointer says so.
+    if (store.prefs().locked) {
+        e->ignore();
+        return;
+    }
     if (isEnabled() && e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 

@@ -7,6 +7,7 @@
 // (core/store.h); the window shows it.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
+#include "core/monitorrule.h"
 #include "core/panelview.h"
 #include "core/propinfo.h"
 #include "core/store.h"
@@ -248,6 +249,16 @@ class FileZelnori : public QWidget, public PanelView, public ColumnView {
     // The window's height with its frame reaches from where the frame is to the bottom of the
     // work area; the viewport follows a change. The panel timer keeps it so.
     void fitToScreen();
+    // The panel on its monitor (core/monitorrule.h): its frame at the top-left corner of what the
+    // other programs' bars leave free there, as high as that; where the server has the frame
+    // elsewhere (a window manager moved it), the frame is asked back. With auto-hide off and the
+    // choice on, the left edge is kept free for it. The panel timer keeps it so.
+    void placeOnMonitor();
+    std::optional<PanelPlace> panelPlace() const;
+    // The pointer touches the left edge of the panel's monitor.
+    bool atPanelEdge(QPoint pointer) const;
+    // The panel's own choices read from their file at the start (a damaged file is told).
+    void readPanelPrefs();
 
     // ---- buttons: faces, the column, the menus ----
     // Whether button index's target cannot be reached now (its drive or folder is away); the

@@ -135,15 +135,13 @@ void FileZelnori::columnWheel(int angleDelta) {
 
 void FileZelnori::Timer2_Timer() {
     Ltime->setText(plat::clock().timeOfDay().toString(QStringLiteral("H:mm:ss")));
-    setLeft(0);
     // Pinned while it runs: the end saves the edge it is at.
     if (store.settings().left != 0) {
         Settings pinned = store.settings();
         pinned.left = 0;
         store.setSettings(pinned, Store::Write::Later);
     }
-    setTop(0);
-    fitToScreen();
+    placeOnMonitor();
     const QPoint pt = plat::GetCursorPos();
     const int leftPx = plat::twipsToPx(Left());
     if (store.settings().optNoTips == 0 && pt.x() > leftPx + back->width() + VScroll1->width())
@@ -161,7 +159,7 @@ void FileZelnori::Timer2_Timer() {
             if (isVisible()) leaveKeyboard(true);
             hide();
         }
-        const bool atEdge = pt.x() < 1;
+        const bool atEdge = atPanelEdge(pt);
         if (atEdge) show();
         // Coming back, the panel is put in front of the other windows (a maximized one would
         // keep it covered); once each time the pointer reaches the edge.

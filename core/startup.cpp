@@ -135,6 +135,7 @@ bool FileZelnori::startUp() {
     plat::waitUntilMapped(this);
     setTop(0);
     fitToScreen();
+    placeOnMonitor();
     setWidth((btn[0]->width() + VScroll1->width()) * 27);
     // 9.
     initialLayout();
@@ -214,6 +215,9 @@ bool FileZelnori::startUp() {
     }
     setBackColor(st.backColor);
     applyMousePointerSetting(st.optMouseIcon);
+    // The panel's own choices (an import cut short has put its own in place by now); the panel
+    // timer takes the panel to the monitor chosen.
+    readPanelPrefs();
     // 17. Page names into the page menu. Page 1's file is read whole, once: its name and then
     // its buttons come from that one reading.
     const LoadedPage first = store.readPage(1);
@@ -237,6 +241,7 @@ void FileZelnori::reloadDataFiles() {
         checkedSettings(unreadable.isEmpty() && !marker ? lines : QStringList(), std::max(present, 1));
     if (marker) st.pageCount = std::max(present, 1);
     store.settingsRead(st, !unreadable.isEmpty());
+    store.readPrefs();
     setWidth(st.width);
     setBackColor(st.backColor);
     applyMousePointerSetting(st.optMouseIcon);

@@ -4,6 +4,8 @@
 #include "platform/filesystem/errors.h"
 #include "platform/filesystem/files.h"
 #include "platform/formats/codepage.h"
+#include <QDir>
+#include <QFileInfo>
 
 namespace core {
 
@@ -91,6 +93,15 @@ QString Store::readPageName(int n) const {
     }
 }
 
+QString lockedText() {
+    return QStringLiteral("ボタンが固定されているため、変更できません。\n"
+                          "「ボタンを固定」を外してから操作して下さい");
+}
+
+QString lockedTitle() {
+    return QStringLiteral("ボタンの固定");
+}
+
 Refusal refusalFor(const ButtonModel& page, const QString& path) {
     if (hasLineBreak(path)) return Refusal::LineBreak;
     if (page.find(path) >= 0) return Refusal::Duplicate;
@@ -117,7 +128,7 @@ Outcome Store::made(StoreChange::Kind kind, int index, int other) {
 }
 
 Outcome Store::addButton(const ButtonEntry& e) {
-    const Refusal r = refusalFor(e.path);
+    const Refusal r = refusalFor(e.path); // the lock first
     if (r != Refusal::None) return {r, {}};
     if (entryHasLineBreak(e)) return {Refusal::LineBreak, {}};
     page_.append(e);
@@ -125,17 +136,20 @@ Outcome Store::addButton(const ButtonEntry& e) {
 }
 
 Outcome Store::removeButton(int i) {
+    if (prefs_.locked) return {Refusal::Locked, {}};
     if (!page_.remove(i)) return {};
     return made(StoreChange::Kind::ButtonRemoved, i);
 }
 
 Outcome Store::swapButtons(int i, int j) {
+    if (prefs_.locked) return {Refusal::Locked, {}};
     if (!page_.swap(i, j)) return {};
     return made(StoreChange::Kind::ButtonsSwapped, i, j);
 }
 
 Outcome Store::retarget(int i, const ButtonEntry& e) {
     if (!page_.valid(i)) return {};
+    if (prefs_.locked) return {Refusal::Locked, {}};
     if (entryHasLineBreak(e)) return {Refusal::LineBreak, {}};
     if (page_.find(e.path) >= 0) return {Refusal::Duplicate, {}};
     page_.set(i, e);
@@ -153,6 +167,7 @@ Outcome Store::moveTarget(int i, const QString& path) {
 
 Outcome Store::renameButton(int i, const QString& caption) {
     if (!page_.valid(i)) return {};
+    if (prefs_.locked) return {Refusal::Locked, {}};
     if (hasLineBreak(caption)) return {Refusal::LineBreak, {}};
     ButtonEntry e = page_.entry(i);
     e.caption = caption;
@@ -162,6 +177,7 @@ Outcome Store::renameButton(int i, const QString& caption) {
 
 Outcome Store::changeIcon(int i, const QString& iconFile, int iconIndex) {
     if (!page_.valid(i)) return {};
+    if (prefs_.locked) return {Refusal::Locked, {}};
     if (hasLineBreak(iconFile)) return {Refusal::LineBreak, {}};
     ButtonEntry e = page_.entry(i);
     e.iconFile = iconFile;
@@ -262,6 +278,62 @@ Outcome Store::setSettings(const Settings& s, Write write) {
     if (write == Write::Through) out.failures = commitSettings();
     tell(StoreChange::Kind::SettingsChanged);
     return out;
+}
+
+QString Store::readPrefs() {
+    prefs_ = PanelPrefs{};
+    QString why;
+    if (!prefsFile_.isEmpty() && QFileInfo::exists(prefsFile_)) {
+        try {
+            const PrefsRead read =
+                parsePrefs(plat::readHostFileBytes(prefsFile_, prefsFile_, nullptr, 1 << 20));
+            if (read.ok())
+                prefs_ = read.prefs;
+            else
+                why = QStringLiteral("%1 の %2 行目: %3").arg(prefsFile_).arg(read.errorLine).arg(read.error);
+        } catch (const plat::RuntimeError& e) {
+            why = QStringLiteral("%1 を読めませんでした: %2").arg(prefsFile_, e.text());
+        }
+    }
+    tell(StoreChange::Kind::PrefsChanged);
+    return why;
+}
+
+Outcome Store::setPrefs(const PanelPrefs& p) {
+    if (p == prefs_) return {};
+    prefs_ = p;
+    Outcome out;
+    if (!frozen_ && !prefsFile_.isEmpty()) {
+        // Written whole beside its name and renamed over it; a damaged file is replaced only now
+        // that a choice has changed.
+        try {
+            QDir().mkpath(QFileInfo(prefsFile_).absolutePath());
+            plat::writeHostFileAtomic(prefsFile_, prefsFile_, formatPrefs(prefs_), plat::LinkUse::Follow);
+        } catch (const plat::RuntimeError& e) {
+            out.failures.push_back({prefsFile_, e.text()});
+        }
+    }
+    tell(StoreChange::Kind::PrefsChanged);
+    return out;
+}
+
+Outcome Store::choosePanelMonitor(const QString& name) {
+    if (hasLineBreak(name)) return {Refusal::LineBreak, {}};
+    PanelPrefs p = prefs_;
+    p.monitor = name;
+    return setPrefs(p);
+}
+
+Outcome Store::setKeepEdgeFree(bool on) {
+    PanelPrefs p = prefs_;
+    p.keepEdgeFree = on;
+    return setPrefs(p);
+}
+
+Outcome Store::setLocked(bool on) {
+    PanelPrefs p = prefs_;
+    p.locked = on;
+    return setPrefs(p);
 }
 
 QStringList Store::settingsLines() const {

@@ -12,6 +12,7 @@
 // as "zns14.ini.damaged" when the settings are first written.
 #include "core/buttonmodel.h"
 #include "core/datafiles.h"
+#include "core/panelprefs.h"
 #include "platform/filesystem/drives.h"
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,7 @@ enum class Refusal {
     Duplicate, // the page holds a button with this target already
     PageFull,  // the page holds MaxButtons buttons
     LineBreak, // a name with a line break cannot be kept in the page file
+    Locked,    // the buttons are locked: none is added, removed or changed
 };
 
 // What a change of the store came to: refused (nothing changed), or made and written through,
@@ -75,6 +77,7 @@ struct StoreChange {
         PageRenamed,   // index: the page whose name changed
         PagesChanged,  // the page count
         SettingsChanged,
+        PrefsChanged, // the panel's own choices (monitor, edge kept free, lock)
     };
     Kind kind;
     int index = -1;
@@ -87,6 +90,10 @@ struct StoreChange {
 bool targetUnreachable(const QString& winPath);
 // The same for a target resolved already.
 bool targetUnreachable(const plat::Location& target);
+
+// What the user is told of Refusal::Locked, and its title.
+QString lockedText();
+QString lockedTitle();
 
 // Whether a button for path may be added to a page holding these buttons (line break first,
 // then duplicate, then a full page).
@@ -114,7 +121,12 @@ class Store {
 
     // ---- the buttons of the page on screen: each change applies its rule, writes the page
     // and the settings through, and tells the observers ----
-    Refusal refusalFor(const QString& path) const { return core::refusalFor(page_, path); }
+    Refusal refusalFor(const QString& path) const {
+        return prefs_.locked ? Refusal::Locked : core::refusalFor(page_, path);
+    }
+    // Refusal::Locked while the buttons are locked: adding, removing, swapping, a new target,
+    // caption or icon are refused (a moved or renamed target is not: the button stays as it is).
+    Refusal buttonChangeRefusal() const { return prefs_.locked ? Refusal::Locked : Refusal::None; }
     Outcome addButton(const ButtonEntry& e);
     Outcome removeButton(int i);
     Outcome swapButtons(int i, int j);
@@ -157,6 +169,22 @@ class Store {
     // and the panel's pinning leave the writing to the next change or the end.
     Outcome setSettings(const Settings& s, Write write = Write::Through);
 
+    // ---- the panel's own choices (core/panelprefs.h), in a file of their own ----
+    const PanelPrefs& prefs() const { return prefs_; }
+    // Where they are kept (a host path); empty: nowhere (nothing is written).
+    void setPrefsFile(const QString& hostPath) { prefsFile_ = hostPath; }
+    QString prefsFile() const { return prefsFile_; }
+    // Reads them from their file: a missing file gives the defaults; a damaged or unreadable one
+    // the defaults too, and is not written over until a choice changes. Returns what was wrong
+    // with the file, empty when nothing was. Tells the observers.
+    QString readPrefs();
+    // Each choice written through to the file whole (or not at all: the choice is then made for
+    // this run and the failure returned).
+    Outcome choosePanelMonitor(const QString& name); // "" : automatic
+    Outcome setKeepEdgeFree(bool on);
+    Outcome setLocked(bool on);
+    Outcome setPrefs(const PanelPrefs& p);
+
     // ---- writing ----
     // The lines the data files get now.
     QStringList settingsLines() const;
@@ -182,6 +210,9 @@ class Store {
     // Writes lines to a file that could not be read, its original kept beside it under kept;
     // RuntimeError where one is kept there already.
     static void writeKeepingOriginal(const QString& file, const QString& kept, const QStringList& lines);
+
+    PanelPrefs prefs_;
+    QString prefsFile_;
 
     ButtonModel page_;
     QString pageName_;

@@ -202,8 +202,12 @@ void icfind::ok_Click() {
     const int b = owner_->iconBtn;
     const Outcome out = owner_->store().changeIcon(b, iconFile, iconSel);
     // The face is drawn from the recorded pair, exactly as the next load of the page draws it.
-    owner_->column().restoreButtonIcon(b);
+    if (out.made()) owner_->column().restoreButtonIcon(b);
     accept();
+    if (out.refused == Refusal::Locked) {
+        plat::MsgBox(lockedText(), plat::vbOKOnly | plat::vbExclamation, lockedTitle());
+        return;
+    }
     owner_->view().report(out);
 }
 

@@ -44,6 +44,10 @@ void setWorkAreaOverride(std::optional<QRect> area) {
     g_workAreaOverride = area;
 }
 
+bool screenSizeOverridden() {
+    return g_screenOverride || g_workAreaOverride;
+}
+
 void waitUntilMapped(QWidget* window, int maxMs) {
     QElapsedTimer t;
     t.start();

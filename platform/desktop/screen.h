@@ -29,6 +29,8 @@ QRect screenRect();
 // Without an override of its own it follows the screen size override.
 QRect workArea();
 void setWorkAreaOverride(std::optional<QRect> area);
+// Tests have set the screen size or the work area.
+bool screenSizeOverridden();
 
 // Lets the window system map a window just shown and give it its frame (bounded, so that a
 // display without a window manager does not hold the program up). User input waits.

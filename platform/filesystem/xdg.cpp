@@ -10,3 +10,11 @@ QString xdgBaseDir(const char* variable, const QString& underHome) {
 }
 
 } // namespace plat
+
+namespace plat {
+
+QString configFilePath(const QString& name) {
+    return xdgBaseDir("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/zelnori/") + name;
+}
+
+} // namespace plat

@@ -9,3 +9,11 @@ namespace plat {
 QString xdgBaseDir(const char* variable, const QString& underHome);
 
 } // namespace plat
+
+namespace plat {
+
+// Host path of the program's own configuration file of that name ($XDG_CONFIG_HOME/zelnori/name,
+// by default ~/.config/zelnori/name).
+QString configFilePath(const QString& name);
+
+} // namespace plat

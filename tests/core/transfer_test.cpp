@@ -1,9 +1,11 @@
 // Export and import of the data files: an import replaces them whole, keeping today's files as
 // a backup; a damaged text changes nothing; the running panel shows what it took.
+#include "core/panelprefs.h"
 #include "core/transfer.h"
 #include "corefixture.h"
 #include "platform/desktop/instance.h"
 #include "platform/filesystem/backups.h"
+#include "platform/filesystem/xdg.h"
 #include "platform/formats/codepage.h"
 #include "support/scoped.h"
 #include <QDir>
@@ -263,6 +265,83 @@ TEST_F(TransferTest, AnImportCutShortIsThrownAwayOrCompletedByTheNextStart) {
             EXPECT_EQ(plat::decodeLines(readFile(w2 + "/zns14.ini")).value(0).trimmed(), "2");
         }
     }
+}
+
+TEST_F(TransferTest, ThePanelsOwnChoicesTravelWithTheDataFilesWhereTheUserMadeAny) {
+    const QString prefs = plat::configFilePath(core::PrefsFileName);
+    const core::PanelPrefs chosen{"HDMI-1", false, true};
+    // Without a choice made the text is the one an earlier program writes (and reads).
+    writeSettings(settings(1));
+    writePage(1, u("仕事"), targets(2));
+    ASSERT_EQ(core::exportDataFiles(textFile()), QString());
+    const QByteArray plain = readFile(textFile());
+    EXPECT_FALSE(plain.contains("zelnori.ini"));
+    EXPECT_EQ(plain, core::exportText(core::readDataFiles()));
+    // With one, the choices follow the pages.
+    testenv::writeFile(prefs, core::formatPrefs(chosen));
+    ASSERT_EQ(core::exportDataFiles(textFile()), QString());
+    const QByteArray text = readFile(textFile());
+    EXPECT_TRUE(text.contains("[zelnori.ini]\n| [panel]\n| monitor=HDMI-1\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("| locked=true\n[end]\n")) << text.toStdString();
+
+    const struct {
+        const char* what;
+        QByteArray text;
+        core::PanelPrefs after; // the choices the panel has once the import is taken
+    } cases[] = {
+        {"a text with the choices", text, chosen},
+        {"a text without them (an earlier program's)", plain, {"DP-1", true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshHome(); // a configuration home of its own too
+        const QString prefs = plat::configFilePath(core::PrefsFileName);
+        const QByteArray own = core::formatPrefs({"DP-1", true, false});
+        testenv::writeFile(prefs, own);
+        writeSettings(settings(1));
+        writePage(1, u("前の"), targets(3));
+        ASSERT_TRUE(start());
+        const QByteArray answer = w->answerLaterStart(importRequest(), c.text);
+        ASSERT_EQ(answer, "ok") << answer.toStdString();
+        EXPECT_EQ(w->store.prefs(), c.after);
+        EXPECT_EQ(readFile(prefs), core::formatPrefs(c.after));
+        EXPECT_EQ(w->store.pageName(), u("仕事"));
+        EXPECT_EQ(w->filein->isEnabled(), !c.after.locked) << "the panel shows the lock it took";
+        EXPECT_EQ(litter(env->windowsHost()), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(windowsFile(core::PrefsFileName))) << "nothing waits beside the pages";
+        w->Form_Unload(false);
+        EXPECT_EQ(readFile(prefs), core::formatPrefs(c.after));
+    }
+}
+
+TEST_F(TransferTest, DamagedChoicesInATextChangeNothingAndNameTheLine) {
+    const QString prefs = plat::configFilePath(core::PrefsFileName);
+    writeSettings(settings(1));
+    writePage(1, u("仕事"), targets(2));
+    testenv::writeFile(prefs, core::formatPrefs({"DP-1", true, false}));
+    ASSERT_EQ(core::exportDataFiles(textFile()), QString());
+    QByteArray text = readFile(textFile());
+    text.replace("| locked=false", "| locked=perhaps");
+    const auto before = dataFiles();
+    const QByteArray ownBefore = readFile(prefs);
+    ASSERT_TRUE(start());
+    const QString error = w->importFromOutside(text, textFile());
+    EXPECT_TRUE(error.contains(u("[zelnori.ini] の 4 行目"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(u("何も変更していません"))) << error.toStdString();
+    EXPECT_EQ(dataFiles(), before);
+    EXPECT_EQ(readFile(prefs), ownBefore);
+}
+
+TEST_F(TransferTest, ChoicesAnImportLeftBesideThePagesReachTheirFolderAtTheNextStart) {
+    // A kill after the set was replaced, before the choices were in their folder.
+    const QString prefs = plat::configFilePath(core::PrefsFileName);
+    writeSettings(settings(1));
+    writePage(1, u("仕事"), targets(1));
+    writeWindowsFile(core::PrefsFileName, core::formatPrefs({"HDMI-1", true, true}));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(w->store.prefs(), (core::PanelPrefs{"HDMI-1", true, true}));
+    EXPECT_EQ(readFile(prefs), core::formatPrefs({"HDMI-1", true, true}));
+    EXPECT_FALSE(QFileInfo::exists(windowsFile(core::PrefsFileName)));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ QSize splashSize() {
     return QSize(plat::twipsToPx(4740), plat::twipsToPx(2580));
 }
 
-XSession::XSession(Manager manager) {
+XSession::XSession(Manager manager, QSize screen) : screen_(screen) {
     log_.open();
     // Every session takes a display number of its own from a wide range instead of the lowest
     // free one: a server that another test is shutting down at the same moment still removes
@@ -44,7 +44,8 @@ bool XSession::startServer(int number) {
     // -noreset: a display that resets whenever its last client leaves would refuse, for that
     // moment, the program that connects next.
     xvfb_.setArguments({":" + QString::number(number), "-displayfd", QString::number(fds[1]), "-screen", "0",
-                        "1024x768x24", "-nolisten", "tcp", "-noreset"});
+                        QStringLiteral("%1x%2x24").arg(screen_.width()).arg(screen_.height()), "-nolisten",
+                        "tcp", "-noreset"});
     xvfb_.start();
     if (!xvfb_.waitForStarted(5000)) {
         close(fds[0]);
@@ -138,6 +139,10 @@ Program::Program(const XSession& x, const QString& dataHomeParent) : x_(x) {
     xdgData_ = dataHomeParent.isEmpty() ? dir_.path() + "/data" : dataHomeParent;
     QDir().mkpath(xdgData_);
     QDir().mkpath(dir_.path() + "/config");
+}
+
+QString Program::configHome() const {
+    return dir_.path() + "/config";
 }
 
 Program::~Program() {

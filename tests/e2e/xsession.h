@@ -21,8 +21,9 @@ namespace e2e {
 class XSession {
   public:
     enum class Manager { None, Openbox };
-    // Starts a private display; with Manager::Openbox also the window manager, as on a desktop.
-    explicit XSession(Manager manager = Manager::None);
+    // Starts a private display of one screen of that size; with Manager::Openbox also the window
+    // manager, as on a desktop.
+    explicit XSession(Manager manager = Manager::None, QSize screen = QSize(1024, 768));
     ~XSession();
     bool ok() const { return !display_.isEmpty(); }
     // The window manager is up and managing windows.
@@ -48,6 +49,7 @@ class XSession {
     QProcess xvfb_;
     QProcess wm_;
     QString display_;
+    QSize screen_;
     bool managed_ = false;
     mutable int desktops_ = 1;
 };
@@ -69,6 +71,7 @@ class Program {
     ~Program();
     QString dataHome() const;   // <xdg data>/zelnori
     QString windowsDir() const; // host path of C:\WINDOWS
+    QString configHome() const; // its XDG_CONFIG_HOME
     // adjust may change the environment the program gets; with captureErrors its stderr is kept
     // for process().readAllStandardError() instead of being passed on.
     void start(const std::function<void(QProcessEnvironment&)>& adjust = {}, bool captureErrors = false);

@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "platform/desktop/monitors.h"
 #include "platform/desktop/screen.h"
 #include "platform/filesystem/backups.h"
 #include "platform/filesystem/drives.h"
@@ -64,11 +65,15 @@ QByteArray readFile(const QString& hostPath) {
 
 // The cache folder outside the tests' environments.
 static QByteArray g_outerCache;
+static QByteArray g_outerConfig;
 
 Env::Env() {
     // Each test's own cache, beside its data home (kept faces of one test never meet another's).
     g_outerCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.path() + "-cache"));
+    // And its own configuration folder (the panel's own choices).
+    g_outerConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + "-config"));
     plat::setDataHome(dir_.path());
     plat::ensureDataHome();
     plat::resetCurrentDirs();
@@ -91,6 +96,10 @@ Env::Env() {
 Env::~Env() {
     QDir(dir_.path() + "-cache").removeRecursively();
     qputenv("XDG_CACHE_HOME", g_outerCache);
+    QDir(dir_.path() + "-config").removeRecursively();
+    qputenv("XDG_CONFIG_HOME", g_outerConfig);
+    plat::setMonitorsOverride(std::nullopt);
+    plat::setAppBarsOverride(std::nullopt);
     plat::setDialogs(nullptr);
     plat::setLauncher(nullptr);
     plat::setTray(nullptr);
