@@ -5,6 +5,7 @@
 #include "platform/filesystem/files.h"
 #include "platform/formats/codepage.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace core {
@@ -282,6 +283,7 @@ Outcome Store::setSettings(const Settings& s, Write write) {
 
 QString Store::readPrefs() {
     prefs_ = PanelPrefs{};
+    prefsDamaged_ = false;
     QString why;
     if (!prefsFile_.isEmpty() && QFileInfo::exists(prefsFile_)) {
         try {
@@ -295,6 +297,7 @@ QString Store::readPrefs() {
             why = QStringLiteral("%1 を読めませんでした: %2").arg(prefsFile_, e.text());
         }
     }
+    prefsDamaged_ = !why.isEmpty();
     tell(StoreChange::Kind::PrefsChanged);
     return why;
 }
@@ -307,6 +310,15 @@ Outcome Store::setPrefs(const PanelPrefs& p) {
         // Written whole beside its name and renamed over it; a damaged file is replaced only now
         // that a choice has changed.
         try {
+            if (prefsDamaged_) {
+                // What could not be read is kept beside it, once, before it is first written over.
+                const QString kept = prefsFile_ + QStringLiteral(".damaged");
+                if (!QFileInfo::exists(kept) && !QFile::rename(prefsFile_, kept))
+                    throw plat::RuntimeError(plat::ErrPathFileAccess,
+                                             QStringLiteral("読めなかった %1 を %2 として残せませんでした。")
+                                                 .arg(prefsFile_, kept));
+                prefsDamaged_ = false;
+            }
             QDir().mkpath(QFileInfo(prefsFile_).absolutePath());
             plat::writeHostFileAtomic(prefsFile_, prefsFile_, formatPrefs(prefs_), plat::LinkUse::Follow);
         } catch (const plat::RuntimeError& e) {

@@ -213,6 +213,7 @@ class Store {
 
     PanelPrefs prefs_;
     QString prefsFile_;
+    bool prefsDamaged_ = false; // the file could not be read: kept aside before it is written
 
     ButtonModel page_;
     QString pageName_;

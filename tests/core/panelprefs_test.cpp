@@ -64,7 +64,7 @@ TEST_F(PrefsTest, EachChoiceIsWrittenThroughWholeAndTold) {
               QStringList{"zelnori.ini"});
 }
 
-TEST_F(PrefsTest, ADamagedFileGivesTheDefaultsIsToldAndStaysUntilAChoiceChanges) {
+TEST_F(PrefsTest, ADamagedFileGivesTheDefaultsIsToldAndIsKeptAsideWhenAChoiceChanges) {
     const struct {
         const char* what;
         QByteArray bytes;
@@ -77,6 +77,7 @@ TEST_F(PrefsTest, ADamagedFileGivesTheDefaultsIsToldAndStaysUntilAChoiceChanges)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        QFile::remove(prefsFile() + ".damaged");
         testenv::writeFile(prefsFile(), c.bytes);
         const QString why = store.readPrefs();
         EXPECT_TRUE(why.contains(prefsFile())) << why.toStdString();
@@ -86,6 +87,10 @@ TEST_F(PrefsTest, ADamagedFileGivesTheDefaultsIsToldAndStaysUntilAChoiceChanges)
         EXPECT_TRUE(store.setLocked(true).saved());
         EXPECT_EQ(testenv::readFile(prefsFile()), core::formatPrefs({"", true, true}))
             << "replaced by a choice";
+        EXPECT_EQ(testenv::readFile(prefsFile() + ".damaged"), c.bytes) << "what could not be read is kept";
+        // Written again, the sound file is no longer set aside.
+        EXPECT_TRUE(store.setLocked(false).saved());
+        EXPECT_EQ(testenv::readFile(prefsFile() + ".damaged"), c.bytes);
     }
 }
 
