@@ -157,6 +157,9 @@ bool FileZelnori::startUp() {
     recoverInterruptedChanges();
     // A file-type reassignment whose database rebuild a kill stopped is rebuilt now.
     plat::catchUpTypeDatabase();
+    // The panel's own choices, on a first start too (an import cut short has put its own in
+    // place by now); the panel timer takes the panel to the monitor chosen.
+    readPanelPrefs();
     // 13, 14. The settings, made on the first start. A settings file exists whatever its
     // attributes; a folder in its place can never be saved and stops the start.
     if (plat::FolderExists(SettingsFile))
@@ -215,9 +218,6 @@ bool FileZelnori::startUp() {
     }
     setBackColor(st.backColor);
     applyMousePointerSetting(st.optMouseIcon);
-    // The panel's own choices (an import cut short has put its own in place by now); the panel
-    // timer takes the panel to the monitor chosen.
-    readPanelPrefs();
     // 17. Page names into the page menu. Page 1's file is read whole, once: its name and then
     // its buttons come from that one reading.
     const LoadedPage first = store.readPage(1);

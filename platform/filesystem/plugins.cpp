@@ -34,20 +34,21 @@ void setPluginFolders(std::optional<QStringList> folders) {
 
 void* pluginFunction(const QString& name, const char* symbol, QString* why) {
     // Loaded modules by their path; a module is looked for in the folders of the moment, so that
-    // a test that names other folders finds only what is there.
-    static QHash<QString, QLibrary*> loaded;
+    // a test that names other folders finds only what is there. A module stays loaded until the
+    // program ends: the table is never destroyed, so that nothing it holds is lost before then.
+    static auto* const loaded = new QHash<QString, QLibrary*>;
     const QString file = QStringLiteral("libzelnori_%1.so").arg(name);
     const QStringList folders = pluginFolders();
     QLibrary* lib = nullptr;
     QString problem;
     for (const QString& folder : folders) {
         const QString path = folder + QLatin1Char('/') + file;
-        if ((lib = loaded.value(path))) break;
+        if ((lib = loaded->value(path))) break;
         if (!QFileInfo::exists(path)) continue;
         auto* candidate = new QLibrary(path);
         if (candidate->load()) {
             lib = candidate;
-            loaded.insert(path, lib);
+            loaded->insert(path, lib);
             break;
         }
         problem = candidate->errorString();

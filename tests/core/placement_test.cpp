@@ -162,6 +162,16 @@ TEST_F(PlacementTest, TheMonitorMenuOffersEachMonitorAndKeepsAChoiceThatIsAway) 
                                       QStringLiteral("* HDMI-1（接続されていません）")}));
 }
 
+TEST_F(PlacementTest, AChoiceMadeInTheFirstSessionIsKept) {
+    // No data files yet: the start makes them and shows an empty first page.
+    plat::setMonitorsOverride(std::vector<MonitorInfo>{Left, Right});
+    ASSERT_TRUE(start());
+    screens().chooseMonitor_Click(QStringLiteral("HDMI-1"));
+    EXPECT_TRUE(env->dialogs.messages.empty());
+    EXPECT_EQ(testenv::readFile(plat::configFilePath("zelnori.ini")),
+              core::formatPrefs({"HDMI-1", true, false}));
+}
+
 TEST_F(PlacementTest, TheChoicesAreReadAtTheStartAndADamagedFileIsToldNotWrittenOver) {
     QString file = plat::configFilePath("zelnori.ini");
     testenv::writeFile(file, core::formatPrefs({"HDMI-1", false, true}));

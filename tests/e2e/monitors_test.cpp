@@ -17,6 +17,13 @@
 
 namespace {
 
+// The panel follows a change within a second; a sanitizer build runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSecond = 5000;
+#else
+constexpr int kSecond = 1000;
+#endif
+
 struct Monitor {
     QString name;
     QRect rect;
@@ -66,7 +73,7 @@ class MonitorsE2E : public ::testing::Test {
 
     // Waits up to timeoutMs for the panel's frame to stand at the top-left corner of free and as
     // high as it; a failure says where it stood.
-    ::testing::AssertionResult standsOn(const QString& id, const QRect& free, int timeoutMs = 1000) {
+    ::testing::AssertionResult standsOn(const QString& id, const QRect& free, int timeoutMs = kSecond) {
         QRect seen;
         const bool there = testenv::waitUntil(
             [&] {
