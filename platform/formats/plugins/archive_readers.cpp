@@ -333,7 +333,11 @@ Result readWithLhasa(const QString& hostArchive, Stage& stage) {
 
 } // namespace plat::lzh
 
-// The archive module's entry (see archive_lzh.h).
+// The archive module's entry (see archive_lzh.h). It is looked up by its plain name and called
+// from C++ code built with the same compiler, so its C++ result type is safe here.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" Q_DECL_EXPORT plat::lzh::Result zelnori_read_archive(const QString& hostArchive,
                                                                 plat::lzh::Stage& stage) {
     using namespace plat::lzh;
