@@ -23,11 +23,16 @@ void FileZelnori::placeOnMonitor() {
     const QPoint at = place->frameTopLeft();
     leftTw_ = plat::pxToTwips(at.x());
     topTw_ = plat::pxToTwips(at.y());
-    move(at);
-    // Where the frame is now, as the server has it: the toolkit may not have heard of a move the
-    // window manager made, and would take the frame for being in place already.
-    const QRect real = plat::frameOnScreen(this);
-    if (isVisible() && real.topLeft() != at) plat::moveFrameTo(this, at);
+    // A shown panel is moved by the window manager alone, from where the server has its frame:
+    // the toolkit may not have heard of a move the window manager made, and after a hide and show
+    // it may take the frame's corner for the window's own, so that a move of its own would undo
+    // the window manager's (the title bar above the screen's top).
+    if (!isVisible()) move(at);
+    QRect real = plat::frameOnScreen(this);
+    if (isVisible() && real.topLeft() != at) {
+        plat::moveFrameTo(this, at);
+        real = plat::frameOnScreen(this); // where it is already, where nothing waits on a server
+    }
     // As high as the free area below the frame's top (a window manager that keeps the frame
     // lower than asked leaves the bottom where it is).
     const int top =

@@ -218,20 +218,41 @@ void moveFrameTo(QWidget* window, QPoint pos) {
         window->move(pos);
         return;
     }
-    // _NET_MOVERESIZE_WINDOW with north-west gravity (the frame's corner), x and y given, from a
-    // pager: the window manager carries it out whatever the toolkit last heard of the window.
-    constexpr std::uint32_t NorthWest = 1, WithX = 1u << 8, WithY = 1u << 9, FromPager = 2u << 12;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t root = rootScreen(c)->root;
+    if (cardinals(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1).empty()) {
+        // No window manager: no frame either, and nobody else to ask.
+        const std::uint32_t xy[2] = {std::uint32_t(pos.x()), std::uint32_t(pos.y())};
+        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+        xcb_flush(c);
+        return;
+    }
+    // _NET_MOVERESIZE_WINDOW from a pager: the window manager carries it out whatever the toolkit
+    // last heard of the window. The position is given in the gravity the window itself declares,
+    // since not every window manager converts from another one: with static gravity (the
+    // toolkit's choice once a shown window has been hidden and shown again) it is the client
+    // area's corner, inside the frame; otherwise the frame's own corner.
+    constexpr std::uint32_t NorthWestGravity = 1, StaticGravity = 10, WinGravityGiven = 1u << 9;
+    const std::vector<std::uint32_t> hints =
+        cardinals(c, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+    const bool isStatic = hints.size() == 18 && (hints[0] & WinGravityGiven) && hints[17] == StaticGravity;
+    QPoint at = pos;
+    if (isStatic) {
+        const std::vector<std::uint32_t> e =
+            cardinals(c, id, atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+        if (e.size() == 4) at += QPoint(int(e[0]), int(e[2]));
+    }
+    constexpr std::uint32_t WithX = 1u << 8, WithY = 1u << 9, FromPager = 2u << 12;
     xcb_client_message_event_t ev;
     std::memset(&ev, 0, sizeof ev);
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
-    ev.window = xcb_window_t(window->winId());
+    ev.window = id;
     ev.type = atom(c, "_NET_MOVERESIZE_WINDOW");
-    ev.data.data32[0] = NorthWest | WithX | WithY | FromPager;
-    ev.data.data32[1] = std::uint32_t(pos.x());
-    ev.data.data32[2] = std::uint32_t(pos.y());
-    xcb_send_event(c, 0, rootScreen(c)->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    ev.data.data32[0] = (isStatic ? StaticGravity : NorthWestGravity) | WithX | WithY | FromPager;
+    ev.data.data32[1] = std::uint32_t(at.x());
+    ev.data.data32[2] = std::uint32_t(at.y());
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
     xcb_flush(c);
 }

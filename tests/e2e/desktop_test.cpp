@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -264,6 +265,64 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
     ASSERT_TRUE(x.syncWindowManager());
     EXPECT_EQ(active(), work);
 
+    other.kill();
+    other.waitForFinished(5000);
+    EXPECT_EQ(prog.terminate(SIGTERM), 0);
+}
+
+// With auto-hide, a panel the window manager was asked to move elsewhere (which the panel puts
+// back) and that then hides and comes back from the edge stands with its frame in the corner
+// again, title bar on the screen; the window's declared gravity changes with the hiding.
+TEST(PanelOnDesktopE2E, APanelMovedAwayThenHiddenComesBackWithItsFrameInTheCorner) {
+    ZEL_NEED_TOOLS({"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"openbox", "openbox"}, {"xprop", "x11-utils"},
+                   {"xwininfo", "x11-utils"});
+    e2e::XSession x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.startWindowManager());
+    e2e::Program prog(x);
+    testenv::writeSettings(prog.windowsDir(), testenv::settingsLines(1, 1000, 0, 0x800000, 1, 1, 1));
+    testenv::writePage(prog.windowsDir(), 1, "ページ１", {});
+    x.run("xdotool", {"mousemove", "0", "300"});
+    prog.start({}, true);
+    const QString panel = prog.waitForStart();
+    ASSERT_FALSE(panel.isEmpty()) << "the start did not end";
+    auto frameAt = [&] {
+        const auto w = e2e::xwindow(x, panel);
+        return w && w->viewable ? std::optional<QPoint>(w->outer().topLeft()) : std::nullopt;
+    };
+    auto shown = [&] {
+        const auto w = e2e::xwindow(x, panel);
+        return w && w->viewable;
+    };
+    // Another window the user works in, which has the keyboard while the panel hides.
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.display());
+    other.setProcessEnvironment(env);
+    other.start("xmessage", {"-geometry", "300x200+300+200", "作業中のウィンドウ"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QString work;
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        work = x.run("xdotool", {"search", "--onlyvisible", "--class", "Xmessage"})
+                   .section('\n', 0, 0)
+                   .trimmed();
+        return !work.isEmpty();
+    })) << "the other window did not appear";
+    x.run("xdotool", {"mousemove", "20", "300"});
+    ASSERT_TRUE(prog.sync()) << "the panel did not come back from the move";
+    for (int round = 0; round < 2; ++round) {
+        x.run("wmctrl", {"-i", "-a", work});
+        x.run("xdotool", {"mousemove", "900", "300"});
+        ASSERT_TRUE(testenv::waitUntil([&] { return !shown(); })) << "the panel did not hide";
+        x.run("xdotool", {"mousemove", "0", "300"});
+        ASSERT_TRUE(testenv::waitUntil(shown)) << "the panel did not come back";
+        const bool corner = testenv::waitUntil([&] { return frameAt() == QPoint(0, 0); }, 3000);
+        const std::optional<QPoint> at = frameAt();
+        EXPECT_TRUE(corner) << "round " << round << ": the frame stays at " << (at ? at->x() : -999) << ","
+                            << (at ? at->y() : -999);
+        x.run("xdotool", {"mousemove", "20", "300"});
+        ASSERT_TRUE(prog.sync()) << "round " << round << ": the panel did not come back from the move";
+    }
     other.kill();
     other.waitForFinished(5000);
     EXPECT_EQ(prog.terminate(SIGTERM), 0);
