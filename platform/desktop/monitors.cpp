@@ -1,16 +1,13 @@
 #include "platform/desktop/monitors.h"
 #include "platform/desktop/screen.h"
+#include "platform/desktop/x11.h"
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <memory>
-#include <string>
-#include <xcb/xcb.h>
 
 namespace plat {
 
@@ -22,42 +19,70 @@ const char* const OwnBarProperty = "zelnoriOwnAppBar";
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-xcb_connection_t* x11() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* native = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return native ? native->connection() : nullptr;
-}
+using x11::atom;
+using x11::cardinals;
 
-xcb_screen_t* rootScreen(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-}
+// What was last read from the server, kept until the server reports a change that may touch it,
+// and never longer than a second (for a window manager that does not report each one): the
+// panel's timer asks for both ten times a second, and each fresh read is a wait for the server.
+constexpr int KeptMs = 1000;
 
-// Atoms never change while the connection lives: each is asked for once.
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    static std::map<std::string, xcb_atom_t> known;
-    static xcb_connection_t* knownFor = nullptr;
-    if (knownFor != c) {
-        known.clear();
-        knownFor = c;
-    }
-    if (const auto it = known.find(name); it != known.end()) return it->second;
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr),
-        &std::free);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    if (a != XCB_ATOM_NONE) known.emplace(name, a);
-    return a;
-}
+struct KeptBars {
+    bool valid = false;
+    xcb_window_t own = 0;
+    int width = 0, height = 0;
+    std::vector<AppBar> bars;
+    QDeadlineTimer until;
+} g_keptBars;
 
-// The 32-bit values of a property; empty when the window has none.
-std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
-                                     xcb_atom_t type, std::uint32_t count) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, count), nullptr), &std::free);
-    if (!reply || reply->format != 32) return {};
-    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    const int n = xcb_get_property_value_length(reply.get()) / 4;
-    return std::vector<std::uint32_t>(v, v + n);
+struct KeptFrame {
+    bool valid = false;
+    xcb_window_t window = 0;
+    QRect frame;
+    QDeadlineTimer until;
+} g_keptFrame;
+
+// Listens to the server once: a window listed or gone and a changed work area (which the window
+// manager sets again whenever a bar's strut changes) make the bars stale; the panel's window
+// moved, resized, mapped, unmapped or given another frame makes its frame stale.
+void watchServer() {
+    static const bool listening = [] {
+        x11::listen([](const xcb_generic_event_t* e) {
+            switch (e->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                xcb_connection_t* c = x11::connection();
+                if (!c) return;
+                if (p->window == g_keptFrame.window && p->atom == atom(c, "_NET_FRAME_EXTENTS"))
+                    g_keptFrame.valid = false;
+                if (p->atom == atom(c, "_NET_CLIENT_LIST") || p->atom == atom(c, "_NET_WORKAREA") ||
+                    p->atom == atom(c, "_NET_WM_STRUT_PARTIAL") || p->atom == atom(c, "_NET_WM_STRUT"))
+                    g_keptBars.valid = false;
+                return;
+            }
+            case XCB_CONFIGURE_NOTIFY:
+                if (reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window == g_keptFrame.window)
+                    g_keptFrame.valid = false;
+                return;
+            case XCB_REPARENT_NOTIFY:
+                if (reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == g_keptFrame.window)
+                    g_keptFrame.valid = false;
+                return;
+            case XCB_MAP_NOTIFY:
+                if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == g_keptFrame.window)
+                    g_keptFrame.valid = false;
+                return;
+            case XCB_UNMAP_NOTIFY:
+                if (reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window == g_keptFrame.window)
+                    g_keptFrame.valid = false;
+                return;
+            default:
+                return;
+            }
+        });
+        return true;
+    }();
+    (void)listening;
 }
 
 // The bars a screen's work area leaves out of its rectangle (where the system gives no struts).
@@ -104,20 +129,27 @@ std::vector<AppBar> otherAppBars(const QWidget* own) {
         barsBetween(screenRect(), workArea(), out);
         return out;
     }
-    xcb_connection_t* c = x11();
+    xcb_connection_t* c = x11::connection();
     if (!c) {
         for (const QScreen* s : QGuiApplication::screens())
             barsBetween(s->geometry(), s->availableGeometry(), out);
         return out;
     }
-    const xcb_screen_t* root = rootScreen(c);
-    const int width = root->width_in_pixels, height = root->height_in_pixels;
-    const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL"), whole = atom(c, "_NET_WM_STRUT");
+    watchServer();
+    // Struts count from the edges of the whole desktop, as large as the monitors span now.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect desktop = primary ? primary->virtualGeometry() : QRect();
+    const int width = desktop.right() + 1, height = desktop.bottom() + 1;
     const xcb_window_t ownId =
         own && own->testAttribute(Qt::WA_WState_Created) ? xcb_window_t(own->winId()) : 0;
+    KeptBars& kept = g_keptBars;
+    if (kept.valid && kept.own == ownId && !kept.until.hasExpired() && kept.width == width &&
+        kept.height == height)
+        return kept.bars;
+    const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL"), whole = atom(c, "_NET_WM_STRUT");
     // Every request first, then the replies: one wait for the server, however many windows.
     std::vector<std::uint32_t> clients =
-        cardinals(c, root->root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
+        cardinals(c, x11::root(c), atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
     std::erase(clients, ownId);
     std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> asked;
     for (const std::uint32_t w : clients)
@@ -151,6 +183,7 @@ std::vector<AppBar> otherAppBars(const QWidget* own) {
             out.push_back(
                 {Edge::Bottom, QRect(int(s[10]), height - int(s[3]), span(s[10], s[11]), int(s[3]))});
     }
+    kept = {true, ownId, width, height, out, QDeadlineTimer(KeptMs)};
     return out;
 }
 
@@ -168,7 +201,7 @@ void setOwnAppBar(QWidget* panel, std::optional<QRect> area) {
     if (area && area->isEmpty()) area.reset();
     if (ownAppBar(panel) == area && panel->property(OwnBarProperty).isValid()) return;
     panel->setProperty(OwnBarProperty, area ? QVariant(*area) : QVariant(QRect()));
-    xcb_connection_t* c = x11();
+    xcb_connection_t* c = x11::connection();
     if (!c) return;
     const auto id = xcb_window_t(panel->winId());
     const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL");
@@ -194,32 +227,44 @@ void setOwnAppBar(QWidget* panel, std::optional<QRect> area) {
 }
 
 QRect frameOnScreen(const QWidget* window) {
-    xcb_connection_t* c = x11();
+    xcb_connection_t* c = x11::connection();
     if (!c || !window->testAttribute(Qt::WA_WState_Created) || !window->isVisible())
         return window->frameGeometry();
+    watchServer();
     const auto id = xcb_window_t(window->winId());
-    Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr),
-                                        &std::free);
-    Reply<xcb_translate_coordinates_reply_t> at(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, rootScreen(c)->root, 0, 0),
-                                        nullptr),
-        &std::free);
+    KeptFrame& kept = g_keptFrame;
+    if (kept.valid && kept.window == id && !kept.until.hasExpired()) return kept.frame;
+    kept.window = id; // from now on its changes are heard
+    kept.valid = false;
+    // The three questions at once: one wait for the server.
+    const xcb_get_geometry_cookie_t geoAsked = xcb_get_geometry(c, id);
+    const xcb_translate_coordinates_cookie_t atAsked = xcb_translate_coordinates(c, id, x11::root(c), 0, 0);
+    const xcb_get_property_cookie_t extentsAsked =
+        xcb_get_property(c, 0, id, atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4);
+    Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, geoAsked, nullptr), &std::free);
+    Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(c, atAsked, nullptr),
+                                                &std::free);
+    Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, extentsAsked, nullptr), &std::free);
     if (!geo || !at) return window->frameGeometry();
-    const std::vector<std::uint32_t> e =
-        cardinals(c, id, atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    const int l = e.size() == 4 ? int(e[0]) : 0, r = e.size() == 4 ? int(e[1]) : 0;
-    const int t = e.size() == 4 ? int(e[2]) : 0, b = e.size() == 4 ? int(e[3]) : 0;
-    return QRect(at->dst_x - l, at->dst_y - t, geo->width + l + r, geo->height + t + b);
+    int l = 0, r = 0, t = 0, b = 0;
+    if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16) {
+        const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+        l = int(e[0]), r = int(e[1]), t = int(e[2]), b = int(e[3]);
+    }
+    const QRect frame(at->dst_x - l, at->dst_y - t, geo->width + l + r, geo->height + t + b);
+    kept = {true, id, frame, QDeadlineTimer(KeptMs)};
+    return frame;
 }
 
 void moveFrameTo(QWidget* window, QPoint pos) {
-    xcb_connection_t* c = x11();
+    xcb_connection_t* c = x11::connection();
     if (!c || !window->isVisible()) {
         window->move(pos);
         return;
     }
     const auto id = xcb_window_t(window->winId());
-    const xcb_window_t root = rootScreen(c)->root;
+    if (g_keptFrame.window == id) g_keptFrame.valid = false; // it is asked to move
+    const xcb_window_t root = x11::root(c);
     if (cardinals(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1).empty()) {
         // No window manager: no frame either, and nobody else to ask.
         const std::uint32_t xy[2] = {std::uint32_t(pos.x()), std::uint32_t(pos.y())};
@@ -243,18 +288,9 @@ void moveFrameTo(QWidget* window, QPoint pos) {
         if (e.size() == 4) at += QPoint(int(e[0]), int(e[2]));
     }
     constexpr std::uint32_t WithX = 1u << 8, WithY = 1u << 9, FromPager = 2u << 12;
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = id;
-    ev.type = atom(c, "_NET_MOVERESIZE_WINDOW");
-    ev.data.data32[0] = (isStatic ? StaticGravity : NorthWestGravity) | WithX | WithY | FromPager;
-    ev.data.data32[1] = std::uint32_t(at.x());
-    ev.data.data32[2] = std::uint32_t(at.y());
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
+    x11::sendToRoot(c, id, "_NET_MOVERESIZE_WINDOW",
+                    (isStatic ? StaticGravity : NorthWestGravity) | WithX | WithY | FromPager,
+                    std::uint32_t(at.x()), std::uint32_t(at.y()));
 }
 
 } // namespace plat
