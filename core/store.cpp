@@ -5,7 +5,6 @@
 #include "platform/filesystem/files.h"
 #include "platform/formats/codepage.h"
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace core {
@@ -310,17 +309,16 @@ Outcome Store::setPrefs(const PanelPrefs& p) {
         // Written whole beside its name and renamed over it; a damaged file is replaced only now
         // that a choice has changed.
         try {
-            if (prefsDamaged_) {
-                // What could not be read is kept beside it, once, before it is first written over.
-                const QString kept = prefsFile_ + QStringLiteral(".damaged");
-                if (!QFileInfo::exists(kept) && !QFile::rename(prefsFile_, kept))
-                    throw plat::RuntimeError(plat::ErrPathFileAccess,
-                                             QStringLiteral("読めなかった %1 を %2 として残せませんでした。")
-                                                 .arg(prefsFile_, kept));
-                prefsDamaged_ = false;
-            }
             QDir().mkpath(QFileInfo(prefsFile_).absolutePath());
-            plat::writeHostFileAtomic(prefsFile_, prefsFile_, formatPrefs(prefs_), plat::LinkUse::Follow);
+            if (prefsDamaged_) {
+                // What could not be read is kept beside it, once, as it was; never over a file
+                // kept there before.
+                const QString kept = prefsFile_ + QStringLiteral(".damaged");
+                plat::replaceHostKeepingOriginal(prefsFile_, kept, prefsFile_, kept, formatPrefs(prefs_));
+                prefsDamaged_ = false;
+            } else {
+                plat::writeHostFileAtomic(prefsFile_, prefsFile_, formatPrefs(prefs_), plat::LinkUse::Follow);
+            }
         } catch (const plat::RuntimeError& e) {
             out.failures.push_back({prefsFile_, e.text()});
         }

@@ -48,6 +48,9 @@ struct KeptFrame {
 void watchServer() {
     static const bool listening = [] {
         x11::listen([](const xcb_generic_event_t* e) {
+            const auto frameEvent = [](const auto* ev) {
+                if (ev->window == g_keptFrame.window) g_keptFrame.valid = false;
+            };
             switch (e->response_type & 0x7f) {
             case XCB_PROPERTY_NOTIFY: {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
@@ -61,21 +64,13 @@ void watchServer() {
                 return;
             }
             case XCB_CONFIGURE_NOTIFY:
-                if (reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window == g_keptFrame.window)
-                    g_keptFrame.valid = false;
-                return;
+                return frameEvent(reinterpret_cast<const xcb_configure_notify_event_t*>(e));
             case XCB_REPARENT_NOTIFY:
-                if (reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == g_keptFrame.window)
-                    g_keptFrame.valid = false;
-                return;
+                return frameEvent(reinterpret_cast<const xcb_reparent_notify_event_t*>(e));
             case XCB_MAP_NOTIFY:
-                if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == g_keptFrame.window)
-                    g_keptFrame.valid = false;
-                return;
+                return frameEvent(reinterpret_cast<const xcb_map_notify_event_t*>(e));
             case XCB_UNMAP_NOTIFY:
-                if (reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window == g_keptFrame.window)
-                    g_keptFrame.valid = false;
-                return;
+                return frameEvent(reinterpret_cast<const xcb_unmap_notify_event_t*>(e));
             default:
                 return;
             }

@@ -695,11 +695,16 @@ void writeHostFileAtomic(QString host, const QString& winPath, const QByteArray&
 }
 
 void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, const QByteArray& content) {
-    const ChangingDisk changing;
     const QString host = hostPath(winPath);
     if (host.isEmpty()) throw makeError(ErrDeviceUnavailable, winPath);
     const QString keptHost = hostPath(keptWinPath);
     if (keptHost.isEmpty()) throw makeError(ErrDeviceUnavailable, keptWinPath);
+    replaceHostKeepingOriginal(host, keptHost, winPath, keptWinPath, content);
+}
+
+void replaceHostKeepingOriginal(const QString& host, const QString& keptHost, const QString& winPath,
+                                const QString& keptWinPath, const QByteArray& content) {
+    const ChangingDisk changing;
     const QString folder = QFileInfo(host).absolutePath();
     if (!QFileInfo(folder).isDir()) throw makeError(ErrPathNotFound, winPath);
     const QByteArray target = QFile::encodeName(host);
@@ -707,7 +712,7 @@ void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, 
     struct stat old {};
     if (::lstat(target.constData(), &old) != 0) {
         // Nothing there to keep.
-        writeFileAtomic(winPath, content, LinkUse::Replace);
+        writeHostFileAtomic(host, winPath, content, LinkUse::Replace);
         return;
     }
     struct stat keptThere {};
@@ -771,7 +776,7 @@ void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, 
     // moves aside, then the page is written. Nothing is lost, but a kill or a failed write in
     // between leaves no file under the page's name.
     if (::rename(target.constData(), kept.constData()) != 0) raiseFromErrno(errno, keptWinPath);
-    writeFileAtomic(winPath, content, LinkUse::Replace);
+    writeHostFileAtomic(host, winPath, content, LinkUse::Replace);
 }
 
 bool keptAlready(const QString& winPath, const QString& keptWinPath) {

@@ -85,6 +85,10 @@ void writeHostFileAtomic(QString hostPath, const QString& winPath, const QByteAr
 // A second name of the original under keptWinPath, as a replacement cut short by a kill leaves
 // it, is taken as kept already: the next replacement goes on from there.
 void replaceKeepingOriginal(const QString& winPath, const QString& keptWinPath, const QByteArray& content);
+// The same for host paths already resolved (a file of the program's own under the config home);
+// winPath and keptWinPath are the names the errors give.
+void replaceHostKeepingOriginal(const QString& host, const QString& keptHost, const QString& winPath,
+                                const QString& keptWinPath, const QByteArray& content);
 // Whether keptWinPath is a second name of the very entry under winPath (links not followed, a
 // folder never), as replaceKeepingOriginal makes it first.
 bool keptAlready(const QString& winPath, const QString& keptWinPath);

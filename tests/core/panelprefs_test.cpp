@@ -92,6 +92,14 @@ TEST_F(PrefsTest, ADamagedFileGivesTheDefaultsIsToldAndIsKeptAsideWhenAChoiceCha
         EXPECT_TRUE(store.setLocked(false).saved());
         EXPECT_EQ(testenv::readFile(prefsFile() + ".damaged"), c.bytes);
     }
+    // A file kept from an earlier damage is never replaced, and the newly damaged one is not
+    // written over either: the choice is told as not saved.
+    testenv::writeFile(prefsFile() + ".damaged", "kept before\n");
+    testenv::writeFile(prefsFile(), "[panel]\nlocked=perhaps\n");
+    EXPECT_FALSE(store.readPrefs().isEmpty());
+    EXPECT_FALSE(store.setLocked(true).saved());
+    EXPECT_EQ(testenv::readFile(prefsFile()), QByteArray("[panel]\nlocked=perhaps\n"));
+    EXPECT_EQ(testenv::readFile(prefsFile() + ".damaged"), QByteArray("kept before\n"));
 }
 
 TEST_F(PrefsTest, TheFileReadsAsAnotherProgramOrAnEditorLeftIt) {

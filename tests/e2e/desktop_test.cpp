@@ -191,22 +191,8 @@ TEST(PanelOnDesktopE2E, RevealComesToTheFrontAndClicksLeaveTheFocus) {
                                   << prog.process().readAllStandardError().toStdString();
 
     QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.display());
-    other.setProcessEnvironment(env);
-    other.start("xmessage", {"-geometry", "300x200+300+200", "作業中のウィンドウ"});
-    ASSERT_TRUE(other.waitForStarted(5000));
-    QString work;
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] {
-            work =
-                x.run("xdotool", {"search", "--onlyvisible", "--class", "Xmessage"}) // it sets no _NET_WM_PID
-                    .section('\n', 0, 0)
-                    .trimmed();
-            return !work.isEmpty();
-        },
-        20000, 100))
-        << "the other window did not appear";
+    const QString work = x.openOtherWindow(other, "work");
+    ASSERT_FALSE(work.isEmpty()) << "the other window did not appear";
     x.run("wmctrl", {"-i", "-r", work, "-b", "add,maximized_vert,maximized_horz"});
     x.run("wmctrl", {"-i", "-a", work});
 
@@ -296,18 +282,8 @@ TEST(PanelOnDesktopE2E, APanelMovedAwayThenHiddenComesBackWithItsFrameInTheCorne
     };
     // Another window the user works in, which has the keyboard while the panel hides.
     QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.display());
-    other.setProcessEnvironment(env);
-    other.start("xmessage", {"-geometry", "300x200+300+200", "作業中のウィンドウ"});
-    ASSERT_TRUE(other.waitForStarted(5000));
-    QString work;
-    ASSERT_TRUE(testenv::waitUntil([&] {
-        work = x.run("xdotool", {"search", "--onlyvisible", "--class", "Xmessage"})
-                   .section('\n', 0, 0)
-                   .trimmed();
-        return !work.isEmpty();
-    })) << "the other window did not appear";
+    const QString work = x.openOtherWindow(other, "work");
+    ASSERT_FALSE(work.isEmpty()) << "the other window did not appear";
     x.run("xdotool", {"mousemove", "20", "300"});
     ASSERT_TRUE(prog.sync()) << "the panel did not come back from the move";
     for (int round = 0; round < 2; ++round) {

@@ -230,20 +230,8 @@ TEST_F(MonitorsE2E, AMaximizedWindowStopsBesideThePanelWhileItKeepsTheEdgeFree) 
         ASSERT_FALSE(id.isEmpty());
         ASSERT_TRUE(standsOn(id, QRect(0, 0, 1024, 768), 10000));
         QProcess other;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", x->display());
-        other.setProcessEnvironment(env);
-        other.start("xmessage", {"-name", "work", "-geometry", "300x200+300+200", "work"});
-        ASSERT_TRUE(other.waitForStarted(5000));
-        QString work;
-        ASSERT_TRUE(testenv::waitUntil(
-            [&] {
-                work = x->run("xdotool", {"search", "--onlyvisible", "--classname", "work"})
-                           .section('\n', 0, 0)
-                           .trimmed();
-                return !work.isEmpty();
-            },
-            20000, 100));
+        const QString work = x->openOtherWindow(other, "work");
+        ASSERT_FALSE(work.isEmpty()) << "the other window did not appear";
         ASSERT_TRUE(x->syncWindowManager());
         x->run("wmctrl", {"-i", "-r", work, "-b", "add,maximized_vert,maximized_horz"});
         const auto panel = e2e::xwindow(*x, id);

@@ -233,6 +233,25 @@ QString Program::waitForStart(int timeoutMs) const {
     return !id.isEmpty() && !splashShown() ? id : QString();
 }
 
+QString XSession::openOtherWindow(QProcess& other, const QString& name) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    other.setProcessEnvironment(env);
+    other.start("xmessage", {"-name", name, "-geometry", "300x200+300+200", name});
+    if (!other.waitForStarted(5000)) return {};
+    QString id;
+    testenv::waitUntil(
+        [&] {
+            // xmessage sets no _NET_WM_PID: it is found by its instance name.
+            id = run("xdotool", {"search", "--onlyvisible", "--classname", name})
+                     .section('\n', 0, 0)
+                     .trimmed();
+            return !id.isEmpty();
+        },
+        20000, 100);
+    return id;
+}
+
 bool Program::sync(int timeoutMs) const {
     const QString id = currentMainWindowId();
     if (id.isEmpty()) return false;

@@ -37,6 +37,9 @@ class XSession {
     // (it answers a change of the number of desktops, which it handles in turn). False when it
     // did not answer within timeoutMs.
     bool syncWindowManager(int timeoutMs = 20000) const;
+    // Starts another program's window on the display (an xmessage with this instance name, at
+    // 300x200+300+200) in other, and returns its id once it is shown; "" when it did not appear.
+    QString openOtherWindow(QProcess& other, const QString& name) const;
 
     // What the X server printed, to tell why a display went away.
     QString serverLog() const;
